@@ -1,0 +1,773 @@
+#include "core/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "core/log.h"
+#include "core/reflection.h"
+#include "core/script.h"
+#include "core/ui.h"
+
+namespace furrow {
+namespace {
+Engine* currentEngine = nullptr;
+constexpr int kMaxPhysicsSteps = 8;
+
+enum Stage { kIdle = 0, kInput = 1, kTime, kStarts, kPhysics, kFrame, kRoutines, kAfterFrame, kRender, kEndOfFrame, kFinish };
+int stage = kIdle;
+
+void CollectSubtree(SceneObject& root, std::vector<Ref<SceneObject>>& out) {
+    out.emplace_back(&root);
+    for (Transform* child : root.GetTransform().Children()) CollectSubtree(child->Object(), out);
+}
+
+void ScriptsOf(const SceneObject& object, std::vector<Ref<Script>>& out) {
+    for (auto& c : object.Components()) {
+        if (auto* s = dynamic_cast<Script*>(c.get())) out.emplace_back(s);
+    }
+}
+}  // namespace
+
+struct Engine::RoutineSlot {
+    uint64_t id = 0;
+    Routine::Handle handle;
+    Ref<Script> owner;
+    Ref<SceneObject> object;
+    WaitKind wait = WaitKind::None;
+    int64_t resumeFrame = 0;
+    double resumeAt = 0;
+    bool running = false;
+    bool dead = false;
+};
+
+struct Engine::AsyncBuild {
+    Json data;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<SceneBuilder> builder;
+    size_t nextRoot = 0;
+    size_t rootCount = 0;
+};
+
+Engine::Engine(EngineOptions options, std::unique_ptr<Prefs> prefs)
+    : options_(std::move(options)),
+      prefs_(prefs ? std::move(prefs) : std::make_unique<Prefs>()),
+      activeScene_(std::make_unique<Scene>("")),
+      screenWidth_(options_.screenWidth),
+      screenHeight_(options_.screenHeight) {
+    assert(!currentEngine && "one engine at a time");
+    currentEngine = this;
+    activeScene_->live_ = true;
+    if (!options_.contentDir.empty()) {
+        SetContentDir(options_.contentDir);
+        std::string error = index_.Load(options_.contentDir);
+        if (!error.empty()) Log::Error(error);
+    }
+}
+
+Engine::~Engine() {
+    std::vector<Transform*> roots = activeScene_->Roots();
+    for (Transform* root : roots) DestroyNow(&root->Object());
+    for (auto& slot : routines_) {
+        if (slot->handle) slot->handle.destroy();
+    }
+    routines_.clear();
+    graveyard_.clear();
+    componentGraveyard_.clear();
+    activeScene_.reset();
+    asyncBuild_.reset();
+    currentEngine = nullptr;
+}
+
+Engine& Engine::Current() {
+    assert(currentEngine && "no engine");
+    return *currentEngine;
+}
+bool Engine::HasCurrent() { return currentEngine != nullptr; }
+
+int Engine::AddFrameBeginHook(std::function<void(float)> hook) {
+    frameBeginHooks_.emplace_back(nextHookId_, std::move(hook));
+    return nextHookId_++;
+}
+void Engine::RemoveFrameBeginHook(int id) {
+    std::erase_if(frameBeginHooks_, [id](auto& entry) { return entry.first == id; });
+}
+
+// ---- the frame ---------------------------------------------------------------------------------
+
+void Engine::RunFrame(float unscaledSeconds) {
+    if (!(unscaledSeconds >= 0) || !std::isfinite(unscaledSeconds)) unscaledSeconds = 0;
+    stage = kInput;
+    for (size_t i = 0; i < frameBeginHooks_.size(); ++i) frameBeginHooks_[i].second(unscaledSeconds);
+    input_.BeginFrame();
+    ui::ProcessPointer(*this);
+
+    stage = kTime;
+    time_.unscaledDelta = unscaledSeconds;
+    time_.unscaledTime += unscaledSeconds;
+    time_.frameDelta = std::min(unscaledSeconds, time_.maximumDelta) * time_.scale;
+    time_.delta = time_.frameDelta;
+    time_.gameTime += time_.frameDelta;
+    ++time_.frameCount;
+
+    stage = kStarts;
+    RunStarts();
+    stage = kPhysics;
+    RunPhysics();
+    stage = kFrame;
+    RunFrameHooks();
+    stage = kRoutines;
+    ResumeRoutines(false);
+    stage = kAfterFrame;
+    RunAfterFrameHooks();
+    stage = kRender;
+    if (renderer_) renderer_->Render();
+    stage = kEndOfFrame;
+    ResumeRoutines(true);
+    stage = kFinish;
+    FinishFrame();
+    stage = kIdle;
+}
+
+void Engine::Snapshot() { snapshot_.assign(scripts_.begin(), scripts_.end()); }
+
+void Engine::RunStarts() {
+    Snapshot();
+    for (size_t i = 0; i < snapshot_.size(); ++i) {
+        Script* s = snapshot_[i].Get();
+        if (!s || s->started_ || !s->IsActiveAndEnabled()) continue;
+        s->started_ = true;
+        s->OnStart();
+    }
+}
+
+void Engine::RunPhysics() {
+    if (time_.scale <= 0) return;
+    physicsAccumulator_ += time_.frameDelta;
+    int steps = 0;
+    const float fixed = time_.fixedDelta;
+    while (physicsAccumulator_ + 1e-6f >= fixed && steps < kMaxPhysicsSteps) {
+        physicsAccumulator_ -= fixed;
+        ++steps;
+        time_.inPhysicsStep = true;
+        time_.delta = fixed;
+        Snapshot();
+        for (size_t i = 0; i < snapshot_.size(); ++i) {
+            Script* s = snapshot_[i].Get();
+            if (!s || !s->started_ || !s->IsActiveAndEnabled()) continue;
+            s->OnPhysicsStep();
+        }
+        if (physics_) physics_->Step(fixed);
+        time_.inPhysicsStep = false;
+        time_.delta = time_.frameDelta;
+    }
+    // A frame longer than the step budget drops the rest rather than falling further behind.
+    if (steps == kMaxPhysicsSteps && physicsAccumulator_ >= fixed) physicsAccumulator_ = 0;
+    if (physicsAccumulator_ < 0) physicsAccumulator_ = 0;
+}
+
+void Engine::RunFrameHooks() {
+    Snapshot();
+    for (size_t i = 0; i < snapshot_.size(); ++i) {
+        Script* s = snapshot_[i].Get();
+        if (!s || !s->IsActiveAndEnabled()) continue;
+        if (!s->started_) {
+            s->started_ = true;
+            s->OnStart();
+            s = snapshot_[i].Get();
+            if (!s || !s->IsActiveAndEnabled()) continue;
+        }
+        s->OnFrame();
+    }
+}
+
+void Engine::RunAfterFrameHooks() {
+    Snapshot();
+    for (size_t i = 0; i < snapshot_.size(); ++i) {
+        Script* s = snapshot_[i].Get();
+        if (!s || !s->started_ || !s->IsActiveAndEnabled()) continue;
+        s->OnAfterFrame();
+    }
+}
+
+// ---- routines ----------------------------------------------------------------------------------
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error(std::string("A routine failed: ") + e.what());
+    } catch (...) {
+        Log::Error("A routine failed.");
+    }
+}
+
+RoutineHandle Engine::StartRoutine(Script& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    if (!owner.Object().IsActiveInHierarchy() || owner.destroyed_) {
+        Log::Warning("A routine of " + owner.TypeName() + " on \"" + owner.Object().Name() +
+                     "\" was not started because its object is not active.");
+        h.destroy();
+        return {};
+    }
+    auto slot = std::make_unique<RoutineSlot>();
+    slot->id = nextRoutineId_++;
+    slot->handle = h;
+    slot->owner = Ref<Script>(&owner);
+    slot->object = Ref<SceneObject>(&owner.Object());
+    RoutineSlot* raw = slot.get();
+    routines_.push_back(std::move(slot));
+    RoutineHandle handle{raw->id};
+
+    // Run the body up to its first wait.
+    auto resume = [this](RoutineSlot& s) {
+        s.running = true;
+        s.handle.resume();
+        s.running = false;
+        if (s.dead || s.handle.done()) {
+            s.handle.destroy();
+            s.handle = {};
+            s.dead = true;
+            return;
+        }
+        auto& p = s.handle.promise();
+        s.wait = p.wait;
+        switch (p.wait) {
+            case WaitKind::NextFrame: s.resumeFrame = time_.frameCount + 1; break;
+            case WaitKind::Seconds:
+                s.resumeFrame = time_.frameCount + 1;
+                s.resumeAt = time_.gameTime + std::max(0.0f, p.seconds);
+                break;
+            case WaitKind::EndOfFrame:
+                s.resumeFrame = (stage != kIdle && stage < kEndOfFrame) ? time_.frameCount : time_.frameCount + 1;
+                break;
+            case WaitKind::None: s.resumeFrame = time_.frameCount + 1; s.wait = WaitKind::NextFrame; break;
+        }
+    };
+    resume(*raw);
+    // The same lambda serves the resume passes; keep it reachable through a member function.
+    (void)resume;
+    return handle;
+}
+
+void Engine::StopRoutine(RoutineHandle handle) {
+    if (!handle) return;
+    for (auto& slot : routines_) {
+        if (slot->id != handle.id || slot->dead) continue;
+        slot->dead = true;
+        if (!slot->running && slot->handle) {
+            slot->handle.destroy();
+            slot->handle = {};
+        }
+        return;
+    }
+}
+
+void Engine::StopRoutinesOf(const Script& owner) {
+    for (auto& slot : routines_) {
+        if (slot->dead || slot->owner.RawId() != owner.Id()) continue;
+        slot->dead = true;
+        if (!slot->running && slot->handle) {
+            slot->handle.destroy();
+            slot->handle = {};
+        }
+    }
+}
+
+void Engine::CancelRoutinesOfObject(const SceneObject& object) {
+    for (auto& slot : routines_) {
+        if (slot->dead || slot->object.RawId() != object.Id()) continue;
+        slot->dead = true;
+        if (!slot->running && slot->handle) {
+            slot->handle.destroy();
+            slot->handle = {};
+        }
+    }
+}
+
+size_t Engine::RoutineCount() const {
+    size_t n = 0;
+    for (auto& slot : routines_) n += slot->dead ? 0 : 1;
+    return n;
+}
+
+void Engine::ResumeRoutines(bool endOfFrame) {
+    routineSnapshot_.clear();
+    for (auto& slot : routines_) routineSnapshot_.push_back(slot.get());
+    for (size_t i = 0; i < routineSnapshot_.size(); ++i) {
+        RoutineSlot& s = *routineSnapshot_[i];
+        if (s.dead || s.running || !s.handle) continue;
+        bool due = false;
+        if (endOfFrame) {
+            due = s.wait == WaitKind::EndOfFrame && s.resumeFrame <= time_.frameCount;
+        } else if (s.wait == WaitKind::NextFrame) {
+            due = s.resumeFrame <= time_.frameCount;
+        } else if (s.wait == WaitKind::Seconds) {
+            due = s.resumeFrame <= time_.frameCount && time_.gameTime + 1e-9 >= s.resumeAt;
+        }
+        if (!due) continue;
+        s.running = true;
+        s.handle.resume();
+        s.running = false;
+        if (s.dead || s.handle.done()) {
+            s.handle.destroy();
+            s.handle = {};
+            s.dead = true;
+            continue;
+        }
+        auto& p = s.handle.promise();
+        s.wait = p.wait;
+        switch (p.wait) {
+            case WaitKind::Seconds:
+                s.resumeFrame = time_.frameCount + 1;
+                s.resumeAt = time_.gameTime + std::max(0.0f, p.seconds);
+                break;
+            case WaitKind::EndOfFrame: s.resumeFrame = endOfFrame ? time_.frameCount + 1 : time_.frameCount; break;
+            default: s.wait = WaitKind::NextFrame; s.resumeFrame = time_.frameCount + 1; break;
+        }
+    }
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------
+
+void Engine::OnComponentAdded(Component& component) {
+    if (auto* s = dynamic_cast<Script*>(&component)) {
+        s->serial_ = nextScriptSerial_++;
+        scripts_.emplace_back(s);
+        RefreshScript(*s);
+    }
+}
+
+void Engine::RefreshLifecycle(SceneObject& root) {
+    if (suppressLifecycle_ > 0 || !root.GetScene()->IsLive()) return;
+    std::vector<Ref<SceneObject>> objects;
+    CollectSubtree(root, objects);
+    std::vector<Ref<Script>> scripts;
+    for (auto& ref : objects) {
+        SceneObject* o = ref.Get();
+        if (!o || o->IsDestroyed()) continue;
+        if (!o->IsActiveInHierarchy()) CancelRoutinesOfObject(*o);
+        scripts.clear();
+        ScriptsOf(*o, scripts);
+        for (auto& sref : scripts) {
+            if (Script* s = sref.Get()) RefreshScript(*s);
+        }
+    }
+}
+
+void Engine::RefreshScript(Script& script) {
+    if (suppressLifecycle_ > 0 || script.destroyed_) return;
+    Ref<Script> ref(&script);
+    SceneObject& object = script.Object();
+    if (!object.GetScene()->IsLive()) return;
+    if (object.IsActiveInHierarchy() && !script.created_) {
+        script.created_ = true;
+        script.OnCreate();
+        if (!ref.Get()) return;
+    }
+    bool want = script.created_ && script.enabled_ && !script.destroyed_ && object.IsActiveInHierarchy();
+    if (want && !script.enabledDelivered_) {
+        script.enabledDelivered_ = true;
+        script.OnEnable();
+    } else if (!want && script.enabledDelivered_) {
+        script.enabledDelivered_ = false;
+        script.OnDisable();
+    }
+}
+
+// ---- objects -----------------------------------------------------------------------------------
+
+SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
+    if (parent && parent->Object().IsDestroyed()) parent = nullptr;
+    Scene& scene = parent ? *parent->Object().GetScene() : *activeScene_;
+    return scene.NewObject(std::move(name), parent);
+}
+
+SceneObject* Engine::Instantiate(const Template& source, Transform* parent) {
+    if (parent && parent->Object().IsDestroyed()) parent = nullptr;
+    Scene& scene = parent ? *parent->Object().GetScene() : *activeScene_;
+    SceneBuilder builder(scene, source.file);
+    ++suppressLifecycle_;
+    SceneObject* root = builder.Build(source.root, parent);
+    builder.Finish();
+    --suppressLifecycle_;
+    for (auto& e : builder.Errors()) Log::Error(e);
+    if (!root) return nullptr;
+    RefreshLifecycle(*root);
+    Ref<SceneObject> ref(root);
+    return ref.Get();
+}
+
+SceneObject* Engine::Instantiate(const Template& source, Vec3 position, Quat rotation, Transform* parent) {
+    if (parent && parent->Object().IsDestroyed()) parent = nullptr;
+    Scene& scene = parent ? *parent->Object().GetScene() : *activeScene_;
+    SceneBuilder builder(scene, source.file);
+    ++suppressLifecycle_;
+    SceneObject* root = builder.Build(source.root, parent);
+    builder.Finish();
+    if (root) root->GetTransform().SetPositionAndRotation(position, rotation);
+    --suppressLifecycle_;
+    for (auto& e : builder.Errors()) Log::Error(e);
+    if (!root) return nullptr;
+    RefreshLifecycle(*root);
+    Ref<SceneObject> ref(root);
+    return ref.Get();
+}
+
+void Engine::Destroy(SceneObject* object, float delaySeconds) {
+    if (!object || object->IsDestroyed()) return;
+    pendingDestroys_.push_back({Ref<SceneObject>(object), {}, time_.gameTime + std::max(0.0f, delaySeconds)});
+}
+
+void Engine::Destroy(Component* component, float delaySeconds) {
+    if (!component || component->destroyed_) return;
+    pendingDestroys_.push_back({{}, Ref<Component>(component), time_.gameTime + std::max(0.0f, delaySeconds)});
+}
+
+void Engine::DestroyNow(SceneObject* object) {
+    if (!object || object->IsDestroyed()) return;
+    std::vector<Ref<SceneObject>> refs;
+    CollectSubtree(*object, refs);
+    std::vector<SceneObject*> objects;
+    for (auto& r : refs) {
+        SceneObject* o = r.Get();
+        if (!o || o->destroyed_) continue;
+        objects.push_back(o);
+    }
+    // From here the subtree is gone for finds and activity tests; hooks still see the objects.
+    std::vector<Ref<Script>> scripts;
+    for (SceneObject* o : objects) ScriptsOf(*o, scripts);
+    for (SceneObject* o : objects) o->destroyed_ = true;
+    for (auto& sref : scripts) {
+        Script* s = sref.Get();
+        if (s && s->enabledDelivered_) {
+            s->enabledDelivered_ = false;
+            s->OnDisable();
+        }
+    }
+    for (SceneObject* o : objects) CancelRoutinesOfObject(*o);
+    for (auto& sref : scripts) {
+        Script* s = sref.Get();
+        if (s && s->created_ && !s->destroyed_) {
+            s->destroyed_ = true;
+            s->OnDestroy();
+        }
+    }
+    object->GetTransform().DetachFromParent();
+    for (SceneObject* o : objects) {
+        for (auto& c : o->components_) {
+            c->destroyed_ = true;
+            c->Retire();
+        }
+        o->Retire();
+        graveyard_.push_back(o->scene_->Release(o));
+    }
+}
+
+void Engine::DestroyNow(Component* component) {
+    if (!component || component->destroyed_) return;
+    DestroyComponentNow(*component);
+}
+
+void Engine::DestroyComponentNow(Component& component) {
+    Ref<Component> ref(&component);
+    if (auto* s = dynamic_cast<Script*>(&component)) {
+        if (s->enabledDelivered_) {
+            s->enabledDelivered_ = false;
+            s->OnDisable();
+        }
+        if (!ref.Get()) return;
+        StopRoutinesOf(*s);
+        if (s->created_ && !s->destroyed_) {
+            s->destroyed_ = true;
+            s->OnDestroy();
+        }
+    }
+    if (!ref.Get()) return;
+    component.destroyed_ = true;
+    component.Retire();
+    auto& list = component.object_->components_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == &component) {
+            componentGraveyard_.push_back(std::move(*it));
+            list.erase(it);
+            break;
+        }
+    }
+}
+
+void Engine::PumpDelayedDestroys() {
+    if (pendingDestroys_.empty()) return;
+    // Destroy callbacks may queue more; those wait for their own time (at the earliest next frame).
+    std::vector<PendingDestroy> due;
+    for (size_t i = 0; i < pendingDestroys_.size();) {
+        if (pendingDestroys_[i].atGameTime <= time_.gameTime + 1e-9) {
+            due.push_back(pendingDestroys_[i]);
+            pendingDestroys_.erase(pendingDestroys_.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    for (auto& d : due) {
+        if (SceneObject* o = d.object.Get()) DestroyNow(o);
+        if (Component* c = d.component.Get()) DestroyNow(c);
+    }
+    std::erase_if(pendingDestroys_, [](const PendingDestroy& d) { return !d.object.Get() && !d.component.Get(); });
+}
+
+void Engine::FinishFrame() {
+    PumpDelayedDestroys();
+    graveyard_.clear();
+    componentGraveyard_.clear();
+    std::erase_if(scripts_, [](const Ref<Script>& r) { return r.Get() == nullptr; });
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineSlot>& s) { return s->dead; });
+
+    if (finishedAsyncLoad_) finishedAsyncLoad_.reset();
+    if (!requestedScene_.empty()) {
+        std::string name = std::move(requestedScene_);
+        requestedScene_.clear();
+        asyncBuild_.reset();
+        asyncLoad_.reset();
+        std::string error;
+        auto scene = BuildScene(name, error);
+        if (scene) {
+            ApplySceneSwap(std::move(scene));
+        } else {
+            Log::Error(error);
+        }
+    } else if (asyncBuild_) {
+        AdvanceAsyncLoad();
+    }
+}
+
+// ---- finding -----------------------------------------------------------------------------------
+
+void Engine::ForEachObject(const std::function<void(SceneObject&)>& visit) const {
+    std::function<void(Transform*)> walk = [&](Transform* t) {
+        if (t->Object().IsDestroyed()) return;
+        visit(t->Object());
+        for (size_t i = 0; i < t->Children().size(); ++i) walk(t->Children()[i]);
+    };
+    auto roots = activeScene_->Roots();
+    for (Transform* root : roots) walk(root);
+}
+
+SceneObject* Engine::FindWithTag(const std::string& tag) const {
+    SceneObject* found = nullptr;
+    ForEachObject([&](SceneObject& o) {
+        if (!found && o.CompareTag(tag) && o.IsActiveInHierarchy()) found = &o;
+    });
+    return found;
+}
+
+std::vector<SceneObject*> Engine::FindAllWithTag(const std::string& tag) const {
+    std::vector<SceneObject*> found;
+    ForEachObject([&](SceneObject& o) {
+        if (o.CompareTag(tag) && o.IsActiveInHierarchy()) found.push_back(&o);
+    });
+    return found;
+}
+
+SceneObject* Engine::Find(const std::string& nameOrPath) const {
+    if (nameOrPath.find('/') != std::string::npos) {
+        SceneObject* o = activeScene_->FindPath(nameOrPath);
+        return o && o->IsActiveInHierarchy() ? o : nullptr;
+    }
+    return FindByName(nameOrPath, false);
+}
+
+SceneObject* Engine::FindByName(const std::string& name, bool includeInactive) const {
+    SceneObject* found = nullptr;
+    ForEachObject([&](SceneObject& o) {
+        if (!found && o.Name() == name && (includeInactive || o.IsActiveInHierarchy())) found = &o;
+    });
+    return found;
+}
+
+// ---- scenes ------------------------------------------------------------------------------------
+
+bool Engine::LoadScene(const std::string& name) {
+    if (index_.FileFor(name).empty()) {
+        Log::Error("Scene \"" + name + "\" is not in the scene index.");
+        return false;
+    }
+    requestedScene_ = name;
+    return true;
+}
+
+const AsyncLoad* Engine::LoadSceneAsync(const std::string& name) {
+    std::string file = index_.FileFor(name);
+    if (file.empty()) {
+        Log::Error("Scene \"" + name + "\" is not in the scene index.");
+        return nullptr;
+    }
+    auto build = std::make_unique<AsyncBuild>();
+    std::string path = options_.contentDir + "/scenes/" + file;
+    std::string error = ReadJsonFile(path, build->data);
+    if (error.empty() && (!build->data.is_object() || !build->data.contains("objects") || !build->data["objects"].is_array()))
+        error = path + ": expected an object with an \"objects\" array";
+    if (!error.empty()) {
+        Log::Error(error);
+        return nullptr;
+    }
+    std::string sceneName = build->data.value("name", name);
+    build->scene = std::make_unique<Scene>(sceneName);
+    build->builder = std::make_unique<SceneBuilder>(*build->scene, "scenes/" + file);
+    build->rootCount = build->data["objects"].size();
+    asyncBuild_ = std::move(build);
+    asyncLoad_ = std::make_unique<AsyncLoad>();
+    asyncLoad_->sceneName_ = name;
+    return asyncLoad_.get();
+}
+
+void Engine::AdvanceAsyncLoad() {
+    AsyncBuild& b = *asyncBuild_;
+    // One root tree per frame: a loading bar moves, and the frame stays short.
+    if (b.nextRoot < b.rootCount) {
+        b.builder->Build(b.data["objects"][b.nextRoot], nullptr);
+        ++b.nextRoot;
+        asyncLoad_->progress_ = 0.9f * static_cast<float>(b.nextRoot) / static_cast<float>(b.rootCount + 1);
+        if (b.nextRoot < b.rootCount) return;
+    }
+    b.builder->Finish();
+    for (auto& e : b.builder->Errors()) Log::Error(e);
+    asyncLoad_->progress_ = 1.0f;
+    asyncLoad_->done_ = true;
+    finishedAsyncLoad_ = std::move(asyncLoad_);
+    auto scene = std::move(b.scene);
+    asyncBuild_.reset();
+    ApplySceneSwap(std::move(scene));
+}
+
+std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::string& error) {
+    std::string file = index_.FileFor(name);
+    if (file.empty()) {
+        error = "Scene \"" + name + "\" is not in the scene index.";
+        return nullptr;
+    }
+    std::string path = options_.contentDir + "/scenes/" + file;
+    Json data;
+    error = ReadJsonFile(path, data);
+    if (!error.empty()) return nullptr;
+    if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
+        error = path + ": expected an object with an \"objects\" array";
+        return nullptr;
+    }
+    auto scene = std::make_unique<Scene>(data.value("name", name));
+    SceneBuilder builder(*scene, "scenes/" + file);
+    for (auto& object : data["objects"]) builder.Build(object, nullptr);
+    builder.Finish();
+    for (auto& e : builder.Errors()) Log::Error(e);
+    return scene;
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+    std::string error;
+    auto scene = BuildScene(name, error);
+    if (!scene) {
+        Log::Error(error);
+        return false;
+    }
+    ApplySceneSwap(std::move(scene));
+    graveyard_.clear();
+    componentGraveyard_.clear();
+    std::erase_if(scripts_, [](const Ref<Script>& r) { return r.Get() == nullptr; });
+    return true;
+}
+
+int Engine::AddSceneActivatedHook(std::function<void(const std::string&)> hook) {
+    sceneHooks_.emplace_back(nextHookId_, std::move(hook));
+    return nextHookId_++;
+}
+void Engine::RemoveSceneActivatedHook(int id) {
+    std::erase_if(sceneHooks_, [id](auto& entry) { return entry.first == id; });
+}
+
+void Engine::ApplySceneSwap(std::unique_ptr<Scene> next) {
+    std::vector<Transform*> roots = activeScene_->Roots();
+    for (Transform* root : roots) {
+        if (!root->Object().IsDestroyed()) DestroyNow(&root->Object());
+    }
+    pendingDestroys_.clear();
+    physicsAccumulator_ = 0;
+    // Routines of the old scene are gone with their objects; the slots go at the next prune.
+    graveyard_.clear();
+    componentGraveyard_.clear();
+    activeScene_ = std::move(next);
+    activeScene_->live_ = true;
+    for (size_t i = 0; i < sceneHooks_.size(); ++i) sceneHooks_[i].second(activeScene_->Name());
+    std::vector<Transform*> newRoots = activeScene_->Roots();
+    std::vector<Ref<SceneObject>> rootRefs;
+    for (Transform* r : newRoots) rootRefs.emplace_back(&r->Object());
+    // Scripts join the list in creation (file) order before any hook runs.
+    std::vector<Ref<SceneObject>> all;
+    for (auto& r : rootRefs) CollectSubtree(*r.Get(), all);
+    for (auto& r : all) {
+        for (auto& c : r.Get()->components_) {
+            if (auto* s = dynamic_cast<Script*>(c.get()); s && s->serial_ == 0) {
+                s->serial_ = nextScriptSerial_++;
+                scripts_.emplace_back(s);
+            }
+        }
+    }
+    for (auto& r : rootRefs) {
+        if (SceneObject* o = r.Get()) RefreshLifecycle(*o);
+    }
+}
+
+// ---- screen ------------------------------------------------------------------------------------
+
+void Engine::SetResolution(int width, int height, bool fullScreen) {
+    if (width < 1 || height < 1) {
+        Log::Warning("Ignored a request for a " + std::to_string(width) + " by " + std::to_string(height) +
+                     " resolution.");
+        return;
+    }
+    screenWidth_ = width;
+    screenHeight_ = height;
+    fullScreen_ = fullScreen;
+}
+
+void Engine::SetNativeScreen(int width, int height) {
+    options_.screenWidth = width;
+    options_.screenHeight = height;
+    screenWidth_ = width;
+    screenHeight_ = height;
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+namespace {
+template <class F>
+void DeliverToObject(SceneObject& receiver, F&& deliver) {
+    if (!receiver.IsActiveInHierarchy()) return;
+    std::vector<Ref<Script>> scripts;
+    ScriptsOf(receiver, scripts);
+    Ref<SceneObject> self(&receiver);
+    for (auto& ref : scripts) {
+        SceneObject* o = self.Get();
+        if (!o || !o->IsActiveInHierarchy()) return;
+        Script* s = ref.Get();
+        if (!s || !s->HasCreated()) continue;
+        deliver(*s);
+    }
+}
+}  // namespace
+
+void Engine::DispatchTriggerEnter(SceneObject& receiver, Collider& other) {
+    DeliverToObject(receiver, [&](Script& s) { s.OnTriggerEnter(other); });
+}
+void Engine::DispatchTriggerExit(SceneObject& receiver, Collider& other) {
+    DeliverToObject(receiver, [&](Script& s) { s.OnTriggerExit(other); });
+}
+void Engine::DispatchCollisionBegin(SceneObject& receiver, const Collision& collision) {
+    DeliverToObject(receiver, [&](Script& s) { s.OnCollisionBegin(collision); });
+}
+void Engine::DispatchWillRender(SceneObject& object, Camera& camera) {
+    DeliverToObject(object, [&](Script& s) {
+        if (s.IsEnabled()) s.OnWillRender(camera);
+    });
+}
+
+}  // namespace furrow

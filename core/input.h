@@ -1,0 +1,101 @@
+// Input state of the current frame: keys, pointer axes, touches.
+//
+// Backends (the window, `furrow sim`) queue raw events at any time; BeginFrame applies them at the
+// start of a frame, so every script sees the same state for the whole frame. A key pressed and
+// released between two frames is down in one frame and up in the next.
+#pragma once
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "core/math.h"
+
+namespace furrow {
+
+enum class Key {
+    None,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Space, Escape, Return, Tab, Backspace, LeftShift, RightShift, LeftControl, RightControl,
+    LeftAlt, RightAlt, Up, Down, Left, Right,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Mouse0, Mouse1, Mouse2,
+    Count
+};
+
+const char* KeyName(Key key);
+// Accepts the names above ("Escape", "LeftShift", "H", "Alpha1"), case-insensitive; None if unknown.
+Key KeyFromName(std::string_view name);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position;       // pixels, origin bottom-left
+    Vec2 deltaPosition;  // since the previous frame
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class InputState {
+public:
+    // Raw events, applied at the next BeginFrame.
+    void QueueKey(Key key, bool down);
+    void QueuePointerMove(Vec2 position);
+    void QueueScroll(float notches);
+    void QueueTouch(int fingerId, TouchPhase phase, Vec2 position);
+    void ReleaseAll();
+
+    void BeginFrame();
+
+    bool GetKey(Key key) const { return held_[Index(key)]; }
+    bool GetKeyDown(Key key) const { return down_[Index(key)]; }
+    bool GetKeyUp(Key key) const { return up_[Index(key)]; }
+    bool AnyKeyDown() const;
+    // "Mouse X", "Mouse Y" (pointer movement this frame, 0.1 per pixel), "Mouse ScrollWheel"
+    // (0.1 per notch); any other name reads 0.
+    float GetAxis(std::string_view name) const;
+    Vec2 PointerPosition() const { return pointer_; }
+    int TouchCount() const { return static_cast<int>(touches_.size()); }
+    const Touch& GetTouch(int index) const { return touches_[index]; }
+    const std::vector<Touch>& Touches() const { return touches_; }
+
+private:
+    static size_t Index(Key key) { return static_cast<size_t>(key); }
+    struct KeyEvent {
+        Key key;
+        bool down;
+    };
+    struct TouchEvent {
+        int fingerId;
+        TouchPhase phase;
+        Vec2 position;
+    };
+    static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+    std::array<bool, kKeys> held_{};
+    std::array<bool, kKeys> down_{};
+    std::array<bool, kKeys> up_{};
+    std::vector<KeyEvent> keyQueue_;
+    std::vector<KeyEvent> deferred_;
+    std::vector<TouchEvent> touchQueue_;
+    std::vector<Touch> touches_;
+    Vec2 pointer_;
+    Vec2 pointerQueued_;
+    bool pointerMoved_ = false;
+    Vec2 pointerDelta_;
+    float scroll_ = 0;
+    float scrollQueued_ = 0;
+};
+
+// The current engine's input state.
+class Input {
+public:
+    static bool GetKey(Key key);
+    static bool GetKeyDown(Key key);
+    static bool GetKeyUp(Key key);
+    static float GetAxis(std::string_view name);
+    static Vec2 PointerPosition();
+    static int TouchCount();
+    static Touch GetTouch(int index);
+};
+
+}  // namespace furrow

@@ -1,0 +1,107 @@
+#include "core/prefs.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/log.h"
+
+namespace furrow {
+namespace {
+
+// Floats compare by bits so that -0.0 differs from 0.0 and NaN equals itself.
+bool SameValue(const PrefValue& a, const PrefValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const float* fa = std::get_if<float>(&a)) {
+        float fb = std::get<float>(b);
+        return std::memcmp(fa, &fb, sizeof(float)) == 0;
+    }
+    return a == b;
+}
+
+}  // namespace
+
+Prefs::Prefs(std::unique_ptr<PrefsBackend> backend) : backend_(std::move(backend)) {
+    if (!backend_) return;
+    std::string error;
+    std::map<std::string, PrefValue> loaded;
+    if (backend_->LoadAll(loaded, error)) {
+        values_ = std::move(loaded);
+    } else {
+        Log::Error("Could not load settings: " + error + "; the game starts with empty settings.");
+    }
+}
+
+int32_t Prefs::GetInt(const std::string& key, int32_t defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const int32_t* value = std::get_if<int32_t>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+float Prefs::GetFloat(const std::string& key, float defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const float* value = std::get_if<float>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+std::string Prefs::GetString(const std::string& key, const std::string& defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const std::string* value = std::get_if<std::string>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+bool Prefs::HasKey(const std::string& key) const {
+    return values_.count(key) != 0;
+}
+
+void Prefs::Store(const std::string& key, PrefValue value) {
+    // Re-storing what is already there is common (settings screens save on close) and must not
+    // turn into disk writes: the in-memory copy already matches the store or a pending change.
+    auto it = values_.find(key);
+    if (it != values_.end() && SameValue(it->second, value)) return;
+    values_[key] = value;
+    pending_.set[key] = std::move(value);
+}
+
+void Prefs::SetInt(const std::string& key, int32_t value) {
+    Store(key, value);
+}
+
+void Prefs::SetFloat(const std::string& key, float value) {
+    Store(key, value);
+}
+
+void Prefs::SetString(const std::string& key, const std::string& value) {
+    Store(key, value);
+}
+
+void Prefs::DeleteKey(const std::string& key) {
+    values_.erase(key);
+    // Recorded even for keys this copy does not hold: the store may have rows it could not read.
+    pending_.set[key] = std::nullopt;
+}
+
+void Prefs::DeleteAll() {
+    values_.clear();
+    pending_.set.clear();
+    pending_.clearAll = true;
+}
+
+bool Prefs::Flush() {
+    if (pending_.Empty()) return true;
+    if (!backend_) {
+        pending_ = PrefChanges{};
+        return true;
+    }
+    std::string error;
+    if (!backend_->Commit(pending_, error)) {
+        Log::Error("Could not save settings: " + error);
+        return false;
+    }
+    pending_ = PrefChanges{};
+    return true;
+}
+
+}  // namespace furrow

@@ -1,0 +1,5 @@
+#include "shell/shell_types.h"
+
+namespace furrow {
+void RegisterShellTypes() {}
+}  // namespace furrow
