@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 
 #include "core/engine.h"
 #include "core/log.h"
@@ -84,6 +85,38 @@ bool Application::OpenURL(const std::string& url) {
 
 void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) {
     Opener() = opener ? std::move(opener) : std::function<bool(const std::string&)>(SpawnOpener);
+}
+
+namespace {
+std::string& DateOverride() {
+    static std::string date;
+    return date;
+}
+}  // namespace
+
+std::string Application::LocalDate() {
+    if (!DateOverride().empty()) return DateOverride();
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%Y%m%d", &local);
+    return buffer;
+}
+
+bool Application::IsValidDate(const std::string& d) {
+    if (d.size() != 8 || !std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    int year = std::stoi(d.substr(0, 4)), month = std::stoi(d.substr(4, 2)), day = std::stoi(d.substr(6, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+bool Application::SetLocalDate(const std::string& yyyymmdd) {
+    if (!yyyymmdd.empty() && !IsValidDate(yyyymmdd)) return false;
+    DateOverride() = yyyymmdd;
+    return true;
 }
 
 bool Application::IsDeveloperMode() { return Engine::HasCurrent() && Engine::Current().Options().developerMode; }

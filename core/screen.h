@@ -27,6 +27,11 @@ public:
     // Replaces the opener (tests and `furrow sim` record instead of spawning).
     static void SetUrlOpener(std::function<bool(const std::string&)> opener);
     static bool IsSafeUrl(const std::string& url);
+    // Today's local calendar date as "yyyyMMdd" (or the date set for a scenario run).
+    static std::string LocalDate();
+    // "" goes back to the real clock. Returns false (and changes nothing) for a malformed date.
+    static bool SetLocalDate(const std::string& yyyymmdd);
+    static bool IsValidDate(const std::string& yyyymmdd);
     // The developer keys that change or wipe saved data act only in developer mode.
     static bool IsDeveloperMode();
 };

@@ -1,0 +1,64 @@
+#include "app/game.h"
+
+#include <cstdlib>
+
+#include "core/core_types.h"
+#include "core/log.h"
+#include "core/ui.h"
+#include "engine/storage/sqlite_prefs.h"
+#include "shell/shell_types.h"
+
+#ifndef FURROW_CONTENT_DIR
+#define FURROW_CONTENT_DIR "content"
+#endif
+
+namespace furrow {
+
+bool ParseAdsMode(const std::string& text, ads::AdsConfig& out) {
+    if (text == "ready") out.mode = ads::Availability::Ready;
+    else if (text == "none") out.mode = ads::Availability::None;
+    else if (text == "realistic") out.mode = ads::Availability::Realistic;
+    else return false;
+    return true;
+}
+
+std::string DefaultContentDir() {
+    if (const char* dir = std::getenv("FURROW_CONTENT"); dir && *dir) return dir;
+    return FURROW_CONTENT_DIR;
+}
+
+void RegisterGameTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterCoreTypes();
+    RegisterShellTypes();
+}
+
+Game::Game(const GameConfig& config) {
+    RegisterGameTypes();
+    EngineOptions options;
+    options.contentDir = config.contentDir.empty() ? DefaultContentDir() : config.contentDir;
+    options.screenWidth = config.screenWidth;
+    options.screenHeight = config.screenHeight;
+    const char* devEnv = std::getenv("FURROW_DEV");
+    options.developerMode = config.developerMode || (devEnv && std::string(devEnv) == "1");
+    std::unique_ptr<PrefsBackend> backend;
+    if (!config.prefsPath.empty()) backend = OpenSqlitePrefs(config.prefsPath);
+    engine_ = std::make_unique<Engine>(options, std::make_unique<Prefs>(std::move(backend)));
+
+    ads::AdsMediation::Instance().Configure(config.ads);
+    // Ad callbacks run at the frame boundary, on this thread.
+    adsHook_ = engine_->AddFrameBeginHook([](float dt) { ads::AdsMediation::Instance().Update(dt); });
+    ui::SetPointerBlocker([] { return ads::AdsMediation::Instance().Showing() != ads::Overlay::None; });
+}
+
+Game::~Game() {
+    ui::SetPointerBlocker(nullptr);
+    engine_.reset();
+    ads::AdsMediation::Instance().Configure(ads::AdsConfig{});
+}
+
+bool Game::Start(const std::string& firstScene) { return engine_->LoadSceneNow(firstScene); }
+
+}  // namespace furrow

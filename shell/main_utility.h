@@ -1,0 +1,35 @@
+// MainUtility: first-run initialisation of the store, the render resolution, the back key, the
+// developer keys, the every-frame flush, and the menu button handlers.
+#pragma once
+#include <string>
+
+#include "core/scene_object.h"
+#include "core/script.h"
+
+namespace furrow {
+
+class MainUtility : public Script {
+public:
+    int32_t startingScore = 1400;
+    Ref<SceneObject> exitMenu;
+    Ref<SceneObject> Loading;
+
+    void OnCreate() override;
+    void OnFrame() override;
+
+    void LoadLevel(std::string name);
+    void Exit();
+    void SetTrue(SceneObject* target);
+    void SetFalse(SceneObject* target);
+    void ToggleObject(SceneObject* target);
+    void OpenURL(std::string val);
+    void LoadSubmitPage();
+
+    static void Register();
+};
+
+// Applies the stored "ResQuality" step to "OriginalX" × "OriginalY" (also used by the graphics
+// settings). A missing native size leaves the resolution alone: 0 × 0 is never requested.
+void ApplyStoredResolution();
+
+}  // namespace furrow

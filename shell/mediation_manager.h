@@ -1,0 +1,36 @@
+// Mediation_Manager: the game's side of the ads service (banner, interstitials) and the scene
+// change that follows an interstitial, decided by the stored "adtypee" code:
+//   1 → LevelNameDay, 2/3/4 → the active scene again, 5 → garageName, anything else → none.
+// Callers find it on the object tagged "Ads".
+#pragma once
+#include <string>
+
+#include "core/script.h"
+
+namespace furrow {
+
+class Mediation_Manager : public Script {
+public:
+    std::string LevelNameDay = "MainLevel";
+    std::string garageName = "Garage";
+
+    void OnStart() override;
+
+    void ShowBanner();
+    void HideBanner();
+    void RequestRewardedVideo();
+    static bool IsInterstitialAvailable();
+    void ShowInterstitial();
+    void OnInterstitialClosed();
+    void OnInitialized();
+
+    // The component on the active object tagged "Ads", or nullptr.
+    static Mediation_Manager* Find();
+    static void Register();
+};
+
+// The post-ad step with the given scene names (runs also when the manager that showed the ad
+// is gone by the time the ad closes).
+void RunPostAdStep(const std::string& levelNameDay, const std::string& garageName);
+
+}  // namespace furrow

@@ -1,0 +1,8 @@
+// The game's persisted store (the current engine's Prefs).
+#pragma once
+#include "core/engine.h"
+#include "core/prefs.h"
+
+namespace furrow {
+inline Prefs& Store() { return Engine::Current().Store(); }
+}  // namespace furrow
