@@ -1,0 +1,132 @@
+#include "core/animator.h"
+#include "core/engine.h"
+#include "core/time.h"
+#include "core/ui.h"
+#include "packages/ads/ads_mediation.h"
+#include "shell/main_utility.h"
+#include "shell/menus.h"
+#include "shell_fixture.h"
+
+namespace furrow::test {
+namespace {
+
+TEST_F(ShellTest, SplashShowsAndHidesTheBannerThenLoadsTheGarageAtFiveSeconds) {
+    Start("Splash", "ready");
+    Frames(1);
+    EXPECT_FALSE(ads::AdsMediation::Instance().IsBannerShown());
+    Seconds(4.9f);
+    EXPECT_EQ(E().ActiveSceneName(), "Splash");
+    Seconds(0.15f);
+    EXPECT_EQ(E().ActiveSceneName(), "Garage");
+}
+
+TEST_F(ShellTest, SplashWaitsInGameTime) {
+    Start("Splash");
+    Frames(1);
+    Time::SetScale(0);
+    Seconds(10);
+    EXPECT_EQ(E().ActiveSceneName(), "Splash");
+    Time::SetScale(1);
+    Seconds(5.1f);
+    EXPECT_EQ(E().ActiveSceneName(), "Garage");
+}
+
+TEST_F(ShellTest, MenuCameraSwitchesOffInScenesNamedGarage) {
+    const std::string camera = R"([{"name": "MenuCam", "components": [{"type": "MenuCamera"}]}])";
+    const std::pair<const char*, bool> cases[] = {
+        {"Garage", false}, {"MyGarageYard", false}, {"GarageName", false},
+        {"garage", true},  {"MainLevel", true},     {"Menu", true},
+    };
+    std::vector<std::pair<std::string, std::string>> scenes;
+    for (auto& [name, _] : cases) scenes.emplace_back(name, camera);
+    std::string content = WriteContent(scenes);
+    for (auto& [name, staysOn] : cases) {
+        SCOPED_TRACE(name);
+        Start(name, "none", 1080, 2340, false, content);
+        EXPECT_TRUE(Active("MenuCam"));  // until its first frame
+        Frames(1);
+        EXPECT_EQ(Active("MenuCam"), staysOn);
+    }
+}
+
+TEST_F(ShellTest, PopupAnimatesWhilePaused) {
+    Start("Garage");
+    Frames(1);
+    Time::SetScale(0);
+    E().InputData().QueueKey(Key::Escape, true);
+    E().InputData().QueueKey(Key::Escape, false);
+    Frames(1);
+    SceneObject* box = At("Canvas/ExitMenu/Box");
+    ASSERT_TRUE(box && box->IsActiveInHierarchy());
+    float opening = box->GetTransform().LocalScale().x;
+    EXPECT_LT(opening, 1.0f);
+    Seconds(0.5f);
+    EXPECT_FLOAT_EQ(box->GetTransform().LocalScale().x, 1.0f);
+    EXPECT_EQ(box->GetComponent<Animator>()->updateMode, AnimatorUpdateMode::UnscaledTime);
+}
+
+TEST_F(ShellTest, OutsidePagesOpenOnlyForWebAddresses) {
+    Start("Garage");
+    At("Canvas/MainPanel/Rate")->GetComponent<Button>()->Click();
+    At("Canvas/MainPanel/Channel")->GetComponent<Button>()->Click();
+    At("Canvas/MainPanel/Photos")->GetComponent<Button>()->Click();
+    ASSERT_EQ(opened.size(), 3u);
+    for (auto& url : opened) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+
+    auto* rate = At("MainUtility")->GetComponent<Rateus>();
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://a b", "-x https://a", "https://a\n"}) {
+        rate->storeUrl = bad;
+        rate->Rate();
+    }
+    EXPECT_EQ(opened.size(), 3u);
+}
+
+TEST_F(ShellTest, LoadSubmitPageAndPanelHandlers) {
+    Start("Garage");
+    auto* utility = At("MainUtility")->GetComponent<MainUtility>();
+    utility->LoadSubmitPage();
+    EXPECT_TRUE(E().Store().HasKey("StartMenu"));
+    EXPECT_FALSE(E().Store().HasPending());
+    SceneObject* panel = At("Canvas/SettingsPanel");
+    utility->ToggleObject(panel);
+    EXPECT_TRUE(panel->IsActiveSelf());
+    utility->ToggleObject(panel);
+    EXPECT_FALSE(panel->IsActiveSelf());
+    utility->SetTrue(nullptr);  // a missing target is skipped
+}
+
+TEST_F(ShellTest, MainMenuLoadsAtTheEndOfTheFrameAndMainUtilityWithoutBlocking) {
+    Start("Garage");
+    auto* menu = At("MainUtility")->GetComponent<MainMenu>();
+    menu->LoadLevel("MainLevel");
+    EXPECT_TRUE(Active("Canvas/Loading"));
+    EXPECT_EQ(E().ActiveSceneName(), "Garage");
+    Frames(1);
+    EXPECT_EQ(E().ActiveSceneName(), "MainLevel");
+
+    E().LoadSceneNow("Garage");
+    At("MainUtility")->GetComponent<MainUtility>()->LoadLevel("Splash");
+    EXPECT_TRUE(Active("Canvas/Loading"));
+    int frames = 0;
+    while (E().ActiveSceneName() == "Garage" && frames < 100) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_GT(frames, 1);  // spread over frames
+    EXPECT_EQ(E().ActiveSceneName(), "Splash");
+
+    // The progress a loading bar shows only grows.
+    const AsyncLoad* load = E().LoadSceneAsync("Garage");
+    ASSERT_NE(load, nullptr);
+    float last = -1;
+    while (!load->IsDone()) {
+        EXPECT_GE(load->Progress(), last);
+        last = load->Progress();
+        Frames(1);
+    }
+    EXPECT_EQ(load->Progress(), 1.0f);
+    EXPECT_EQ(E().ActiveSceneName(), "Garage");
+}
+
+}  // namespace
+}  // namespace furrow::test
