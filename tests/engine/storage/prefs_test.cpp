@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "engine/storage/sqlite_prefs.h"
-#include "tests/engine/prefs_test_support.h"
+#include "tests/engine/storage/prefs_test_support.h"
 
 namespace furrow {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "core/prefs.h"
 #include "engine/storage/sqlite_prefs.h"
-#include "tests/engine/prefs_test_support.h"
+#include "tests/engine/storage/prefs_test_support.h"
 
 namespace furrow {
 namespace {
