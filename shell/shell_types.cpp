@@ -3,6 +3,10 @@
 #include "shell/main_utility.h"
 #include "shell/mediation_manager.h"
 #include "shell/menus.h"
+#include "shell/level_loading.h"
+#include "shell/level_select.h"
+#include "shell/vehicle_select.h"
+#include "packages/vehicle/vehicle_controller_2017.h"
 
 namespace furrow {
 void RegisterShellTypes() {
@@ -14,5 +18,12 @@ void RegisterShellTypes() {
     youtube::Register();
     PopupAnimatorManager::Register();
     MenuCamera::Register();
+    LevelSelect::Register();
+    ControllSelection::Register();
+    LevelLoader::Register();
+    VehicleSelect::Register();
+    VehicleLoader::Register();
+    VehicleController2017::Register();
+    UpgradeLoader::Register();
 }
 }  // namespace furrow

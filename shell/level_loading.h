@@ -1,0 +1,32 @@
+// The level type chosen in the garage, and the level root switched on in the level scene.
+#pragma once
+#include <vector>
+
+#include "core/scene_object.h"
+#include "core/script.h"
+
+namespace furrow {
+
+class ControllSelection : public Script {
+public:
+    void SelectLevelType(int id);
+    void SetFalse(SceneObject* target);
+    static void Register();
+};
+
+// Switches every level root off, then the one of the stored "TruckLevelID" on. An index past the
+// last root (continuing after the last level) starts again from level 0; a negative one plays
+// level 0. So exactly one root is on whenever the list is not empty.
+class LevelLoader : public Script {
+public:
+    std::vector<Ref<SceneObject>> Levels;
+
+    void OnStart() override;
+    static void Register();
+};
+
+// The index a stored level or vehicle number stands for in a list of `count` entries.
+int LevelIndexFor(int stored, int count);
+int VehicleIndexFor(int stored, int count);
+
+}  // namespace furrow

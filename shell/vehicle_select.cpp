@@ -1,0 +1,162 @@
+#include "shell/vehicle_select.h"
+
+#include <algorithm>
+
+#include "core/engine.h"
+#include "core/log.h"
+#include "packages/vehicle/vehicle_controller_2017.h"
+#include "shell/level_loading.h"
+#include "shell/mediation_manager.h"
+#include "shell/store.h"
+
+namespace furrow {
+namespace {
+Mediation_Manager* ControllerOf(const Ref<SceneObject>& ads) {
+    SceneObject* o = ads.Get();
+    return o ? o->GetComponent<Mediation_Manager>() : nullptr;
+}
+}  // namespace
+
+bool VehicleSelect::IsSelectable() const { return Store().GetInt("Truck" + std::to_string(ID)) == 3; }
+
+void VehicleSelect::OnStart() {
+    for (int n = 0; n <= 4; ++n) Store().SetInt("Truck" + std::to_string(n), 3);
+    ID = VehicleIndexFor(Store().GetInt("TruckID"), static_cast<int>(vehicles.size()));
+    Show();
+    UpdateButtons();
+    AdsM = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
+    if (Mediation_Manager* m = ControllerOf(AdsM)) m->ShowBanner();
+    Store().Flush();
+}
+
+void VehicleSelect::Show() {
+    SceneObject* spot = point.Get();
+    if (!spot || vehicles.empty() || !vehicles[ID]) return;
+    Transform& t = spot->GetTransform();
+    SceneObject* shown = Engine::Current().Instantiate(*vehicles[ID].Get(), t.Position(), t.Rotation());
+    if (shown) shown->GetTransform().SetParent(&t, true);
+}
+
+void VehicleSelect::Browse(int step) {
+    int count = static_cast<int>(vehicles.size());
+    if (step > 0 && ID < count - 1) ++ID;
+    if (step < 0 && ID > 0) --ID;
+    Store().SetInt("TruckID", ID);
+    Engine& engine = Engine::Current();
+    engine.Destroy(engine.FindWithTag("Player"));
+    if (SceneObject* spot = point.Get(); spot && spot->GetTransform().ChildCount() > 0)
+        engine.Destroy(&spot->GetTransform().GetChild(0)->Object());
+    ID = VehicleIndexFor(Store().GetInt("TruckID"), count);
+    Show();
+    UpdateButtons();
+    Store().Flush();
+}
+
+void VehicleSelect::NextCar() { Browse(+1); }
+void VehicleSelect::PrevCar() { Browse(-1); }
+
+void VehicleSelect::UpdateButtons() {
+    int count = static_cast<int>(vehicles.size());
+    if (Button* next = nextButton.Get()) next->interactable = ID < count - 1;
+    if (Button* prev = prevButton.Get()) prev->interactable = ID > 0;
+}
+
+void VehicleSelect::SelectCar() {
+    if (IsSelectable()) {
+        Store().SetInt("TruckID", ID);
+        Store().SetInt("adtypee", 1);
+        if (Mediation_Manager* m = ControllerOf(AdsM)) m->HideBanner();
+        if (SceneObject* loading = Loading.Get()) loading->SetActive(true);
+        StartRoutine(LoadAfterAd());
+    }
+    Store().Flush();
+}
+
+Routine VehicleSelect::LoadAfterAd() {
+    co_await Seconds(0.5f);
+    Mediation_Manager* m = ControllerOf(AdsM);
+    if (Mediation_Manager::IsInterstitialAvailable() && m) {
+        Log::Info("Ad Available");
+        m->ShowInterstitial();
+    } else {
+        Engine::Current().LoadScene(levelName);
+        Log::Info("Ad not loaded");
+    }
+}
+
+void VehicleSelect::OpenCustomizeMenu() {
+    if (IsSelectable()) {
+        if (SceneObject* o = mainMenu.Get()) o->SetActive(false);
+        if (SceneObject* o = customizeMenu.Get()) o->SetActive(true);
+        if (SceneObject* o = selectButtons.Get()) o->SetActive(false);
+    }
+    Store().Flush();
+}
+
+void VehicleSelect::GoToCustomize(SceneObject* target) {
+    if (IsSelectable() && target) target->SetActive(false);
+    if (Mediation_Manager* m = ControllerOf(AdsM)) m->HideBanner();
+    Store().Flush();
+}
+
+void VehicleSelect::Register() {
+    RegisterType<VehicleSelect>("VehicleSelect")
+        .Field("prevButton", &VehicleSelect::prevButton)
+        .Field("nextButton", &VehicleSelect::nextButton)
+        .Field("vehicles", &VehicleSelect::vehicles)
+        .Field("AdsM", &VehicleSelect::AdsM)
+        .Field("point", &VehicleSelect::point)
+        .Field("ID", &VehicleSelect::ID)
+        .Field("Loading", &VehicleSelect::Loading)
+        .Field("levelName", &VehicleSelect::levelName)
+        .Field("mainMenu", &VehicleSelect::mainMenu)
+        .Field("customizeMenu", &VehicleSelect::customizeMenu)
+        .Field("selectButtons", &VehicleSelect::selectButtons)
+        .Op("NextCar", &VehicleSelect::NextCar)
+        .Op("PrevCar", &VehicleSelect::PrevCar)
+        .Op("SelectCar", &VehicleSelect::SelectCar)
+        .Op("OpenCustomizeMenu", &VehicleSelect::OpenCustomizeMenu)
+        .Op("GoToCustomize", &VehicleSelect::GoToCustomize);
+}
+
+void VehicleLoader::OnCreate() {
+    Engine& engine = Engine::Current();
+    if (!engine.FindWithTag("Player") && !Vehicle.empty()) {
+        int index = VehicleIndexFor(Store().GetInt("TruckID"), static_cast<int>(Vehicle.size()));
+        if (Template* t = Vehicle[index].Get()) {
+            engine.Instantiate(*t, GetTransform().Position(), GetTransform().Rotation());
+        }
+    }
+    Store().Flush();
+}
+
+void VehicleLoader::Register() { RegisterType<VehicleLoader>("VehicleLoader").Field("Vehicle", &VehicleLoader::Vehicle); }
+
+void UpgradeLoader::OnStart() {
+    const std::string& scene = Engine::Current().ActiveSceneName();
+    if (scene.find("Garage") != std::string::npos || scene.find("Menu") != std::string::npos) return;
+    truck = Ref<VehicleController2017>(GetComponent<VehicleController2017>());
+    if (VehicleController2017* c = truck.Get()) {
+        // A stored step past the end of its table (or below 0) uses the nearest step there is.
+        auto step = [](const std::vector<float>& table, const char* key, float current) {
+            if (table.empty()) return current;
+            int s = Store().GetInt(key + std::to_string(Store().GetInt("TruckID")));
+            return table[static_cast<size_t>(std::clamp(s, 0, static_cast<int>(table.size()) - 1))];
+        };
+        c->enginePower = step(enginePower, "Engine", c->enginePower);
+        c->maxSpeed = step(maxSpeed, "Speed", c->maxSpeed);
+        c->brakePower = step(brakeUpgrade, "Brake", c->brakePower);
+    } else {
+        Log::Warning("UpgradeLoader on \"" + Object().Name() + "\" found no VehicleController2017.");
+    }
+    Store().Flush();
+}
+
+void UpgradeLoader::Register() {
+    RegisterType<UpgradeLoader>("UpgradeLoader")
+        .Field("enginePower", &UpgradeLoader::enginePower)
+        .Field("maxSpeed", &UpgradeLoader::maxSpeed)
+        .Field("brakeUpgrade", &UpgradeLoader::brakeUpgrade);
+}
+
+}  // namespace furrow
