@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/ui.h"
 #include "engine/storage/sqlite_prefs.h"
+#include "packages/ads/ad_overlay.h"
 #include "shell/shell_types.h"
 
 #ifndef FURROW_CONTENT_DIR
@@ -33,6 +34,7 @@ void RegisterGameTypes() {
     done = true;
     RegisterCoreTypes();
     RegisterShellTypes();
+    ads::AdOverlay::Register();
 }
 
 Game::Game(const GameConfig& config) {
@@ -51,6 +53,9 @@ Game::Game(const GameConfig& config) {
     // Ad callbacks run at the frame boundary, on this thread.
     adsHook_ = engine_->AddFrameBeginHook([](float dt) { ads::AdsMediation::Instance().Update(dt); });
     ui::SetPointerBlocker([] { return ads::AdsMediation::Instance().Showing() != ads::Overlay::None; });
+    // Every scene gets the card an ad is shown on.
+    Engine* engine = engine_.get();
+    engine_->AddSceneActivatedHook([engine](const std::string&) { ads::AdOverlay::AddTo(*engine); });
 }
 
 Game::~Game() {

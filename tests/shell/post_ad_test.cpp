@@ -1,5 +1,6 @@
 #include "core/engine.h"
 #include "packages/ads/ads_mediation.h"
+#include "core/ui.h"
 #include "shell/mediation_manager.h"
 #include "shell_fixture.h"
 
@@ -94,6 +95,42 @@ TEST_F(ShellTest, BannerAndInitialisation) {
     EXPECT_EQ(ads.GetBannerPosition(), ads::BannerPosition::Top);
     m->HideBanner();
     EXPECT_FALSE(ads.IsBannerShown());
+}
+
+}  // namespace
+}  // namespace furrow::test
+
+namespace furrow::test {
+namespace {
+
+TEST_F(ShellTest, AdOverlayCoversTheScreenAndClosesByItsButton) {
+    Start("Garage", "ready", 1920, 1080);
+    Frames(1);
+    SceneObject* card = At("AdOverlay/Card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->IsActiveInHierarchy());
+    E().Store().SetInt("adtypee", 0);
+    Mediation_Manager::Find()->ShowInterstitial();
+    Frames(1);
+    EXPECT_TRUE(card->IsActiveInHierarchy());
+    EXPECT_FALSE(Active("AdOverlay/Card/Close"));  // not before the close delay
+    // The UI underneath takes no taps while the ad shows.
+    Rect settings = ui::ScreenRect(*At("Canvas/MainPanel/Settings"));
+    E().InputData().QueueTouch(0, TouchPhase::Began, settings.Center());
+    Frames(1);
+    E().InputData().QueueTouch(0, TouchPhase::Ended, settings.Center());
+    Frames(1);
+    EXPECT_FALSE(Active("Canvas/SettingsPanel"));
+    Seconds(2.1f);
+    ASSERT_TRUE(Active("AdOverlay/Card/Close"));
+    Vec2 close = ui::ScreenRect(*At("AdOverlay/Card/Close")).Center();
+    E().InputData().QueueTouch(0, TouchPhase::Began, close);
+    Frames(1);
+    E().InputData().QueueTouch(0, TouchPhase::Ended, close);
+    Frames(2);
+    EXPECT_EQ(ads::AdsMediation::Instance().Showing(), ads::Overlay::None);
+    EXPECT_EQ(Count(kClosed), 1);
+    EXPECT_FALSE(card->IsActiveInHierarchy());
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// AdOverlay: what the player sees while an ad is on screen — a full-screen card above every
+// other canvas with the ad's title and text, a countdown, and a close button once it may be
+// closed. It builds its own UI objects under its object and mirrors the ads service every frame.
+// While an ad shows, the rest of the UI takes no pointer input (ui::SetPointerBlocker), so the
+// overlay reads the pointer itself.
+#pragma once
+#include "core/scene_object.h"
+#include "core/script.h"
+#include "core/ui.h"
+
+namespace furrow::ads {
+
+class AdOverlay : public Script {
+public:
+    void OnCreate() override;
+    void OnFrame() override;
+    static void Register();
+    // Adds an overlay object to the active scene (one per scene; the game does this whenever a
+    // scene becomes active).
+    static SceneObject* AddTo(Engine& engine);
+
+private:
+    Ref<SceneObject> card_;
+    Ref<Text> title_;
+    Ref<Text> body_;
+    Ref<Text> countdown_;
+    Ref<SceneObject> close_;
+};
+
+}  // namespace furrow::ads
