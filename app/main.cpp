@@ -34,6 +34,9 @@ int RunHeadless(const std::vector<std::string>& args) {
             config.prefsPath = args[++i];
         } else if (args[i] == "--dev") {
             config.developerMode = true;
+        } else if (args[i] == "--render" && i + 1 < args.size()) {
+            ++i;
+            std::cout << "No renderer yet: no pictures are written.\n";
         } else {
             std::cerr << "furrow: unknown option " << args[i] << "\n";
             Usage(std::cerr);

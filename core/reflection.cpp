@@ -96,10 +96,10 @@ std::string FormatFloat(float value) {
     return text;
 }
 
-std::string QuoteString(const std::string& text) { return Json(text).dump(); }
+std::string QuoteString(const std::string& text) { return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string FormatJsonForError(const Json& value) {
-    std::string text = value.dump();
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (text.size() > 60) text = text.substr(0, 57) + "...";
     return text;
 }

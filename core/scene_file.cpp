@@ -292,7 +292,7 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
                     if (!c["fields"].is_object()) {
                         Error(path, typeName, "fields", "expected an object of field values, got " + FormatJsonForError(c["fields"]));
                     } else {
-                        PendingFieldsEntry entry{made, index, path, typeName, &c["fields"], {}};
+                        PendingFieldsEntry entry{made, index, path, typeName, &c["fields"], {}, nullptr, {}};
                         pendingFields_.push_back(std::move(entry));
                     }
                 }

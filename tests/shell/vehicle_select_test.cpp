@@ -162,7 +162,9 @@ TEST_F(VehicleSelectTest, LevelSceneIndicesNeverGoOutOfRange) {
         int on = 0;
         for (const char* level : {"L0", "L1", "L2"}) {
             on += Active(level);
-            if (std::string(level) == c.levelOn) EXPECT_TRUE(Active(level));
+            if (std::string(level) == c.levelOn) {
+                EXPECT_TRUE(Active(level));
+            }
         }
         EXPECT_EQ(on, 1);
     }
