@@ -1,0 +1,159 @@
+#include "app/window_main.h"
+
+#if defined(HAVE_FURROW_PLATFORM)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "app/game.h"
+#include "core/log.h"
+#include "engine/platform/platform.h"
+#include "engine/storage/sqlite_prefs.h"
+#if defined(HAVE_FURROW_AUDIO)
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_source.h"
+#endif
+
+namespace furrow {
+namespace {
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    char* end = nullptr;
+    long a = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + x) return false;
+    long b = std::strtol(text.c_str() + x + 1, &end, 10);
+    if (*end != '\0' || a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+bool ParseScale(std::string text, float& scale) {
+    bool percent = !text.empty() && text.back() == '%';
+    if (percent) text.pop_back();
+    char* end = nullptr;
+    float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != '\0') return false;
+    if (percent) v /= 100;
+    if (!(v > 0 && v <= 2)) return false;
+    scale = v;
+    return true;
+}
+
+}  // namespace
+
+int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, int h)> draw) {
+    WindowOptions options;
+    GameConfig config;
+    config.prefsPath = DefaultPrefsPath();
+    float renderScale = 1;
+    long maxFrames = -1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool hasValue = i + 1 < args.size();
+        if (a == "--windowed") {
+            options.fullScreen = false;
+        } else if (a == "--fullscreen") {
+            options.fullScreen = true;
+        } else if (a == "--resolution" && hasValue) {
+            if (!ParseSize(args[++i], options.renderWidth, options.renderHeight)) {
+                std::cerr << "furrow: --resolution wants WxH, e.g. 1280x720, not \"" << args[i] << "\"\n";
+                return 2;
+            }
+        } else if (a == "--render-scale" && hasValue) {
+            if (!ParseScale(args[++i], renderScale)) {
+                std::cerr << "furrow: --render-scale wants a factor in (0, 2] or a percentage, not \"" << args[i] << "\"\n";
+                return 2;
+            }
+        } else if (a == "--vsync" && hasValue) {
+            if (!ParseVsyncMode(args[++i], options.vsync)) {
+                std::cerr << "furrow: --vsync wants off, on or adaptive, not \"" << args[i] << "\"\n";
+                return 2;
+            }
+        } else if (a == "--prefs" && hasValue) {
+            config.prefsPath = args[++i];
+        } else if (a == "--dev") {
+            config.developerMode = true;
+        } else if (a == "--frames" && hasValue) {
+            maxFrames = std::strtol(args[++i].c_str(), nullptr, 10);
+        } else {
+            std::cerr << "furrow: unknown option " << a << "\n";
+            return 2;
+        }
+    }
+
+    Platform platform;
+    if (!platform.OpenWindow(options)) {
+        std::cerr << "furrow: could not open a window\n";
+        return 1;
+    }
+    Window& window = platform.GetWindow();
+    if (options.renderWidth == 0 && renderScale != 1) {
+        IntSize drawable = window.DrawableSize();
+        window.SetRenderSize(std::max(1, static_cast<int>(drawable.width * renderScale)),
+                             std::max(1, static_cast<int>(drawable.height * renderScale)));
+    }
+    config.screenWidth = window.RenderWidth();
+    config.screenHeight = window.RenderHeight();
+
+#if defined(HAVE_FURROW_AUDIO)
+    RegisterAudioTypes();
+    AudioMixer& mixer = AudioMixer::Get();
+    mixer.OpenDevice();  // no device: the game runs silent (logged)
+    platform.SetFocusHandler([&mixer](bool focused) { mixer.SetPaused(!focused); });
+#endif
+
+    int status = 0;
+    {
+        Game game(config);
+        if (!game.Start("Splash")) {
+            status = 1;
+        } else {
+            using Clock = std::chrono::steady_clock;
+            auto last = Clock::now();
+            for (long frame = 0; maxFrames < 0 || frame < maxFrames; ++frame) {
+                if (!platform.BeginFrame()) break;
+                auto now = Clock::now();
+                float dt = std::chrono::duration<float>(now - last).count();
+                last = now;
+                if (platform.HasFocus()) {
+                    game.Frame(dt);
+                } else {
+                    // Unfocused: the game holds still and the window redraws a few times a second.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                    last = Clock::now();
+                }
+                window.BindScreen();
+                if (draw) draw(window.RenderWidth(), window.RenderHeight());
+                else window.Clear(Color{0.18f, 0.32f, 0.16f, 1});
+                platform.EndFrame();
+            }
+        }
+    }
+#if defined(HAVE_FURROW_AUDIO)
+    mixer.StopAll();
+    mixer.CloseDevice();
+#endif
+    platform.CloseWindow();
+    return status;
+}
+
+}  // namespace furrow
+
+#else  // built without the platform backend
+
+#include <iostream>
+
+namespace furrow {
+int RunWindowed(const std::vector<std::string>&, std::function<void(int, int)>) {
+    std::cerr << "furrow: this build has no window support\n";
+    return 1;
+}
+}  // namespace furrow
+
+#endif
