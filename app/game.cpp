@@ -8,6 +8,9 @@
 #include "engine/storage/sqlite_prefs.h"
 #include "packages/ads/ad_overlay.h"
 #include "shell/shell_types.h"
+#ifdef HAVE_FURROW_AUDIO
+#include "engine/audio/audio_source.h"
+#endif
 
 #ifndef FURROW_CONTENT_DIR
 #define FURROW_CONTENT_DIR "content"
@@ -35,6 +38,9 @@ void RegisterGameTypes() {
     RegisterCoreTypes();
     RegisterShellTypes();
     ads::AdOverlay::Register();
+#ifdef HAVE_FURROW_AUDIO
+    RegisterAudioTypes();
+#endif
 }
 
 Game::Game(const GameConfig& config) {

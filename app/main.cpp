@@ -9,6 +9,10 @@
 #include "app/sim.h"
 #include "core/log.h"
 #include "engine/storage/sqlite_prefs.h"
+#ifdef HAVE_FURROW_PLATFORM
+#include "app/window_main.h"
+#include "engine/platform/window.h"
+#endif
 
 #if __has_include("app/prefs_command.h")
 #include "app/prefs_command.h"
@@ -67,6 +71,9 @@ int main(int argc, char** argv) {
     if (mode == "sim") return furrow::RunSim(rest, std::cout, std::cerr);
 #ifdef FURROW_HAVE_PREFS_COMMAND
     if (mode == "prefs") return furrow::RunPrefsCommand(rest, std::cout, std::cerr);
+#endif
+#ifdef HAVE_FURROW_PLATFORM
+    if (mode == "play" && furrow::HasDisplay()) return furrow::RunWindowed(rest);
 #endif
     if (mode == "play" || mode == "demo") return RunHeadless(rest);
     if (mode == "help" || mode == "-h") {
