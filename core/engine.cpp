@@ -341,9 +341,13 @@ void Engine::OnComponentAdded(Component& component) {
 
 void Engine::RefreshLifecycle(SceneObject& root) {
     if (suppressLifecycle_ > 0 || !root.GetScene()->IsLive()) return;
-    std::vector<Ref<SceneObject>> objects;
+    // Switching objects on and off is every-frame work for some scripts: reuse the lists.
+    if (lifecycleDepth_ == lifecycleScratch_.size()) lifecycleScratch_.emplace_back();
+    LifecycleScratch& scratch = lifecycleScratch_[lifecycleDepth_++];
+    std::vector<Ref<SceneObject>>& objects = scratch.objects;
+    std::vector<Ref<Script>>& scripts = scratch.scripts;
+    objects.clear();
     CollectSubtree(root, objects);
-    std::vector<Ref<Script>> scripts;
     for (auto& ref : objects) {
         SceneObject* o = ref.Get();
         if (!o || o->IsDestroyed()) continue;
@@ -354,6 +358,7 @@ void Engine::RefreshLifecycle(SceneObject& root) {
             if (Script* s = sref.Get()) RefreshScript(*s);
         }
     }
+    --lifecycleDepth_;
 }
 
 void Engine::RefreshScript(Script& script) {
@@ -542,16 +547,6 @@ void Engine::FinishFrame() {
 }
 
 // ---- finding -----------------------------------------------------------------------------------
-
-void Engine::ForEachObject(const std::function<void(SceneObject&)>& visit) const {
-    std::function<void(Transform*)> walk = [&](Transform* t) {
-        if (t->Object().IsDestroyed()) return;
-        visit(t->Object());
-        for (size_t i = 0; i < t->Children().size(); ++i) walk(t->Children()[i]);
-    };
-    auto roots = activeScene_->Roots();
-    for (Transform* root : roots) walk(root);
-}
 
 SceneObject* Engine::FindWithTag(const std::string& tag) const {
     SceneObject* found = nullptr;

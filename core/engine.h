@@ -17,6 +17,7 @@
 // Passes iterate a snapshot of the script list and skip anything destroyed or switched off
 // earlier in the same pass; structural changes made mid-pass are safe.
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,8 +121,10 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-    // Every object of the live scene in hierarchy order (pre-order).
-    void ForEachObject(const std::function<void(SceneObject&)>& visit) const;
+    // Every object of the live scene in hierarchy order (pre-order), skipping destroyed ones.
+    // Allocates nothing (finds run every frame); `visit` may create, move or destroy objects.
+    template <class F>
+    void ForEachObject(F&& visit) const;
 
     // ---- scenes
     // Requests the scene by name (aliases of the index included); it replaces the active scene at
@@ -189,6 +192,8 @@ private:
     void DestroyObjectTree(SceneObject& object);
     void DestroyComponentNow(Component& component);
     void CancelRoutinesOfObject(const SceneObject& object);
+    template <class F>
+    static void VisitTree(Transform& t, F& visit);
     void Snapshot();
     void PumpDelayedDestroys();
 
@@ -209,6 +214,14 @@ private:
     std::vector<std::pair<int, std::function<void(float)>>> frameBeginHooks_;
     std::vector<std::pair<int, std::function<void(const std::string&)>>> sceneHooks_;
     int suppressLifecycle_ = 0;
+    // Lists reused by RefreshLifecycle, one pair per nesting depth (hooks inside it may switch
+    // other objects); a deque keeps the outer ones in place while a nested call adds a level.
+    struct LifecycleScratch {
+        std::vector<Ref<SceneObject>> objects;
+        std::vector<Ref<Script>> scripts;
+    };
+    std::deque<LifecycleScratch> lifecycleScratch_;
+    size_t lifecycleDepth_ = 0;
     int nextHookId_ = 1;
 
     std::vector<Ref<Script>> scripts_;   // creation order; dead entries pruned at frame end
@@ -235,6 +248,20 @@ private:
     struct AsyncBuild;
     std::unique_ptr<AsyncBuild> asyncBuild_;
 };
+
+template <class F>
+void Engine::ForEachObject(F&& visit) const {
+    // By index, not a copy: a visit that adds or removes roots stays safe, and nothing allocates.
+    const std::vector<Transform*>& roots = activeScene_->Roots();
+    for (size_t i = 0; i < roots.size(); ++i) VisitTree(*roots[i], visit);
+}
+
+template <class F>
+void Engine::VisitTree(Transform& t, F& visit) {
+    if (t.Object().IsDestroyed()) return;
+    visit(t.Object());
+    for (size_t i = 0; i < t.Children().size(); ++i) VisitTree(*t.Children()[i], visit);
+}
 
 template <class T>
 T* Engine::FindObjectOfType(bool includeInactive) const {

@@ -104,19 +104,27 @@ std::string FormatJsonForError(const Json& value) {
     return text;
 }
 
-std::string FieldTraits<int32_t>::FromJson(const Json& j, int32_t& v, const LoadContext&) {
-    if (j.is_number_integer()) {
-        auto wide = j.get<int64_t>();
-        if (wide >= INT32_MIN && wide <= INT32_MAX) {
-            v = static_cast<int32_t>(wide);
-            return "";
-        }
-        return "expected a 32-bit integer, got " + FormatJsonForError(j);
+bool JsonToInt32(const Json& j, int32_t& out) {
+    // Unsigned values are checked as unsigned: above INT64_MAX they would read back negative.
+    if (j.is_number_unsigned()) {
+        if (j.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)) return false;
+        out = static_cast<int32_t>(j.get<uint64_t>());
+        return true;
     }
-    if (j.is_number_unsigned() && j.get<uint64_t>() <= INT32_MAX) {
-        v = static_cast<int32_t>(j.get<uint64_t>());
+    if (!j.is_number_integer()) return false;
+    int64_t wide = j.get<int64_t>();
+    if (wide < INT32_MIN || wide > INT32_MAX) return false;
+    out = static_cast<int32_t>(wide);
+    return true;
+}
+
+std::string FieldTraits<int32_t>::FromJson(const Json& j, int32_t& v, const LoadContext&) {
+    int32_t narrow = 0;
+    if (JsonToInt32(j, narrow)) {
+        v = narrow;
         return "";
     }
+    if (j.is_number_integer()) return "expected a 32-bit integer, got " + FormatJsonForError(j);
     return "expected an integer, got " + FormatJsonForError(j);
 }
 
@@ -248,10 +256,12 @@ std::string OpArgFromJson(ArgKind kind, const Json& j, OpArg& out, const LoadCon
     auto got = [&] { return std::string("expected ") + ArgKindName(kind) + ", got " + FormatJsonForError(j); };
     switch (kind) {
         case ArgKind::None: out = std::monostate{}; return j.is_null() ? "" : "takes no argument, got " + FormatJsonForError(j);
-        case ArgKind::Int:
-            if (!j.is_number_integer()) return got();
-            out = static_cast<int32_t>(j.get<int64_t>());
+        case ArgKind::Int: {
+            int32_t number = 0;
+            if (!JsonToInt32(j, number)) return got();
+            out = number;
             return "";
+        }
         case ArgKind::Float:
             if (!j.is_number()) return got();
             out = j.get<float>();

@@ -107,6 +107,9 @@ std::string FormatFloat(float value);
 
 // ---- field conversions -------------------------------------------------------------------
 
+// An integer that fits 32 bits; false for anything else (a huge number is not wrapped).
+bool JsonToInt32(const Json& j, int32_t& out);
+
 template <class M, class = void>
 struct FieldTraits;
 
@@ -179,8 +182,9 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
             v = static_cast<E>(value);
             return "";
         }
-        if (j.is_number_integer() && info.NameOf(j.get<int>())) {
-            v = static_cast<E>(j.get<int>());
+        int32_t number = 0;
+        if (JsonToInt32(j, number) && info.NameOf(number)) {
+            v = static_cast<E>(number);
             return "";
         }
         std::string names;

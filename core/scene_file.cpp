@@ -154,7 +154,9 @@ void SceneBuilder::Error(const std::string& path, const std::string& component, 
 SceneObject* SceneBuilder::Build(const Json& object, Transform* parent) {
     std::string parentPath = parent ? parent->Object().Path() : "";
     SceneObject* built = BuildObject(object, parent, parentPath);
-    if (built && !parent) builtRoots_.push_back(built);
+    // Every object built by a call is a root of this data, also when it hangs under a parent:
+    // a template copy's own paths start at its root, wherever it was placed.
+    if (built) builtRoots_.push_back(built);
     return built;
 }
 
@@ -199,7 +201,8 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
             std::string savedFile = file_;
             file_ = source->file;
             ++templateDepth_;
-            made = BuildObject(source->root, parent, parentPath);
+            // Faults inside the template name its file and the paths as written there.
+            made = BuildObject(source->root, parent, "");
             --templateDepth_;
             file_ = savedFile;
             if (made) {
@@ -225,7 +228,10 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
     }
     if (object.contains("layer")) {
         const Json& l = object["layer"];
-        if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) made->SetLayer(l.get<int>());
+        // Read wide: a huge number must be refused, not wrapped into range.
+        if (l.is_number_integer() && !(l.is_number_unsigned() && l.get<uint64_t>() > 31) && l.get<int64_t>() >= 0 &&
+            l.get<int64_t>() < 32)
+            made->SetLayer(static_cast<int>(l.get<int64_t>()));
         else Error(path, "", "layer", "expected a layer number from 0 to 31, got " + FormatJsonForError(l));
     }
     if (object.contains("active")) {
@@ -292,7 +298,7 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
                     if (!c["fields"].is_object()) {
                         Error(path, typeName, "fields", "expected an object of field values, got " + FormatJsonForError(c["fields"]));
                     } else {
-                        PendingFieldsEntry entry{made, index, path, typeName, &c["fields"], {}, nullptr, {}};
+                        PendingFieldsEntry entry{made, index, path, typeName, &c["fields"], {}, nullptr, {}, file_};
                         pendingFields_.push_back(std::move(entry));
                     }
                 }
@@ -315,6 +321,9 @@ void SceneBuilder::Finish() {
         Component& component = *p.object->components_[p.componentIndex];
         const TypeInfo* type = component.Type();
         BuilderContext ctx(scene_, builtRoots_, p.templateRoot, p.templateRootName);
+        // A field's fault is reported against the file it was written in (a template's, maybe).
+        std::string savedFile = file_;
+        file_ = p.file;
         for (auto& [fieldName, value] : p.fields->items()) {
             const FieldInfo* field = type->FindField(fieldName);
             if (!field) {
@@ -324,6 +333,7 @@ void SceneBuilder::Finish() {
             std::string error = field->apply(component, value, ctx);
             if (!error.empty()) Error(p.objectPath, p.typeName, fieldName, error);
         }
+        file_ = savedFile;
     }
     pendingFields_.clear();
 }

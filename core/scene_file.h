@@ -93,6 +93,7 @@ private:
         nlohmann::json ownedFields;
         SceneObject* templateRoot = nullptr;
         std::string templateRootName;
+        std::string file;  // the file the fields were written in
     };
     std::vector<PendingFieldsEntry> pendingFields_;
     std::vector<std::shared_ptr<Template>> heldTemplates_;  // keeps field data alive until Finish
