@@ -1,0 +1,26 @@
+// Quality levels 0 (fastest) to 5 (best): shadow map size and distance, per-pixel lights and
+// multisampling of the screen target. The GL renderer reads Current() every frame.
+#pragma once
+
+namespace furrow {
+
+struct QualityLevel {
+    const char* name;
+    int shadowResolution;    // texels per side; 0 draws no shadows
+    float shadowDistance;    // metres from the camera that receive shadows
+    int pixelLightCount;
+    int antiAliasing;        // MSAA samples on the screen target (0, 2, 4), when supported
+    float lodBias;           // multiplies terrain tree and detail distances
+};
+
+class QualitySettings {
+public:
+    static constexpr int kLevelCount = 6;
+    static int GetQualityLevel();
+    // Clamped to 0..5.
+    static void SetQualityLevel(int level);
+    static const QualityLevel& Current();
+    static const QualityLevel& Level(int level);
+};
+
+}  // namespace furrow

@@ -1,0 +1,83 @@
+// TerrainRenderer: draws a height map as a mesh and its trees and details instanced.
+//
+// Heights are row-major [z][x], resolution × resolution samples in 0..1 scaled by size.y; the
+// grid spans size.x by size.z from the object's position (no rotation or scale). Tree and
+// detail positions are normalised terrain coordinates (x, z in 0..1; y a height fraction).
+// Per camera: trees nearer than treeBillboardDistance draw their prototype mesh, those up to
+// treeDistance a crossed-quad stand-in, farther ones nothing; details draw up to
+// detailObjectDistance, thinned to detailObjectDensity. All distances are scaled by the quality
+// level's lodBias.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "core/math.h"
+#include "core/mesh.h"
+#include "core/script.h"
+#include "engine/render/material.h"
+
+namespace furrow {
+
+struct TreePrototype {
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> material;
+};
+
+struct TreeInstance {
+    Vec3 position;        // normalised terrain coordinates
+    int prototypeIndex = 0;
+    Color32 color{255, 255, 255, 255};
+    float widthScale = 1;
+    float heightScale = 1;
+    float rotation = 0;   // heading, degrees
+};
+
+// Grass and similar small things: `density` holds instances per cell on a
+// resolution × resolution grid ([z][x]); their placement inside a cell is fixed per cell.
+struct DetailLayer {
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> material;
+    int resolution = 0;
+    std::vector<uint8_t> density;
+    Color32 color{255, 255, 255, 255};
+    float minScale = 0.7f, maxScale = 1.2f;
+};
+
+class TerrainRenderer : public Script {
+public:
+    AssetRef<Material> material;
+    float treeDistance = 2000;
+    float treeBillboardDistance = 50;
+    float detailObjectDistance = 80;
+    float detailObjectDensity = 1;
+    bool drawTreesAndFoliage = true;
+    bool castShadows = true;
+
+    std::vector<TreePrototype> treePrototypes;
+    std::vector<TreeInstance> treeInstances;
+    std::vector<DetailLayer> detailLayers;
+
+    // Replaces the height map; bad data (resolution < 2, too few heights) is logged and ignored.
+    void SetHeights(int resolution, Vec3 size, std::vector<float> heights);
+    int Resolution() const { return resolution_; }
+    Vec3 Size() const { return size_; }
+    // World height of the surface under (x, z), bilinear between samples.
+    float SampleHeight(Vec3 worldPosition) const;
+    // Call after changing tree or detail lists so the cached instance data is rebuilt.
+    void MarkInstancesChanged() { ++instanceVersion_; }
+    uint32_t InstanceVersion() const { return instanceVersion_; }
+    const std::shared_ptr<Mesh>& SurfaceMesh() const { return surface_; }
+
+    static const std::vector<Ref<TerrainRenderer>>& AllEnabled();
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    int resolution_ = 0;
+    Vec3 size_;
+    std::vector<float> heights_;
+    std::shared_ptr<Mesh> surface_;
+    uint32_t instanceVersion_ = 1;
+};
+
+}  // namespace furrow
