@@ -11,6 +11,9 @@
 #ifdef HAVE_FURROW_AUDIO
 #include "engine/audio/audio_source.h"
 #endif
+#ifdef HAVE_FURROW_RENDER
+#include "engine/render/render_types.h"
+#endif
 
 #ifndef FURROW_CONTENT_DIR
 #define FURROW_CONTENT_DIR "content"
@@ -40,6 +43,10 @@ void RegisterGameTypes() {
     ads::AdOverlay::Register();
 #ifdef HAVE_FURROW_AUDIO
     RegisterAudioTypes();
+#endif
+#ifdef HAVE_FURROW_RENDER
+    RegisterRenderTypes();
+    RegisterMeshBuilders();
 #endif
 }
 

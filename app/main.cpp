@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_output.h"
 #include "app/game.h"
+#include "core/ui.h"
+#include <filesystem>
 #include "app/sim.h"
 #include "core/log.h"
 #include "engine/storage/sqlite_prefs.h"
@@ -22,42 +25,89 @@
 namespace {
 
 void Usage(std::ostream& out) {
-    out << "usage: furrow [play] [--prefs FILE] [--dev]\n"
+    out << "usage: furrow [play] [--windowed|--fullscreen] [--resolution WxH] [--render-scale P] [--vsync off|on|adaptive]\n"
+           "                    [--prefs FILE] [--dev]\n"
            "       furrow sim [--scene NAME] [--prefs FILE] [--ads ready|none] [--date YYYYMMDD] [--fps N]\n"
            "                  [--screen WxH] [--render DIR] [--dev] [SCRIPT]\n"
            "       furrow demo\n"
            "       furrow prefs [--prefs FILE] dump | get KEY | set KEY int|float|string VALUE | delete KEY\n";
 }
 
-// Until the window lands, play runs the splash and the garage headless and prints what happens.
-int RunHeadless(const std::vector<std::string>& args) {
+// Headless play and the demo: the game runs by itself from the splash into the garage and opens
+// its panels, printing what happens; with --render DIR it writes a picture of each step there.
+int RunHeadless(const std::vector<std::string>& args, bool demo) {
     furrow::GameConfig config;
-    config.prefsPath = furrow::DefaultPrefsPath();
+    config.prefsPath = demo ? "" : furrow::DefaultPrefsPath();
+    std::string renderDir;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--prefs" && i + 1 < args.size()) {
             config.prefsPath = args[++i];
         } else if (args[i] == "--dev") {
             config.developerMode = true;
         } else if (args[i] == "--render" && i + 1 < args.size()) {
-            ++i;
-            std::cout << "No renderer yet: no pictures are written.\n";
+            renderDir = args[++i];
         } else {
             std::cerr << "furrow: unknown option " << args[i] << "\n";
             Usage(std::cerr);
             return 2;
         }
     }
-    std::cout << "No window yet: running the splash and the garage without one.\n";
+    config.screenWidth = 1280;
+    config.screenHeight = 720;
+    if (!demo) std::cout << "No display: running the game without a window.\n";
     int sink = furrow::Log::AddSink([](furrow::LogLevel, std::string_view text) { std::cout << "log: " << text << "\n"; });
+    int status = 0;
     {
         furrow::Game game(config);
-        game.GetEngine().AddSceneActivatedHook([](const std::string& name) { std::cout << "scene: " << name << "\n"; });
-        if (!game.Start("Splash")) return 1;
-        for (int frame = 0; frame < 60 * 7 && !game.GetEngine().QuitRequested(); ++frame) game.Frame(1.0f / 60.0f);
-        std::cout << "scene = " << game.GetEngine().ActiveSceneName() << "\n";
+        furrow::Engine& engine = game.GetEngine();
+        engine.AddSceneActivatedHook([](const std::string& name) { std::cout << "scene: " << name << "\n"; });
+        furrow::FrameOutput output;
+        bool pictures = false;
+        if (!renderDir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(renderDir, ec);
+            pictures = !ec && output.UseOffscreen(engine);
+            if (!pictures) std::cout << "No pictures: " << (ec ? ec.message() : output.Error()) << "\n";
+        } else {
+            output.UseNull(engine);
+        }
+        int shots = 0;
+        auto run = [&](float seconds) {
+            for (int f = 0; f < static_cast<int>(seconds * 60 + 0.5f) && !engine.QuitRequested(); ++f) game.Frame(1.0f / 60.0f);
+        };
+        auto shot = [&](const std::string& name) {
+            if (!pictures) return;
+            std::string path = renderDir + "/" + std::to_string(++shots) + "-" + name + ".png";
+            if (output.Screenshot(path)) std::cout << "picture: " << path << "\n";
+        };
+        auto click = [&](const std::string& path) {
+            furrow::SceneObject* o = engine.ActiveScene().FindPath(path);
+            auto* button = o ? o->GetComponent<furrow::Button>() : nullptr;
+            std::cout << "click: " << path << (button && button->Click() ? "" : " (not there)") << "\n";
+        };
+        if (!game.Start("Splash")) {
+            status = 1;
+        } else {
+            run(1.0f);
+            shot("splash");
+            run(4.5f);
+            shot("garage");
+            click("Canvas/MainPanel/Settings");
+            run(0.5f);
+            shot("settings");
+            click("Canvas/SettingsPanel/Back");
+            engine.InputData().QueueKey(furrow::Key::Escape, true);
+            engine.InputData().QueueKey(furrow::Key::Escape, false);
+            run(0.5f);
+            shot("quit-panel");
+            click("Canvas/ExitMenu/Box/No");
+            run(0.2f);
+            std::cout << "scene = " << engine.ActiveSceneName() << "\n";
+            if (pictures) std::cout << "The pictures are in " << renderDir << "\n";
+        }
     }
     furrow::Log::RemoveSink(sink);
-    return 0;
+    return status;
 }
 
 }  // namespace
@@ -68,6 +118,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest = args;
     if (!args.empty() && args[0] == mode) rest.erase(rest.begin());
 
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            Usage(std::cout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << "furrow 0.1\n";
+            return 0;
+        }
+    }
     if (mode == "sim") return furrow::RunSim(rest, std::cout, std::cerr);
 #ifdef FURROW_HAVE_PREFS_COMMAND
     if (mode == "prefs") return furrow::RunPrefsCommand(rest, std::cout, std::cerr);
@@ -75,7 +135,7 @@ int main(int argc, char** argv) {
 #ifdef HAVE_FURROW_PLATFORM
     if (mode == "play" && furrow::HasDisplay()) return furrow::RunWindowed(rest);
 #endif
-    if (mode == "play" || mode == "demo") return RunHeadless(rest);
+    if (mode == "play" || mode == "demo") return RunHeadless(rest, mode == "demo");
     if (mode == "help" || mode == "-h") {
         Usage(std::cout);
         return 0;

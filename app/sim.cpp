@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/frame_output.h"
 #include "app/game.h"
 #include "core/log.h"
 #include "core/reflection.h"
@@ -125,6 +128,14 @@ public:
             Game game(config);
             game_ = &game;
             engine_ = &game.GetEngine();
+            FrameOutput output;
+            output_ = &output;
+            if (opt_.renderDir.empty()) {
+                output.UseNull(*engine_);
+            } else if (!output.UseOffscreen(*engine_)) {
+                err << "sim: --render: " << output.Error() << "\n";
+                code = 2;
+            }
             engine_->AddSceneActivatedHook([this](const std::string& name) { out_ << "scene: " << name << "\n"; });
             std::string line;
             int number = 0;
@@ -145,6 +156,7 @@ public:
             }
             game_ = nullptr;
             engine_ = nullptr;
+            output_ = nullptr;
         }
         Log::RemoveSink(sink);
         Application::SetUrlOpener(nullptr);
@@ -334,7 +346,17 @@ private:
         } else if (cmd == "drive") {
             throw SimError{"drive: not available yet (the vehicle package has not landed)"};
         } else if (cmd == "shot") {
-            throw SimError{"shot: not available yet (the renderer has not landed)"};
+            Need(w, 2, 2, "shot NAME");
+            if (opt_.renderDir.empty()) throw SimError{"shot needs --render DIR"};
+            // The name becomes a file in DIR and nothing else: no folders, no hidden files.
+            const std::string& name = w[1];
+            bool plain = !name.empty() && name[0] != '.' && name.size() <= 100 &&
+                         std::all_of(name.begin(), name.end(), [](char ch) {
+                             return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-' || ch == '.';
+                         });
+            if (!plain) throw SimError{"a shot name is letters, digits, '_', '-' and '.', not \"" + name + "\""};
+            std::string path = opt_.renderDir + "/" + name + ".png";
+            if (!output_->Screenshot(path)) throw SimError{"could not write " + path};
         } else if (cmd == "call") {
             Need(w, 2, 3, "call TARGET.Operation [ARG]");
             auto [target, opName] = SplitMember(w[1]);
@@ -448,6 +470,7 @@ private:
     std::ostream& out_;
     Game* game_ = nullptr;
     Engine* engine_ = nullptr;
+    FrameOutput* output_ = nullptr;
     std::vector<std::string> opened_;
 };
 
@@ -510,7 +533,11 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return bad("only one script can be run");
         }
     }
-    if (!o.renderDir.empty()) return bad("--render: not available yet (the renderer has not landed)");
+    if (!o.renderDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.renderDir, ec);
+        if (ec) return bad("--render: cannot make " + o.renderDir + ": " + ec.message());
+    }
     TempStore temp;
     if (o.prefs.empty()) {
         if (temp.dir.empty()) return bad("cannot make a temporary folder for the store");

@@ -8,7 +8,12 @@
 #include <iostream>
 #include <thread>
 
+#include "app/fps_overlay.h"
+#include "app/frame_output.h"
 #include "app/game.h"
+#include "core/input.h"
+#include <ctime>
+#include <filesystem>
 #include "core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/storage/sqlite_prefs.h"
@@ -111,6 +116,13 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
     int status = 0;
     {
         Game game(config);
+        Engine& engine = game.GetEngine();
+        FpsOverlay::Register();
+        engine.AddSceneActivatedHook([&engine](const std::string&) { FpsOverlay::AddTo(engine); });
+        FrameOutput output;
+        bool drawn = output.UseCurrentContext(engine, window.RenderWidth(), window.RenderHeight(), window.ScreenFramebuffer());
+        if (!drawn) Log::Error("Nothing will be drawn: " + output.Error());
+        std::string shotDir = std::filesystem::path(config.prefsPath).parent_path().string();
         if (!game.Start("Splash")) {
             status = 1;
         } else {
@@ -121,16 +133,27 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
                 auto now = Clock::now();
                 float dt = std::chrono::duration<float>(now - last).count();
                 last = now;
+                window.BindScreen();
+                output.SetPresentTarget(window.RenderWidth(), window.RenderHeight(), window.ScreenFramebuffer());
                 if (platform.HasFocus()) {
                     game.Frame(dt);
                 } else {
-                    // Unfocused: the game holds still and the window redraws a few times a second.
+                    // Unfocused: the game holds still (a frame of no time) and the window redraws a
+                    // few times a second.
                     std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                    game.Frame(0);
                     last = Clock::now();
                 }
-                window.BindScreen();
-                if (draw) draw(window.RenderWidth(), window.RenderHeight());
-                else window.Clear(Color{0.18f, 0.32f, 0.16f, 1});
+                if (engine.QuitRequested()) break;
+                if (engine.InputData().GetKeyDown(Key::F12) && drawn) {
+                    std::string path = shotDir + "/screenshot-" + std::to_string(std::time(nullptr)) + ".png";
+                    if (output.Screenshot(path)) Log::Info("Screenshot saved to " + path);
+                }
+                if (!drawn) {
+                    window.BindScreen();
+                    if (draw) draw(window.RenderWidth(), window.RenderHeight());
+                    else window.Clear(Color{0.18f, 0.32f, 0.16f, 1});
+                }
                 platform.EndFrame();
             }
         }

@@ -1,0 +1,36 @@
+// Where a game's frames go: nowhere (headless), an offscreen GL target (pictures for `furrow sim
+// --render` and the demo), or a window. Owns the GL renderer and, offscreen, its context.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace furrow {
+
+class Engine;
+
+class FrameOutput {
+public:
+    FrameOutput();
+    ~FrameOutput();
+
+    // Headless: a renderer that draws nothing.
+    void UseNull(Engine& engine);
+    // Offscreen GL; false (with Error()) when no GL context can be made here.
+    bool UseOffscreen(Engine& engine);
+    // The GL context of a window is current; frames are scaled into `framebuffer`.
+    bool UseCurrentContext(Engine& engine, int width, int height, unsigned framebuffer);
+    void SetPresentTarget(int width, int height, unsigned framebuffer);
+
+    // Writes the last frame as a PNG; false when there is no GL output or the write failed.
+    bool Screenshot(const std::string& path) const;
+    bool HasPictures() const;
+    int DrawCalls() const;
+    const std::string& Error() const { return error_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string error_;
+};
+
+}  // namespace furrow
