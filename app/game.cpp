@@ -14,6 +14,13 @@
 #ifdef HAVE_FURROW_RENDER
 #include "engine/render/render_types.h"
 #endif
+#ifdef HAVE_FURROW_PHYSICS
+#include "engine/physics/physics_world.h"
+#endif
+#ifdef HAVE_FURROW_AUDIO
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_clip.h"
+#endif
 
 #ifndef FURROW_CONTENT_DIR
 #define FURROW_CONTENT_DIR "content"
@@ -44,6 +51,9 @@ void RegisterGameTypes() {
 #ifdef HAVE_FURROW_AUDIO
     RegisterAudioTypes();
 #endif
+#ifdef HAVE_FURROW_PHYSICS
+    RegisterPhysicsTypes();
+#endif
 #ifdef HAVE_FURROW_RENDER
     RegisterRenderTypes();
     RegisterMeshBuilders();
@@ -62,6 +72,18 @@ Game::Game(const GameConfig& config) {
     if (!config.prefsPath.empty()) backend = OpenSqlitePrefs(config.prefsPath);
     engine_ = std::make_unique<Engine>(options, std::make_unique<Prefs>(std::move(backend)));
 
+#ifdef HAVE_FURROW_PHYSICS
+    auto world = std::make_unique<PhysicsWorld>();
+    engine_->SetPhysics(world.get());
+    physics_ = std::move(world);
+#endif
+#ifdef HAVE_FURROW_AUDIO
+    // Every button a player presses answers with a click.
+    ui::SetClickSound([] {
+        static std::shared_ptr<const AudioClip> click = AudioClipLibrary::Build("click");
+        if (click) AudioMixer::Get().Start(click, VoiceParams{0.6f, 0.6f});
+    });
+#endif
     ads::AdsMediation::Instance().Configure(config.ads);
     // Ad callbacks run at the frame boundary, on this thread.
     adsHook_ = engine_->AddFrameBeginHook([](float dt) { ads::AdsMediation::Instance().Update(dt); });
@@ -73,6 +95,10 @@ Game::Game(const GameConfig& config) {
 
 Game::~Game() {
     ui::SetPointerBlocker(nullptr);
+    ui::SetClickSound(nullptr);
+    // The physics world detaches every body before the engine frees the scene.
+    if (physics_) engine_->SetPhysics(nullptr);
+    physics_.reset();
     engine_.reset();
     ads::AdsMediation::Instance().Configure(ads::AdsConfig{});
 }

@@ -24,6 +24,8 @@ std::string DefaultContentDir();
 // Registers every component type of the game (idempotent).
 void RegisterGameTypes();
 
+class PhysicsBackend;
+
 class Game {
 public:
     explicit Game(const GameConfig& config);
@@ -36,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<PhysicsBackend> physics_;  // goes before the engine
     int adsHook_ = 0;
 };
 

@@ -82,6 +82,7 @@ bool Selectable::IsUsable() const { return interactable && IsActiveAndEnabled();
 
 bool Button::Click() {
     if (!IsUsable()) return false;
+    ui::PlayClickSound();
     InvokeAll(onClick, std::monostate{});
     return true;
 }
@@ -243,6 +244,17 @@ SceneObject* HitTest(Engine& engine, Vec2 point) {
 }
 
 void SetPointerBlocker(std::function<bool()> blocker) { Blocker() = std::move(blocker); }
+
+namespace {
+std::function<void()>& ClickSound() {
+    static std::function<void()> sound;
+    return sound;
+}
+}  // namespace
+void SetClickSound(std::function<void()> sound) { ClickSound() = std::move(sound); }
+void PlayClickSound() {
+    if (ClickSound()) ClickSound()();
+}
 
 void ProcessPointer(Engine& engine) {
     InputState& input = engine.InputData();

@@ -155,6 +155,9 @@ SceneObject* HitTest(Engine& engine, Vec2 screenPoint);
 void ProcessPointer(Engine& engine);
 // While this returns true (an ad covers the screen) the UI takes no pointer input.
 void SetPointerBlocker(std::function<bool()> blocker);
+// Played whenever a button is clicked (the audio backend sets it; none by default).
+void SetClickSound(std::function<void()> sound);
+void PlayClickSound();
 }  // namespace ui
 
 }  // namespace furrow
