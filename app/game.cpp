@@ -7,6 +7,7 @@
 #include "core/ui.h"
 #include "engine/storage/sqlite_prefs.h"
 #include "packages/ads/ad_overlay.h"
+#include "missions/mission_types.h"
 #include "shell/shell_types.h"
 #ifdef HAVE_FURROW_AUDIO
 #include "engine/audio/audio_source.h"
@@ -47,6 +48,7 @@ void RegisterGameTypes() {
     done = true;
     RegisterCoreTypes();
     RegisterShellTypes();
+    RegisterMissionTypes();
     ads::AdOverlay::Register();
 #ifdef HAVE_FURROW_AUDIO
     RegisterAudioTypes();

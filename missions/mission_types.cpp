@@ -1,0 +1,17 @@
+#include "missions/mission_types.h"
+
+#include "missions/parking_manager.h"
+#include "missions/pause_men.h"
+#include "missions/success.h"
+
+namespace furrow {
+void RegisterMissionTypes() {
+    ParkingManager::Register();
+    TriggerFrontBack::Register();
+    CollisionItem::Register();
+    CollisionItemCar::Register();
+    TimeDown::Register();
+    Success::Register();
+    PauseMen::Register();
+}
+}  // namespace furrow

@@ -1,0 +1,6 @@
+// Registers every mission script with the reflection registry.
+#pragma once
+
+namespace furrow {
+void RegisterMissionTypes();
+}

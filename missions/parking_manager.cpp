@@ -1,0 +1,339 @@
+#include "missions/parking_manager.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/engine.h"
+#include "core/time.h"
+#include "engine/audio/audio_source.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "missions/success.h"
+#include "shell/store.h"
+
+namespace furrow {
+namespace {
+void Show(const Ref<SceneObject>& ref, bool on) {
+    if (SceneObject* o = ref.Get()) o->SetActive(on);
+}
+void ShowTextObject(const Ref<Text>& ref, bool on) {
+    if (Text* t = ref.Get()) t->Object().SetActive(on);
+}
+void SetText(const Ref<Text>& ref, const std::string& text) {
+    if (Text* t = ref.Get()) t->text = text;
+}
+void Add(const std::string& key, int amount) { Store().SetInt(key, Store().GetInt(key) + amount); }
+
+// "%g" of a float, as a general decimal format writes it.
+std::string General(float value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+    return buffer;
+}
+}  // namespace
+
+std::string TimeLabel(float minutes, float seconds, bool padded) {
+    std::string m = General(minutes);
+    // The last frame of a minute takes the seconds just below 0; show 0, not "-1".
+    std::string s = std::to_string(static_cast<long>(std::floor(std::max(0.0f, seconds))));
+    if (padded) {
+        if (minutes < 10) m = "0" + m;
+        if (seconds < 10) s = "0" + s;
+    }
+    return m + ":" + s;
+}
+
+// ---- ParkingManager ------------------------------------------------------------------------------
+
+void ParkingManager::OnStart() { StartRoutine(Begin()); }
+
+Routine ParkingManager::Begin() {
+    Show(TimeDownMenu, timeLimit);
+    endTime = Time::GameTime() + 4;
+    SetText(CountDownText, "3");
+    auto* source = Object().AddComponent<AudioSource>();
+    source->spatialBlend = 0;
+    source->playOnCreate = false;
+    source->loop = false;
+    As = Ref<AudioSource>(source);
+    co_await Seconds(0.03f);
+}
+
+void ParkingManager::SetMarking(Color color) {
+    if (MeshRenderer* r = ParkRenderer.Get()) {
+        MaterialPropertyBlock block;
+        block.SetMainColor(color);
+        r->SetPropertyBlock(block);
+    }
+}
+
+void ParkingManager::PlayClip(const AssetRef<AudioClip>& clip) {
+    if (AudioSource* source = As.Get(); source && clip) source->PlayOneShot(clip);
+}
+
+void ParkingManager::OnFrame() {
+    if (FinisheD) return;
+    float now = Time::GameTime();
+    if (tFront && tBack) {
+        // A pending check is never restarted while the vehicle stays parked.
+        if (!finishCheck_) finishCheck_ = StartRoutine(CheckTimeToFinisheD());
+        isFinish = true;
+        SetMarking({0, 1, 0, 1});
+        if (canLoadinnn) {
+            Show(TimerCountMen, true);
+            ShowTextObject(CountDownText, true);
+        }
+        SetText(CountDownText, std::to_string(std::max(0, static_cast<int>(endTime - now))));
+    } else {
+        if (finishCheck_) {
+            StopRoutine(finishCheck_);
+            finishCheck_ = {};
+        }
+        isFinish = false;
+        Show(TimerCountMen, false);
+        endTime = now + 4;
+        SetText(CountDownText, "3");
+        SetMarking({1, 1, 1, 1});
+    }
+    if (timeLimit) TimeDown();
+}
+
+Routine ParkingManager::CheckTimeToFinisheD() {
+    co_await Seconds(4.0f);
+    finishCheck_ = {};
+    if (!isFinish || Score) co_return;
+    FinisheD = true;
+    Score = true;
+    std::string id = std::to_string(Store().GetInt("TruckLevelID"));
+    int n = CollisionCount;
+    if (n <= 3) {
+        const int rewards[] = {CollisionScore0, CollisionScore1, CollisionScore2, CollisionScore3};
+        const Ref<SceneObject>* stars[] = {&star3, &star2, &star1, nullptr};
+        int reward = rewards[n];
+        Add("Coins", reward);
+        if (stars[n]) Show(*stars[n], true);
+        if (n < 3) Store().SetInt("Star" + id, 3 - n);
+        PlayClip(n < 3 ? clipSucces : clipLost);
+        // The best time is the largest time left.
+        float storedMinutes = Store().GetFloat("TruckMinutes" + id);
+        float storedSeconds = Store().GetFloat("TruckSeconds" + id);
+        if (storedMinutes == minutes && storedSeconds != seconds && storedSeconds < seconds)
+            Store().SetFloat("TruckSeconds" + id, seconds);
+        if (storedMinutes < minutes) {
+            Store().SetFloat("TruckMinutes" + id, minutes);
+            Store().SetFloat("TruckSeconds" + id, seconds);
+        }
+        Add("LevelXP", reward);
+        Time::SetScale(0);
+    }
+    Add("TotalPassed", 1);
+    if (Store().GetInt("TruckLevelID") + 1 == Store().GetInt("TruckLevelNum")) {
+        Add("TruckLevelNum", 1);
+        Add("PassedLevels", 1);
+    }
+    Show(FinishMenu, true);
+    if (Success* s = success.Get()) s->TractorParked();
+    Show(TimerCountMen, false);
+    ShowTextObject(CountDownText, false);
+    Show(Controller, false);
+    Store().Flush();
+}
+
+void ParkingManager::TimeDown() {
+    if (seconds > 0) {
+        seconds -= Time::Delta();
+        SetText(_text, TimeLabel(minutes, seconds, true));
+    } else {
+        seconds = 59;
+        if (minutes >= 1) {
+            minutes -= 1;
+        } else {
+            minutes = 0;
+            seconds = 0;
+            SetText(_text, "0:00");
+        }
+    }
+    if (minutes <= 0 && seconds <= 0) TimeFailed();
+}
+
+void ParkingManager::TimeFailed() {
+    PlayClip(clipLost);
+    Show(FailedMenu, true);
+    Add("TotalFailed", 1);
+    Show(TimerCountMen, false);
+    ShowTextObject(CountDownText, false);
+    Show(Controller, false);
+    SetEnabled(false);
+    SetText(_text, "00:00");
+    Time::SetScale(0);
+    Store().Flush();
+}
+
+void ParkingManager::CountCollision() {
+    CollisionCount += 1;
+    Add("TotalCollisions", 1);
+    if (AudioSource* alarm = AlarmSound.Get()) alarm->Play();
+}
+
+void ParkingManager::Register() {
+    RegisterType<ParkingManager>("ParkingManager")
+        .Field("tFront", &ParkingManager::tFront)
+        .Field("tBack", &ParkingManager::tBack)
+        .Field("FinishMenu", &ParkingManager::FinishMenu)
+        .Field("success", &ParkingManager::success)
+        .Field("TimerCountMen", &ParkingManager::TimerCountMen)
+        .Field("Controller", &ParkingManager::Controller)
+        .Field("FailedMenu", &ParkingManager::FailedMenu)
+        .Field("CollisionScore0", &ParkingManager::CollisionScore0)
+        .Field("CollisionScore1", &ParkingManager::CollisionScore1)
+        .Field("CollisionScore2", &ParkingManager::CollisionScore2)
+        .Field("CollisionScore3", &ParkingManager::CollisionScore3)
+        .Field("isFinish", &ParkingManager::isFinish)
+        .Field("FinisheD", &ParkingManager::FinisheD)
+        .Field("Score", &ParkingManager::Score)
+        .Field("canLoadinnn", &ParkingManager::canLoadinnn)
+        .Field("endTime", &ParkingManager::endTime)
+        .Field("CountDownText", &ParkingManager::CountDownText)
+        .Field("CollisionCount", &ParkingManager::CollisionCount)
+        .Field("ParkRenderer", &ParkingManager::ParkRenderer)
+        .Field("AlarmSound", &ParkingManager::AlarmSound)
+        .Field("star1", &ParkingManager::star1)
+        .Field("star2", &ParkingManager::star2)
+        .Field("star3", &ParkingManager::star3)
+        .Field("clipSucces", &ParkingManager::clipSucces)
+        .Field("clipLost", &ParkingManager::clipLost)
+        .Field("timeLimit", &ParkingManager::timeLimit)
+        .Field("TimeDownMenu", &ParkingManager::TimeDownMenu)
+        .Field("_text", &ParkingManager::_text)
+        .Field("seconds", &ParkingManager::seconds)
+        .Field("minutes", &ParkingManager::minutes)
+        .Op("TimeDown", &ParkingManager::TimeDown)
+        .Op("TimeFailed", &ParkingManager::TimeFailed);
+}
+
+// ---- TriggerFrontBack ----------------------------------------------------------------------------
+
+void TriggerFrontBack::OnTriggerEnter(Collider& other) {
+    ParkingManager* m = manager.Get();
+    if (!m) return;
+    if (triggerType == TriggerType::Back && other.Object().CompareTag("Back")) m->tBack = true;
+    if (triggerType == TriggerType::Front && other.Object().CompareTag("Front")) m->tFront = true;
+}
+
+void TriggerFrontBack::OnTriggerExit(Collider& other) {
+    ParkingManager* m = manager.Get();
+    if (!m) return;
+    if (triggerType == TriggerType::Back && other.Object().CompareTag("Back")) m->tBack = false;
+    if (triggerType == TriggerType::Front && other.Object().CompareTag("Front")) m->tFront = false;
+}
+
+void TriggerFrontBack::Register() {
+    RegisterType<TriggerFrontBack>("TriggerFrontBack")
+        .Field("manager", &TriggerFrontBack::manager)
+        .Field("triggerType", &TriggerFrontBack::triggerType);
+}
+
+// ---- CollisionItem -------------------------------------------------------------------------------
+
+void CollisionItem::OnStart() {
+    SceneObject* manager = Engine::Current().FindWithTag("Manager");
+    triggerManager = Ref<ParkingManager>(manager ? manager->GetComponent<ParkingManager>() : nullptr);
+}
+
+bool CollisionItem::Count(const Collision& collision) {
+    bool counted = false;
+    ParkingManager* m = triggerManager.Get();
+    SceneObject* other = collision.rigidbody ? &collision.rigidbody->Object() : collision.object;
+    if (!CanCollid && m && other && other->CompareTag("Player")) {
+        m->CountCollision();
+        counted = true;
+        CanCollid = true;
+        StartRoutine(Grace());
+        if (m->CollisionCount >= 4) {
+            if (SceneObject* menu = m->FailedMenu.Get()) menu->SetActive(true);
+            if (SceneObject* controls = m->Controller.Get()) controls->SetActive(false);
+            if (SceneObject* player = Engine::Current().FindWithTag("Player")) {
+                if (auto* body = player->GetComponent<RigidBody>()) body->SetKinematic(true);
+            }
+            Add("TotalFailed", 1);
+            // Its parking watch, pending finish check and time limit end with it.
+            Engine::Current().DestroyNow(m);
+        }
+    }
+    Store().Flush();
+    return counted;
+}
+
+Routine CollisionItem::Grace() {
+    co_await Seconds(3.0f);
+    CanCollid = false;
+}
+
+void CollisionItem::OnCollisionBegin(const Collision& collision) { Count(collision); }
+
+void CollisionItem::Register() {
+    RegisterType<CollisionItem>("CollisionItem")
+        .Field("triggerManager", &CollisionItem::triggerManager)
+        .Field("CanCollid", &CollisionItem::CanCollid);
+}
+
+void CollisionItemCar::OnCollisionBegin(const Collision& collision) {
+    // The alarm starts with the count, before the grace time and the failure test.
+    bool before = CanCollid;
+    ParkingManager* m = triggerManager.Get();
+    SceneObject* other = collision.rigidbody ? &collision.rigidbody->Object() : collision.object;
+    if (!before && m && other && other->CompareTag("Player")) StartRoutine(Alarm());
+    Count(collision);
+}
+
+Routine CollisionItemCar::Alarm() {
+    while (true) {
+        for (auto& light : AlarmLights) {
+            if (Light* l = light.Get()) l->SetEnabled(!l->IsEnabled());
+        }
+        co_await Seconds(AlarmDelay);
+        if (auto* source = GetComponent<AudioSource>()) source->Play();
+    }
+}
+
+void CollisionItemCar::Register() {
+    RegisterType<CollisionItemCar, CollisionItem>("CollisionItemCar")
+        .Field("AlarmLights", &CollisionItemCar::AlarmLights)
+        .Field("AlarmDelay", &CollisionItemCar::AlarmDelay);
+}
+
+// ---- TimeDown ------------------------------------------------------------------------------------
+
+void TimeDown::OnFrame() {
+    if (expired_) return;
+    if (seconds > 0) {
+        seconds -= Time::Delta();
+        if (Text* t = _text.Get()) t->text = TimeLabel(minutes, seconds, false);
+    } else {
+        seconds = 59;
+        if (minutes >= 1) {
+            minutes -= 1;
+        } else {
+            minutes = 0;
+            seconds = 0;
+            if (Text* t = _text.Get()) t->text = "0:00";
+        }
+    }
+    if (minutes <= 0 && seconds <= 0) {
+        expired_ = true;
+        if (auto* manager = GetComponent<ParkingManager>()) manager->TimeFailed();
+    }
+}
+
+void TimeDown::Register() {
+    RegisterType<TimeDown>("TimeDown")
+        .Field("_text", &TimeDown::_text)
+        .Field("seconds", &TimeDown::seconds)
+        .Field("minutes", &TimeDown::minutes);
+}
+
+}  // namespace furrow

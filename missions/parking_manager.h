@@ -1,0 +1,136 @@
+// The level's finish: the two-marker parking test in the bay, the 3-2-1 countdown, the rating by
+// counted collisions with its rewards, the best remaining time, the next level unlocked; the
+// optional time limit; obstacles that count collisions and fail the level at the fourth.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/assets.h"
+#include "core/routine.h"
+#include "core/scene_object.h"
+#include "core/script.h"
+#include "core/ui.h"
+
+namespace furrow {
+
+class Success;
+class MeshRenderer;
+class AudioSource;
+struct AudioClip;
+class Light;
+
+class ParkingManager : public Script {
+public:
+    bool tFront = false;
+    bool tBack = false;
+    Ref<SceneObject> FinishMenu;
+    Ref<Success> success;
+    Ref<SceneObject> TimerCountMen;
+    Ref<SceneObject> Controller;
+    Ref<SceneObject> FailedMenu;
+    int32_t CollisionScore0 = 3;
+    int32_t CollisionScore1 = 2;
+    int32_t CollisionScore2 = 1;
+    int32_t CollisionScore3 = 0;
+    bool isFinish = false;
+    bool FinisheD = false;
+    bool Score = false;
+    bool canLoadinnn = true;
+    float endTime = 0;
+    Ref<Text> CountDownText;
+    int32_t CollisionCount = 0;
+    Ref<MeshRenderer> ParkRenderer;
+    Ref<AudioSource> AlarmSound;
+    Ref<SceneObject> star1;
+    Ref<SceneObject> star2;
+    Ref<SceneObject> star3;
+    AssetRef<AudioClip> clipSucces;
+    AssetRef<AudioClip> clipLost;
+    Ref<AudioSource> As;
+    bool timeLimit = false;
+    Ref<SceneObject> TimeDownMenu;
+    Ref<Text> _text;
+    float seconds = 59;
+    float minutes = 0;
+
+    void OnStart() override;
+    void OnFrame() override;
+
+    void TimeDown();
+    void TimeFailed();
+    // A counted collision (from CollisionItem / CollisionItemCar); fails the level at the fourth.
+    void CountCollision();
+    bool FinishPending() const { return static_cast<bool>(finishCheck_); }
+    static void Register();
+
+private:
+    Routine Begin();
+    Routine CheckTimeToFinisheD();
+    void SetMarking(Color color);
+    void PlayClip(const AssetRef<AudioClip>& clip);
+    RoutineHandle finishCheck_;
+};
+
+enum class TriggerType { Front, Back };
+FURROW_ENUM(TriggerType, "Front", "Back")
+
+// On each of the bay's two trigger volumes.
+class TriggerFrontBack : public Script {
+public:
+    Ref<ParkingManager> manager;
+    TriggerType triggerType = TriggerType::Front;
+
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
+    static void Register();
+};
+
+// On an obstacle: a collision with the player's vehicle counts once per 3 s.
+class CollisionItem : public Script {
+public:
+    Ref<ParkingManager> triggerManager;
+    bool CanCollid = false;
+
+    void OnStart() override;
+    void OnCollisionBegin(const Collision& collision) override;
+    static void Register();
+
+protected:
+    // True when the collision was counted.
+    bool Count(const Collision& collision);
+
+private:
+    Routine Grace();
+};
+
+// On a parked car: as CollisionItem, and each counted hit starts its alarm lights and sound.
+class CollisionItemCar : public CollisionItem {
+public:
+    std::vector<Ref<Light>> AlarmLights;
+    float AlarmDelay = 1.0f;
+
+    void OnCollisionBegin(const Collision& collision) override;
+    static void Register();
+
+private:
+    Routine Alarm();
+};
+
+// A stand-alone time-limit display that fails the level of the manager on its own object.
+class TimeDown : public Script {
+public:
+    Ref<Text> _text;
+    float seconds = 59;
+    float minutes = 0;
+
+    void OnFrame() override;
+    static void Register();
+
+private:
+    bool expired_ = false;
+};
+
+// "02:05" style labels; the stand-alone display writes plain numbers ("2:5").
+std::string TimeLabel(float minutes, float seconds, bool padded);
+
+}  // namespace furrow

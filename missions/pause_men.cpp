@@ -1,0 +1,116 @@
+#include "missions/pause_men.h"
+
+#include "core/engine.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "shell/mediation_manager.h"
+#include "shell/store.h"
+
+namespace furrow {
+namespace {
+Mediation_Manager* ControllerOf(const Ref<SceneObject>& ads) {
+    SceneObject* o = ads.Get();
+    return o ? o->GetComponent<Mediation_Manager>() : nullptr;
+}
+}  // namespace
+
+void PauseMen::FindAds() {
+    if (!AdMPause.Get()) AdMPause = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
+}
+
+void PauseMen::OnCreate() { FindAds(); }
+
+void PauseMen::OnStart() { StartRoutine(StartGuard()); }
+
+Routine PauseMen::StartGuard() {
+    Time::SetScale(1);
+    FindAds();
+    co_await Seconds(fadeTime);
+    started = true;
+}
+
+void PauseMen::OnFrame() {
+    if (Input::GetKeyDown(Key::Escape)) Pause();
+    FindAds();
+}
+
+void PauseMen::Pause() {
+    if (!started) return;
+    if (SceneObject* menu = PauseMenu.Get()) menu->SetActive(true);
+    if (Mediation_Manager* m = ControllerOf(AdMPause)) m->ShowBanner();
+    Time::SetScale(0);
+}
+
+void PauseMen::Resume() {
+    if (SceneObject* menu = PauseMenu.Get()) menu->SetActive(false);
+    Time::SetScale(1);
+    if (Mediation_Manager* m = ControllerOf(AdMPause)) m->HideBanner();
+}
+
+void PauseMen::Retry() {
+    if (SceneObject* menu = PauseMenu.Get()) menu->SetActive(false);
+    Time::SetScale(1);
+    if (Mediation_Manager* m = ControllerOf(AdMPause)) m->HideBanner();
+    if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
+    Store().SetInt("adtypee", 4);
+    Store().Flush();
+    StartRoutine(waitloading());
+}
+
+Routine PauseMen::waitloading() {
+    co_await Seconds(0.5f);
+    Mediation_Manager* m = ControllerOf(AdMPause);
+    if (Mediation_Manager::IsInterstitialAvailable() && m) {
+        Log::Info("Ad Available");
+        m->ShowInterstitial();
+    } else {
+        Engine::Current().LoadScene(Engine::Current().ActiveSceneName());
+        Log::Info("Ad not loaded");
+    }
+}
+
+void PauseMen::Exit() {
+    Store().SetInt("adtypee", 5);
+    Time::SetScale(1);
+    if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
+    if (Mediation_Manager* m = ControllerOf(AdMPause)) m->HideBanner();
+    StartRoutine(ExitInterstitial());
+}
+
+Routine PauseMen::ExitInterstitial() {
+    co_await Seconds(0.5f);
+    Mediation_Manager* m = ControllerOf(AdMPause);
+    if (Mediation_Manager::IsInterstitialAvailable() && m) {
+        Log::Info("Ad Available");
+        m->ShowInterstitial();
+    } else {
+        Engine::Current().LoadScene(garageName);
+        Log::Info("Ad not loaded");
+    }
+}
+
+void PauseMen::SetTrue(SceneObject* target) {
+    if (target) target->SetActive(true);
+}
+
+void PauseMen::SetFalse(SceneObject* target) {
+    if (target) target->SetActive(false);
+}
+
+void PauseMen::Register() {
+    RegisterType<PauseMen>("PauseMen")
+        .Field("PauseMenu", &PauseMen::PauseMenu)
+        .Field("LoadingScreen", &PauseMen::LoadingScreen)
+        .Field("AdMPause", &PauseMen::AdMPause)
+        .Field("garageName", &PauseMen::garageName)
+        .Field("fadeTime", &PauseMen::fadeTime)
+        .Op("Pause", &PauseMen::Pause)
+        .Op("Resume", &PauseMen::Resume)
+        .Op("Retry", &PauseMen::Retry)
+        .Op("Exit", &PauseMen::Exit)
+        .Op("SetTrue", &PauseMen::SetTrue)
+        .Op("SetFalse", &PauseMen::SetFalse);
+}
+
+}  // namespace furrow

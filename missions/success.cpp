@@ -1,0 +1,97 @@
+#include "missions/success.h"
+
+#include "core/engine.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "missions/parking_manager.h"
+#include "shell/mediation_manager.h"
+#include "shell/store.h"
+
+namespace furrow {
+namespace {
+Mediation_Manager* ControllerOf(const Ref<SceneObject>& ads) {
+    SceneObject* o = ads.Get();
+    return o ? o->GetComponent<Mediation_Manager>() : nullptr;
+}
+}  // namespace
+
+void Success::OnStart() { StartRoutine(Begin()); }
+
+Routine Success::Begin() {
+    if (!AdsMSucess.Get()) AdsMSucess = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
+    co_await EndOfFrame();
+    SceneObject* m = Engine::Current().FindWithTag("Manager");
+    manager = Ref<ParkingManager>(m ? m->GetComponent<ParkingManager>() : nullptr);
+}
+
+void Success::OnFrame() {
+    if (!AdsMSucess.Get()) AdsMSucess = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
+}
+
+void Success::Continue() {
+    Store().SetInt("TruckLevelID", Store().GetInt("TruckLevelID") + 1);
+    Store().SetInt("adtypee", 2);
+    Store().Flush();
+    if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
+    Time::SetScale(1);
+    StartRoutine(waitloading());
+}
+
+void Success::Retry() {
+    Store().SetInt("adtypee", 3);
+    if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
+    Store().Flush();
+    Time::SetScale(1);
+    StartRoutine(waitloading());
+}
+
+void Success::Exit() {
+    Store().SetInt("adtypee", 5);
+    Time::SetScale(1);
+    StartRoutine(ExitInterstitial());
+}
+
+Routine Success::waitloading() {
+    co_await Seconds(0.6f);
+    Mediation_Manager* m = ControllerOf(AdsMSucess);
+    if (Mediation_Manager::IsInterstitialAvailable() && m) {
+        m->ShowInterstitial();
+    } else {
+        if (SceneObject* t = Timermen.Get()) t->SetActive(true);
+        Log::Info("Timermen set active.");
+        StartRoutine(Feedback());
+    }
+}
+
+Routine Success::Feedback() {
+    co_await Seconds(10.0f);
+    Engine::Current().LoadScene(Engine::Current().ActiveSceneName());
+}
+
+Routine Success::ExitInterstitial() {
+    co_await Seconds(0.5f);
+    Mediation_Manager* m = ControllerOf(AdsMSucess);
+    if (Mediation_Manager::IsInterstitialAvailable() && m) {
+        Log::Info("Ad Available");
+        m->ShowInterstitial();
+    } else {
+        Engine::Current().LoadScene(garageName);
+        Log::Info("Ad not loaded");
+    }
+}
+
+void Success::Register() {
+    RegisterType<Success>("Success")
+        .Field("manager", &Success::manager)
+        .Field("garageName", &Success::garageName)
+        .Field("LoadingScreen", &Success::LoadingScreen)
+        .Field("AdsMSucess", &Success::AdsMSucess)
+        .Field("Timermen", &Success::Timermen)
+        .Op("Continue", &Success::Continue)
+        .Op("Retry", &Success::Retry)
+        .Op("Exit", &Success::Exit)
+        .Op("TractorParked", &Success::TractorParked)
+        .Op("BannerShownfalse", &Success::BannerShownfalse);
+}
+
+}  // namespace furrow
