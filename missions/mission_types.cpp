@@ -1,5 +1,6 @@
 #include "missions/mission_types.h"
 
+#include "missions/level_type.h"
 #include "missions/parking_manager.h"
 #include "missions/pause_men.h"
 #include "missions/success.h"
@@ -13,5 +14,6 @@ void RegisterMissionTypes() {
     TimeDown::Register();
     Success::Register();
     PauseMen::Register();
+    WithTrailerWithoutTrailer::Register();
 }
 }  // namespace furrow

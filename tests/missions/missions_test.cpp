@@ -299,3 +299,37 @@ TEST_F(MissionTest, PauseGuardResumeRetryAndExit) {
 
 }  // namespace
 }  // namespace furrow::test
+
+namespace furrow::test {
+namespace {
+
+TEST_F(ShellTest, LevelTypeShowsOneVariant) {
+    const char* scene = R"([{"name": "Switch", "components": [{"type": "WithTrailerWithoutTrailer", "fields": {
+        "LevelswithTrailer": "T/Levels", "CamerawithTrailer": "T/Camera", "ZoomButtons_Trailer": "T/Zoom",
+        "LevelswithoutTrailer": "N/Levels", "CamerawithoutTrailer": "N/Camera", "ZoomButtons_NoTrailer": "N/Zoom"}}]},
+      {"name": "T", "children": [{"name": "Levels"}, {"name": "Camera"}, {"name": "Zoom"}]},
+      {"name": "N", "children": [{"name": "Levels"}, {"name": "Camera", "active": false}, {"name": "Zoom"}]}])";
+    std::string content = WriteContent({{"Level", scene}, {"Menu", "[]"}});
+    // stored type → trailer variant shown, no-trailer variant shown ("-": as stored)
+    const std::tuple<int, const char*, const char*> cases[] = {{-1, "1", "0"}, {0, "1", "0"}, {1, "0", "1"}, {7, "1", "-"}};
+    for (auto& [type, trailer, plain] : cases) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        Start("Menu", "none", 1080, 2340, false, content);
+        if (type >= 0) E().Store().SetInt("LevelType", type);
+        E().LoadSceneNow("Level");
+        Frames(1);
+        for (const char* part : {"Levels", "Camera", "Zoom"}) {
+            EXPECT_EQ(Active(std::string("T/") + part), std::string(trailer) == "1") << part;
+            if (std::string(plain) != "-") {
+                EXPECT_EQ(Active(std::string("N/") + part), std::string(plain) == "1") << part;
+            }
+        }
+        if (std::string(plain) == "-") {
+            EXPECT_FALSE(Active("N/Camera"));  // left as stored
+        }
+    }
+}
+
+}  // namespace
+}  // namespace furrow::test
