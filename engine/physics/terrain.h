@@ -9,18 +9,10 @@
 #include <vector>
 
 #include "core/math.h"
+#include "core/tree_instance.h"
 #include "core/script.h"
 
 namespace furrow {
-
-struct TreeInstance {
-    Vec3 position;  // normalised to the terrain: x, z in 0..1 across, y 0..1 of the height
-    int32_t prototypeIndex = 0;
-    Color32 color{255, 255, 255, 255};
-    Color32 lightmapColor{255, 255, 255, 255};
-    float widthScale = 1;
-    float heightScale = 1;
-};
 
 // A rectangle of heights, row-major: values[y * width + x].
 struct HeightWindow {

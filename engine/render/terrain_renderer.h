@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/math.h"
+#include "core/tree_instance.h"
 #include "core/mesh.h"
 #include "core/script.h"
 #include "engine/render/material.h"
@@ -21,15 +22,6 @@ namespace furrow {
 struct TreePrototype {
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Material> material;
-};
-
-struct TreeInstance {
-    Vec3 position;        // normalised terrain coordinates
-    int prototypeIndex = 0;
-    Color32 color{255, 255, 255, 255};
-    float widthScale = 1;
-    float heightScale = 1;
-    float rotation = 0;   // heading, degrees
 };
 
 // Grass and similar small things: `density` holds instances per cell on a
