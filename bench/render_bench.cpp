@@ -7,6 +7,8 @@
 // the renderer (operator new is counted in this program while the renderer draws; must be 0).
 #include <benchmark/benchmark.h>
 
+// The replacement operators below pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <atomic>
 #include <cstdlib>
 #include <new>

@@ -1,5 +1,7 @@
 // Steady-state frames of the renderer allocate nothing: this test program counts every
 // operator new while the renderer draws the showroom (scene, shadows, sky, UI text).
+// The replacement operators below pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <atomic>
 #include <cstdlib>
 #include <new>
