@@ -7,6 +7,7 @@
 #include "core/ui.h"
 #include "engine/storage/sqlite_prefs.h"
 #include "packages/ads/ad_overlay.h"
+#include "content/builders/farm_terrain.h"
 #include "missions/mission_types.h"
 #include "shell/shell_types.h"
 #ifdef HAVE_FURROW_AUDIO
@@ -49,6 +50,7 @@ void RegisterGameTypes() {
     RegisterCoreTypes();
     RegisterShellTypes();
     RegisterMissionTypes();
+    RegisterContentTypes();
     ads::AdOverlay::Register();
 #ifdef HAVE_FURROW_AUDIO
     RegisterAudioTypes();

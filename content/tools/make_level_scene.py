@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""Writes content/scenes/level.json: the farm map with its two level groups and the HUD.
+
+The scene file is what the game loads; this script is how we lay it out. Edit the LEVELS table
+(or the map below) and run it again: python3 content/tools/make_level_scene.py
+"""
+import json
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "scenes", "level.json")
+TRACTORS = ["Tractor%d" % i for i in range(5)]
+
+# Dirt roads of the map (world x, z polylines); the terrain is kept flat along them.
+ROADS = [
+    [(0, -30), (0, 0), (0, 100), (0, 200)],
+    [(0, 100), (70, 100), (150, 100)],
+    [(0, 60), (-80, 60), (-160, 60)],
+]
+FARM = (0, -10)
+
+# One level: start (x, z, heading), bay (x, z, heading), route points for the autopilot,
+# obstacles [(kind, x, z, heading)], parked cars [(x, z, heading)], time limit (minutes, seconds).
+LEVELS = [
+    dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 80)],
+         obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None),
+    dict(start=(0, 8, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (60, 100)],
+         obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None),
+    dict(start=(0, 8, 0), bay=(-80, 60, 270), route=[(0, 52), (-10, 60), (-80, 60)],
+         obstacles=[("crate", 6, 60, 0), ("bale", -40, 67, 0), ("bale", -55, 53, 0)], cars=[], limit=(2, 30)),
+    dict(start=(0, 8, 0), bay=(0, 190, 0), route=[(0, 100), (0, 190)],
+         obstacles=[("bale", 6, 120, 0), ("crate", -6, 150, 0), ("post", 5, 175, 0)], cars=[(-7, 185, 0), (7, 196, 0)], limit=(1, 50)),
+    dict(start=(0, 8, 0), bay=(140, 100, 90), route=[(0, 92), (10, 100), (140, 100)],
+         obstacles=[("crate", 100, 106, 0), ("bale", 120, 94, 0), ("post", 135, 106, 0)], cars=[(150, 108, 90)], limit=(2, 0)),
+]
+
+
+def obj(name, pos=(0, 0, 0), rot=None, scale=None, comps=None, children=None, tag=None, active=None, layer=None):
+    o = {"name": name, "position": [round(v, 3) for v in pos]}
+    if rot is not None:
+        o["rotation"] = list(rot)
+    if scale is not None:
+        o["scale"] = list(scale)
+    if tag:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    if layer is not None:
+        o["layer"] = layer
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def mesh(m, material, shadows=True):
+    r = {"type": "MeshRenderer", "fields": {"materials": [material]}}
+    if not shadows:
+        r["fields"]["castShadows"] = False
+    return [{"type": "MeshFilter", "fields": {"mesh": m}}, r]
+
+
+def box(name, pos, size, material, heading=0, collider=True, extra=None):
+    comps = mesh("box", material)
+    if collider:
+        comps.append({"type": "BoxCollider"})
+    return obj(name, pos, (0, heading, 0), size, comps + (extra or []))
+
+
+def local(origin, heading, dx, dz):
+    h = math.radians(heading)
+    return (origin[0] + dx * math.cos(h) + dz * math.sin(h), origin[1] - dx * math.sin(h) + dz * math.cos(h))
+
+
+def obstacle(kind, i, x, z, heading):
+    item = [{"type": "CollisionItem"}]
+    if kind == "bale":
+        return obj("Bale%d" % i, (x, 0.7, z), (0, heading, 90), (1.4, 1.2, 1.4),
+                   mesh("cylinder", "Lit:#d8b24c") + [{"type": "CapsuleCollider", "fields": {"radius": 0.7, "height": 1.4, "direction": 1}}] + item)
+    if kind == "crate":
+        return box("Crate%d" % i, (x, 0.6, z), (1.2, 1.2, 1.2), "Lit:#a0703a", heading, True, item)
+    return box("Post%d" % i, (x, 0.9, z), (0.3, 1.8, 0.3), "Lit:#6b4a2a", heading, True, item)
+
+
+def parked_car(i, x, z, heading):
+    return obj("Car%d" % i, (x, 0, z), (0, heading, 0), None, [
+        {"type": "BoxCollider", "fields": {"center": [0, 0.8, 0], "size": [1.9, 1.6, 4.2]}},
+        {"type": "AudioSource", "fields": {"clip": "alarm", "spatialBlend": 1, "minDistance": 5}},
+        {"type": "CollisionItemCar", "fields": {"AlarmLights": ["Levels/LevelN/Car%d/LightL:Light" % i], "AlarmDelay": 0.5}},
+    ], [
+        box("Body", (0, 0.65, 0), (1.9, 0.8, 4.2), "Lit:#2a5aa0", 0, False),
+        box("Cabin", (0, 1.35, -0.2), (1.7, 0.6, 2.2), "Lit:#8fb8d8", 0, False),
+        obj("LightL", (0, 1.8, 0), None, None, [{"type": "Light", "fields": {"intensity": 0.0}}]),
+    ])
+
+
+def level(group, index, spec, trailer):
+    name = "Level%d" % index
+    path = "%s/%s" % (group, name)
+    bx, bz, bh = spec["bay"]
+    sx, sz, sh = spec["start"]
+    bay_children = [
+        obj("Marking", (0, 0.02, 0), None, (0.34, 1, 0.62), mesh("plane", "Lit:#ffffff", False)),
+        obj("FrontVolume", (0, 1.5, 2.25), None, None, [
+            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [2.6, 3, 1.5]}},
+            {"type": "TriggerFrontBack", "fields": {"manager": path + "/Manager:ParkingManager", "triggerType": "Front"}}]),
+        obj("BackVolume", (0, 1.5, -2.2), None, None, [
+            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [2.6, 3, 1.6]}},
+            {"type": "TriggerFrontBack", "fields": {"manager": path + "/Manager:ParkingManager", "triggerType": "Back"}}]),
+    ]
+    # Kerbs of the bay: visible, not counted.
+    for side in (-1, 1):
+        bay_children.append(box("Kerb%s" % ("L" if side < 0 else "R"), (side * 1.95, 0.08, 0), (0.15, 0.16, 6.0), "Lit:#d0d0d0", 0, False))
+    manager_fields = {
+        "FinishMenu": "HUD/Finish", "success": "HUD/Finish:Success", "TimerCountMen": "HUD/Countdown",
+        "Controller": "HUD/Controls", "FailedMenu": "HUD/Failed", "CountDownText": "HUD/Countdown/Digit:Text",
+        "ParkRenderer": path + "/Bay/Marking:MeshRenderer", "AlarmSound": "Sounds:AudioSource",
+        "star1": "HUD/Finish/Stars/Star1", "star2": "HUD/Finish/Stars/Star2", "star3": "HUD/Finish/Stars/Star3",
+        "clipSucces": "success", "clipLost": "lost", "TimeDownMenu": "HUD/Time", "_text": "HUD/Time/Label:Text",
+    }
+    if spec["limit"]:
+        manager_fields.update({"timeLimit": True, "minutes": spec["limit"][0], "seconds": spec["limit"][1]})
+    children = [
+        obj("Start", (sx, 0.6, sz), (0, sh, 0), None, [{"type": "VehicleLoader", "fields": {"Vehicle": TRACTORS}}]),
+        obj("Manager", (bx, 0, bz), None, None, [{"type": "ParkingManager", "fields": manager_fields}], tag="Manager"),
+        obj("Bay", (bx, 0, bz), (0, bh, 0), None, None, bay_children),
+    ]
+    waypoints = []
+    if trailer:
+        tx, tz = local((sx, sz), sh, 0, -9.6)
+        children.append({"name": "Trailer", "template": "Trailer", "position": [round(tx, 3), 0.05, round(tz, 3)], "rotation": [0, sh, 0]})
+        hx, hz = local((sx, sz), sh, 0, -5.6)
+        waypoints.append(obj("Hitch", (hx, 0, hz)))
+    for i, (x, z) in enumerate(spec["route"]):
+        waypoints.append(obj("P%d" % i, (x, 0, z)))
+    children.append(obj("Route", comps=None, children=waypoints))
+    for i, (kind, x, z, h) in enumerate(spec["obstacles"]):
+        children.append(obstacle(kind, i, x, z, h))
+    for i, (x, z, h) in enumerate(spec["cars"]):
+        car = parked_car(i, x, z, h)
+        car["components"][2]["fields"]["AlarmLights"] = ["%s/Car%d/LightL:Light" % (path, i)]
+        children.append(car)
+    return obj(name, active=False, children=children)
+
+
+def group(name, trailer):
+    levels = [level(name, i, spec, trailer) for i, spec in enumerate(LEVELS)]
+    return obj(name, comps=[{"type": "LevelLoader", "fields": {"Levels": ["%s/Level%d" % (name, i) for i in range(len(levels))]}}],
+               children=levels)
+
+
+def farm():
+    fx, fz = FARM
+    parts = [
+        box("Barn", (fx - 22, 4, fz - 4), (12, 8, 18), "Lit:#9a3a2a"),
+        box("BarnRoof", (fx - 22, 8.6, fz - 4), (12.6, 1.2, 18.6), "Lit:#5a4a40", 0, False),
+        box("House", (fx + 20, 3, fz - 8), (10, 6, 8), "Lit:#e8dcc0"),
+        box("HouseRoof", (fx + 20, 6.6, fz - 8), (10.6, 1.2, 8.6), "Lit:#6a3a2a", 0, False),
+        obj("Silo", (fx - 34, 6, fz + 10), None, (5, 12, 5), mesh("cylinder", "Lit:#b8b8b0") + [{"type": "CapsuleCollider", "fields": {"radius": 2.5, "height": 12, "direction": 1}}]),
+        obj("Pond", (fx + 45, 0.03, fz + 30), None, (1.8, 1, 1.2), mesh("plane", "Lit:#3a6a9a", False)),
+    ]
+    # Fences along the yard.
+    for i in range(12):
+        parts.append(box("FenceE%d" % i, (fx + 12, 0.6, fz + 14 + i * 3), (0.15, 1.2, 2.8), "Lit:#7a5a3a"))
+        parts.append(box("FenceW%d" % i, (fx - 12, 0.6, fz + 14 + i * 3), (0.15, 1.2, 2.8), "Lit:#7a5a3a"))
+    return obj("Farm", children=parts)
+
+
+def road_meshes():
+    out = []
+    n = 0
+    for line in ROADS:
+        for (ax, az), (bx, bz) in zip(line, line[1:]):
+            length = math.hypot(bx - ax, bz - az)
+            heading = math.degrees(math.atan2(bx - ax, bz - az))
+            out.append(obj("Road%d" % n, ((ax + bx) / 2, 0.015, (az + bz) / 2), (0, heading, 0), (0.7, 1, (length + 7) / 10),
+                           mesh("plane", "Lit:#9c8462", False), tag="Road"))
+            n += 1
+    return obj("Roads", children=out)
+
+
+def text(t, size=40, color="#ffffff", bold=True):
+    return {"type": "Text", "fields": {"text": t, "fontSize": size, "color": color, "bold": bold}}
+
+
+def rect(amin, pos, size, amax=None, pivot=(0.5, 0.5)):
+    return {"type": "UIRect", "fields": {"anchorMin": list(amin), "anchorMax": list(amax or amin), "anchoredPosition": list(pos),
+                                          "sizeDelta": list(size), "pivot": list(pivot)}}
+
+
+def image(color, sprite="rounded"):
+    return {"type": "Image", "fields": {"color": color, "sprite": sprite}}
+
+
+def button(name, label, binds, amin, pos, size=(320, 100), color="#3d7a2a", extra=None, font=40):
+    return {"name": name, "components": [rect(amin, pos, size), image(color), {"type": "Button", "fields": {"onClick": binds}}] + (extra or []),
+            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(label, font)]}]}
+
+
+def bind(target, call, arg=None):
+    b = {"target": target, "call": call}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def panel(name, children, color="#000000a8", active=False, comps=None):
+    return {"name": name, "active": active, "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), image(color, "")] + (comps or []),
+            "children": children}
+
+
+def touch(name, label, kind, amin, pos, size=(190, 190)):
+    return {"name": name, "components": [rect(amin, pos, size), image("#ffffff55", "circle"), {"type": "Drivo_TouchControl", "fields": {"type": kind}}],
+            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(label, 44, "#ffffffd0")]}]}
+
+
+def hud():
+    stars = {"name": "Stars", "components": [rect((0.5, 0.62), (0, 0), (600, 160))], "children": [
+        {"name": "Star%d" % i, "active": False, "components": [rect((0.5, 0.5), ((i - 2) * 180, 0), (150, 150)), image("#f2c230", "star")]}
+        for i in (1, 2, 3)]}
+    return {"name": "HUD", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}],
+            "children": [
+        {"name": "Controls", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1))], "children": [
+            touch("Left", "<", "Left", (0, 0), (150, 150)), touch("Right", ">", "Right", (0, 0), (370, 150)),
+            touch("Throttle", "GO", "Throttle", (1, 0), (-150, 170), (200, 240)), touch("Brake", "STOP", "Brake", (1, 0), (-380, 140)),
+            touch("Handbrake", "P", "Handbrake", (1, 0), (-380, 360), (130, 130)),
+            touch("Camera", "CAM", "Camera", (1, 1), (-100, -100), (130, 130)), touch("LookBack", "BACK", "LookBack", (1, 1), (-250, -100), (130, 130)),
+        ]},
+        button("PauseButton", "II", [bind("Pause", "PauseMen.Pause")], (0, 1), (90, -80), (120, 100), "#00000088"),
+        {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -60), (260, 80)), image("#00000088")],
+         "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
+        {"name": "Countdown", "active": False, "components": [rect((0.5, 0.7), (0, 0), (200, 200)), image("#00000088", "circle")],
+         "children": [{"name": "Digit", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("3", 120)]}]},
+        panel("PauseMenu", [
+            {"name": "Title", "components": [rect((0.5, 0.75), (0, 0), (900, 120)), text("Paused", 90, "#f3e6b5")]},
+            button("Resume", "Resume", [bind("Pause", "PauseMen.Resume")], (0.5, 0.5), (0, 60)),
+            button("Retry", "Retry", [bind("Pause", "PauseMen.Retry")], (0.5, 0.5), (0, -60), color="#7a5a2a"),
+            button("Exit", "Garage", [bind("Pause", "PauseMen.Exit")], (0.5, 0.5), (0, -180), color="#8a2a2a"),
+        ]),
+        panel("Finish", [
+            {"name": "Title", "components": [rect((0.5, 0.82), (0, 0), (1200, 120)), text("Parked!", 96, "#f3e6b5")]},
+            stars,
+            button("Continue", "Continue", [bind("HUD/Finish", "Success.Continue")], (0.5, 0.3), (330, 0)),
+            button("Retry", "Retry", [bind("HUD/Finish", "Success.Retry")], (0.5, 0.3), (0, 0), color="#7a5a2a"),
+            button("Exit", "Garage", [bind("HUD/Finish", "Success.Exit")], (0.5, 0.3), (-330, 0), color="#8a2a2a"),
+        ], comps=[{"type": "Success", "fields": {"LoadingScreen": "HUD/Loading", "Timermen": "HUD/Timermen"}},
+                  {"type": "Animator", "fields": {"playOnEnable": "Open", "clips": [{"name": "Open", "length": 0.3, "scale": [[0, 0.7, 0.7, 1], [0.3, 1, 1, 1]]}]}},
+                  {"type": "PopupAnimatorManager"}]),
+        panel("Failed", [
+            {"name": "Title", "components": [rect((0.5, 0.7), (0, 0), (1200, 120)), text("Level failed", 90, "#f0a090")]},
+            button("Retry", "Retry", [bind("Pause", "PauseMen.Retry")], (0.5, 0.4), (180, 0)),
+            button("Exit", "Garage", [bind("Pause", "PauseMen.Exit")], (0.5, 0.4), (-180, 0), color="#8a2a2a"),
+        ]),
+        panel("Timermen", [{"name": "Label", "components": [rect((0.5, 0.5), (0, 0), (1200, 120)), text("Loading the next drive...", 60, "#f3e6b5")]}], "#101808e0"),
+        panel("Loading", [{"name": "Label", "components": [rect((0.5, 0.5), (0, 0), (1200, 120)), text("Loading...", 72, "#f3e6b5")]}], "#101808f0"),
+    ]}
+
+
+def scene():
+    flat_spots = [[FARM[0], 45, FARM[1]]] + [[s["bay"][0], 16, s["bay"][1]] for s in LEVELS]
+    objects = [
+        {"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
+        obj("Environment", comps=[{"type": "RenderEnvironment", "fields": {"ambientLight": [0.42, 0.45, 0.52], "fog": True, "fogMode": "ExponentialSquared",
+                                                                        "fogColor": [0.74, 0.83, 0.92], "fogDensity": 0.004, "skybox": "Skybox:#3f7fc4"}}]),
+        obj("Sun", (0, 60, 0), (50, 35, 0), None, [{"type": "Light", "fields": {"color": [1, 0.95, 0.86], "intensity": 1.05, "shadows": "Soft", "shadowStrength": 0.7}}]),
+        obj("Sounds", comps=[{"type": "AudioSource", "fields": {"clip": "alarm"}}]),
+        obj("Pause", comps=[{"type": "PauseMen", "fields": {"PauseMenu": "HUD/PauseMenu", "LoadingScreen": "HUD/Loading"}}]),
+        obj("LevelType", comps=[{"type": "WithTrailerWithoutTrailer", "fields": {"LevelswithTrailer": "TrailerLevels", "LevelswithoutTrailer": "Levels"}}]),
+    ]
+    objects.append(obj("Terrain", (-300, -6, -300), comps=[
+        {"type": "Terrain", "fields": {"heightmapResolution": 257, "size": [600, 40, 600]}},
+        {"type": "TerrainCollider"},
+        {"type": "TerrainRenderer", "fields": {"material": "Terrain:#7aa452", "treeBillboardDistance": 400}},
+    ]))
+    objects.append(farm())
+    objects.append(road_meshes())
+    objects.append(group("TrailerLevels", True))
+    objects.append(group("Levels", False))
+    objects.append(obj("MainCamera", (0, 6, -14), tag="MainCamera", comps=[
+        {"type": "Camera", "fields": {"fieldOfView": 60, "farClip": 900}}, {"type": "Drivo_FollowCamera"}]))
+    objects.append(hud())
+    # The terrain stays flat along every road segment and around the farm and the bays.
+    roads = []
+    for line in ROADS:
+        for (ax, az), (bx, bz) in zip(line, line[1:]):
+            roads += [[ax, 0, az], [bx, 0, bz]]
+    terrain = objects[6]
+    terrain["components"].append({"type": "FarmTerrain", "fields": {"seed": 11, "flatHeight": 6, "hillHeight": 16, "flatSpots": flat_spots,
+                                                                  "roads": roads, "treeCount": 400, "roadWidth": 14}})
+    return {"name": "MainLevel", "objects": objects}
+
+
+if __name__ == "__main__":
+    with open(OUT, "w") as f:
+        json.dump(scene(), f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.relpath(OUT))
