@@ -9,6 +9,8 @@
 #include "packages/ads/ad_overlay.h"
 #include "content/builders/farm_terrain.h"
 #include "missions/mission_types.h"
+#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/vehicle_types.h"
 #include "shell/shell_types.h"
 #ifdef HAVE_FURROW_AUDIO
 #include "engine/audio/audio_source.h"
@@ -51,6 +53,8 @@ void RegisterGameTypes() {
     RegisterShellTypes();
     RegisterMissionTypes();
     RegisterContentTypes();
+    RegisterVehicleTypes();
+    Drivo_Autopilot::Register();
     ads::AdOverlay::Register();
 #ifdef HAVE_FURROW_AUDIO
     RegisterAudioTypes();

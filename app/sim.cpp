@@ -18,6 +18,9 @@
 #include "core/scene_object.h"
 #include "core/screen.h"
 #include "core/ui.h"
+#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/drivo_input_manager.h"
+#include "packages/vehicle/vehicle_types.h"
 
 namespace furrow {
 namespace {
@@ -344,7 +347,17 @@ private:
             e.InputData().QueueTouch(0, TouchPhase::Ended, c);
             game_->Frame(FrameSeconds());
         } else if (cmd == "drive") {
-            throw SimError{"drive: not available yet (the vehicle package has not landed)"};
+            Need(w, 4, 5, "drive THROTTLE STEER BRAKE [HANDBRAKE]");
+            float v[4] = {0, 0, 0, 0};
+            for (size_t i = 1; i < w.size(); ++i) {
+                if (!ParseFloat(w[i], v[i - 1]) || v[i - 1] < -1 || v[i - 1] > 1)
+                    throw SimError{"expected a number in [-1, 1], got \"" + w[i] + "\""};
+            }
+            Drivo_InputManager::Instance().SetScriptedInput(v[0], v[1], v[2], v[3]);
+        } else if (cmd == "autopilot") {
+            Need(w, 2, 2, "autopilot on|off");
+            if (w[1] != "on" && w[1] != "off") throw SimError{"expected on or off, got \"" + w[1] + "\""};
+            if (!Drivo_Autopilot::SetForActiveLevel(w[1] == "on")) throw SimError{"this scene has no route to drive"};
         } else if (cmd == "shot") {
             Need(w, 2, 2, "shot NAME");
             if (opt_.renderDir.empty()) throw SimError{"shot needs --render DIR"};
@@ -387,8 +400,8 @@ private:
             float x, y, z, h = 0;
             if (!ParseFloat(w[2], x) || !ParseFloat(w[3], y) || !ParseFloat(w[4], z) || (w.size() == 6 && !ParseFloat(w[5], h)))
                 throw SimError{"expected numbers for X Y Z [HEADING]"};
-            o->GetTransform().SetPosition({x, y, z});
-            if (w.size() == 6) o->GetTransform().SetRotation(Quat::Euler(0, h, 0));
+            // The body goes along, at rest.
+            Drivo_Teleport(*o, {x, y, z}, w.size() == 6 ? &h : nullptr);
         } else if (cmd == "pref") {
             Need(w, 4, 4, "pref KEY int|float|string VALUE");
             std::string key = w[1];

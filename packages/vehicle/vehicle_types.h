@@ -1,0 +1,18 @@
+// Registration of the driving package's components, and its placement helper.
+#pragma once
+#include "core/math.h"
+
+namespace furrow {
+
+class SceneObject;
+
+// Registers every Drivo_ component and VehicleController2017 with reflection. Safe to call more
+// than once. Needs RegisterPhysicsTypes (the vehicle adds bodies) at run time.
+void RegisterVehicleTypes();
+
+// Moves an object, and the body on it, to a new pose at rest: the transform is set (which
+// teleports the body at the next step) and the body's velocities are zeroed. `heading`, when
+// given, is the new rotation about the vertical in degrees.
+void Drivo_Teleport(SceneObject& object, Vec3 position, const float* heading = nullptr);
+
+}  // namespace furrow

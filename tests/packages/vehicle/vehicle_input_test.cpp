@@ -1,0 +1,205 @@
+// The input manager: keys, pad, on-screen controls, scripted input and the two input events.
+#include "core/ui.h"
+#include "packages/vehicle/drivo_follow_camera.h"
+#include "tests/packages/vehicle/vehicle_fixture.h"
+
+namespace furrow::test {
+namespace {
+
+class VehicleInput : public VehicleTest {
+protected:
+    ~VehicleInput() override { Drivo_InputManager::SetGamepadSource(nullptr); }
+
+    void Hold(Key k, float seconds) {
+        engine.InputData().QueueKey(k, true);
+        Run(seconds);
+    }
+    void Release(Key k, float seconds) {
+        engine.InputData().QueueKey(k, false);
+        Run(seconds);
+    }
+    // A control 200 × 200 canvas units at the bottom left corner of a canvas.
+    Drivo_TouchControl* Control(Drivo_TouchType type, Vec2 at) {
+        if (!canvas_) {
+            canvas_ = engine.CreateObject("Canvas");
+            canvas_->AddComponent<Canvas>()->referenceResolution = {1080, 2340};
+        }
+        SceneObject* o = engine.CreateObject("Control", &canvas_->GetTransform());
+        UIRect* r = o->AddComponent<UIRect>();
+        r->anchorMin = r->anchorMax = r->pivot = {0, 0};
+        r->anchoredPosition = at;
+        r->sizeDelta = {200, 200};
+        o->AddComponent<Image>();
+        Drivo_TouchControl* c = o->AddComponent<Drivo_TouchControl>();
+        c->type = type;
+        return c;
+    }
+    static Vec2 Centre(const Drivo_TouchControl& c) { return ui::ScreenRect(c.Object()).Center(); }
+
+    const Drivo_Inputs& Record() { return Inputs().inputs; }
+    SceneObject* canvas_ = nullptr;
+};
+
+TEST_F(VehicleInput, KeysMapToPedalsSteeringAndHandbrake) {
+    Inputs();
+    struct Case {
+        Key key;
+        float throttle, brake, steer, handbrake;
+    };
+    const Case cases[] = {{Key::W, 1, 0, 0, 0},  {Key::Up, 1, 0, 0, 0},     {Key::S, 0, 1, 0, 0},
+                          {Key::Down, 0, 1, 0, 0}, {Key::D, 0, 0, 1, 0},    {Key::Right, 0, 0, 1, 0},
+                          {Key::A, 0, 0, -1, 0},  {Key::Left, 0, 0, -1, 0}, {Key::Space, 0, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(KeyName(c.key));
+        Hold(c.key, 0.1f);
+        if (c.steer != 0) {
+            // Digital steering swings over a quarter of a second rather than jumping.
+            EXPECT_GT(std::fabs(Record().steerInput), 0.1f);
+            EXPECT_LT(std::fabs(Record().steerInput), 0.9f);
+        }
+        Run(0.5f);
+        EXPECT_FLOAT_EQ(Record().throttleInput, c.throttle);
+        EXPECT_FLOAT_EQ(Record().brakeInput, c.brake);
+        EXPECT_FLOAT_EQ(Record().steerInput, c.steer);
+        EXPECT_FLOAT_EQ(Record().handbrakeInput, c.handbrake);
+        Release(c.key, 0.5f);
+        EXPECT_FLOAT_EQ(Record().throttleInput + Record().brakeInput + Record().handbrakeInput, 0);
+        EXPECT_FLOAT_EQ(Record().steerInput, 0);
+    }
+}
+
+TEST_F(VehicleInput, CameraKeyRaisesOncePerPressAndLookBackFollowsTheHeldKey) {
+    Inputs();
+    int changes = 0;
+    std::vector<bool> looks;
+    int a = Drivo_InputManager::OnChangeCamera.Add([&] { ++changes; });
+    int b = Drivo_InputManager::OnLookBack.Add([&](bool held) { looks.push_back(held); });
+    Hold(Key::C, 1);
+    Release(Key::C, 0.2f);
+    EXPECT_EQ(changes, 1);
+    Hold(Key::B, 1);
+    EXPECT_TRUE(Inputs().IsLookingBack());
+    Release(Key::B, 0.2f);
+    EXPECT_EQ(looks, (std::vector<bool>{true, false}));
+    // A camera listening to the events reacts to them.
+    Drivo_FollowCamera* cam = engine.CreateObject("MainCamera")->AddComponent<Drivo_FollowCamera>();
+    Spawn("Tractor0");
+    Hold(Key::B, 0.1f);
+    EXPECT_TRUE(cam->IsLookingBack());
+    Release(Key::B, 0.1f);
+    Hold(Key::C, 0.1f);
+    EXPECT_TRUE(cam->hoodView);
+    Drivo_InputManager::OnChangeCamera.Remove(a);
+    Drivo_InputManager::OnLookBack.Remove(b);
+}
+
+TEST_F(VehicleInput, TouchControlsArePressedWhileATouchOrMouseIsInside) {
+    Drivo_TouchControl* gas = Control(Drivo_TouchType::Throttle, {0, 0});
+    Drivo_TouchControl* left = Control(Drivo_TouchType::Left, {300, 0});
+    Drivo_TouchControl* look = Control(Drivo_TouchType::LookBack, {600, 0});
+    Inputs();
+    InputState& in = engine.InputData();
+    in.QueueTouch(1, TouchPhase::Began, Centre(*gas));
+    in.QueueTouch(2, TouchPhase::Began, Centre(*look));
+    Run(0.1f);
+    EXPECT_TRUE(gas->IsPressed());
+    EXPECT_FLOAT_EQ(Record().throttleInput, 1);
+    EXPECT_TRUE(Inputs().IsLookingBack());
+    // A finger that slides off the control releases it.
+    in.QueueTouch(1, TouchPhase::Moved, Centre(*gas) + Vec2(0, 800));
+    in.QueueTouch(2, TouchPhase::Ended, Centre(*look));
+    Run(0.1f);
+    EXPECT_FALSE(gas->IsPressed());
+    EXPECT_FLOAT_EQ(Record().throttleInput, 0);
+    EXPECT_FALSE(Inputs().IsLookingBack());
+    in.QueueTouch(1, TouchPhase::Ended, Centre(*gas) + Vec2(0, 800));
+    // The mouse works the same way.
+    in.QueuePointerMove(Centre(*left));
+    in.QueueKey(Key::Mouse0, true);
+    Run(1);
+    EXPECT_TRUE(left->IsPressed());
+    EXPECT_FLOAT_EQ(Record().steerInput, -1);
+    in.QueueKey(Key::Mouse0, false);
+    Run(1);
+    EXPECT_FLOAT_EQ(Record().steerInput, 0);
+}
+
+TEST_F(VehicleInput, DragAreaFeedsTheOrbitAndTheCamera) {
+    Drivo_TouchControl* area = Control(Drivo_TouchType::Drag, {400, 1000});
+    Drivo_FollowCamera* cam = engine.CreateObject("MainCamera")->AddComponent<Drivo_FollowCamera>();
+    Spawn("Tractor0");
+    Inputs().dragSensitivity = 0.5f;
+    InputState& in = engine.InputData();
+    Vec2 p = Centre(*area);
+    in.QueueTouch(3, TouchPhase::Began, p);
+    engine.RunFrame(1 / 60.f);
+    EXPECT_FLOAT_EQ(Record().orbitX, 0);
+    in.QueueTouch(3, TouchPhase::Moved, p + Vec2(40, -10));
+    engine.RunFrame(1 / 60.f);
+    EXPECT_TRUE(area->IsPressed());
+    EXPECT_FLOAT_EQ(Record().orbitX, 20);
+    EXPECT_FLOAT_EQ(Record().orbitY, -5);
+    EXPECT_NEAR(cam->OrbitYaw(), 40 * cam->dragDegreesPerPixel, 1e-3f);
+    // Still the same drag outside the area; the orbit is per frame, not accumulated.
+    in.QueueTouch(3, TouchPhase::Moved, p + Vec2(1000, -10));
+    engine.RunFrame(1 / 60.f);
+    EXPECT_FLOAT_EQ(Record().orbitX, 480);
+    engine.RunFrame(1 / 60.f);
+    EXPECT_FLOAT_EQ(Record().orbitX, 0);
+    in.QueueTouch(3, TouchPhase::Ended, p + Vec2(1000, -10));
+    engine.RunFrame(1 / 60.f);
+    EXPECT_FALSE(area->IsPressed());
+    // A touch that begins elsewhere is no drag.
+    in.QueueTouch(4, TouchPhase::Began, {5, 5});
+    engine.RunFrame(1 / 60.f);
+    in.QueueTouch(4, TouchPhase::Moved, p);
+    engine.RunFrame(1 / 60.f);
+    EXPECT_FLOAT_EQ(Record().orbitX, 0);
+}
+
+TEST_F(VehicleInput, GamepadAndScriptedInputCombineWithTheKeys) {
+    Drivo_GamepadInput pad;
+    pad.connected = true;
+    pad.steer = -0.4f;
+    pad.throttle = 0.7f;
+    pad.orbit = {1, 0};
+    Drivo_InputManager::SetGamepadSource([&] { return pad; });
+    Inputs().gamepadOrbitSpeed = 60;
+    Run(0.1f);
+    EXPECT_FLOAT_EQ(Record().throttleInput, 0.7f);
+    EXPECT_FLOAT_EQ(Record().steerInput, -0.4f);
+    EXPECT_NEAR(Record().orbitX, 1.0f, 1e-4f);  // 60 °/s over a 1/60 s frame
+    Hold(Key::W, 0.1f);
+    EXPECT_FLOAT_EQ(Record().throttleInput, 1);  // the stronger source wins
+    pad.connected = false;
+    Run(0.1f);
+    EXPECT_FLOAT_EQ(Record().steerInput, 0);
+
+    // Scripted input overrides keys and pad from then on; values are clamped.
+    Inputs().SetScriptedInput(-0.5f, 3, 0, 1);
+    EXPECT_FLOAT_EQ(Inputs().Inputs().throttleInput, 0);
+    EXPECT_FLOAT_EQ(Inputs().Inputs().brakeInput, 0.5f);  // a negative throttle is the brake pedal
+    EXPECT_FLOAT_EQ(Inputs().Inputs().steerInput, 1);
+    EXPECT_FLOAT_EQ(Inputs().Inputs().handbrakeInput, 1);
+    Run(1);
+    EXPECT_FLOAT_EQ(Record().throttleInput, 0);  // W still held, overridden
+    Inputs().ClearScriptedInput();
+    Run(0.1f);
+    EXPECT_FLOAT_EQ(Record().throttleInput, 1);
+}
+
+TEST_F(VehicleInput, ThePlayersTractorDrivesFromTheInputManager) {
+    Ground();
+    Drivo_Vehicle* v = Spawn("Tractor0")->GetComponent<Drivo_Vehicle>();
+    Hold(Key::W, 3);
+    EXPECT_GT(v->Speed(), 5);
+    Release(Key::W, 0);
+    // A vehicle not tagged "Player" ignores the keys.
+    Drivo_Vehicle* other = Spawn("Tractor1", {20, 0, 0})->GetComponent<Drivo_Vehicle>();
+    other->Object().SetTag("Untagged");
+    Hold(Key::W, 3);
+    EXPECT_NEAR(other->Speed(), 0, 0.5f);
+}
+
+}  // namespace
+}  // namespace furrow::test
