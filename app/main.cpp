@@ -8,6 +8,7 @@
 #include "app/frame_output.h"
 #include "app/game.h"
 #include "core/ui.h"
+#include "packages/vehicle/drivo_autopilot.h"
 #include <filesystem>
 #include "app/sim.h"
 #include "core/log.h"
@@ -54,6 +55,8 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
     }
     config.screenWidth = 1280;
     config.screenHeight = 720;
+    // The demo plays without ads so that it never waits on one.
+    if (demo) furrow::ParseAdsMode("none", config.ads);
     if (!demo) std::cout << "No display: running the game without a window.\n";
     int sink = furrow::Log::AddSink([](furrow::LogLevel, std::string_view text) { std::cout << "log: " << text << "\n"; });
     int status = 0;
@@ -88,20 +91,68 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
         if (!game.Start("Splash")) {
             status = 1;
         } else {
+            auto until = [&](const std::string& path, float seconds) {
+                for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+                    furrow::SceneObject* o = engine.ActiveScene().FindPath(path);
+                    if (o && o->IsActiveInHierarchy()) return true;
+                    game.Frame(1.0f / 60.0f);
+                }
+                return false;
+            };
             run(1.0f);
             shot("splash");
             run(4.5f);
             shot("garage");
-            click("Canvas/MainPanel/Settings");
-            run(0.5f);
-            shot("settings");
-            click("Canvas/SettingsPanel/Back");
-            engine.InputData().QueueKey(furrow::Key::Escape, true);
-            engine.InputData().QueueKey(furrow::Key::Escape, false);
-            run(0.5f);
-            shot("quit-panel");
-            click("Canvas/ExitMenu/Box/No");
-            run(0.2f);
+            if (!demo) {
+                click("Canvas/MainPanel/Settings");
+                run(0.5f);
+                shot("settings");
+                click("Canvas/SettingsPanel/Back");
+            } else {
+                // The drive: level type, level, tractor, the road, the bay, the stars, and on.
+                click("Canvas/MainPanel/Play");
+                run(0.3f);
+                click("Canvas/LevelTypePanel/WithoutTrailer");
+                run(0.3f);
+                shot("level-list");
+                click("Canvas/LevelList/Level0");
+                run(0.5f);
+                shot("tractor");
+                click("Canvas/CarSelect/Buttons/Choose");
+                run(1.0f);
+                std::cout << "scene = " << engine.ActiveSceneName() << "\n";
+                for (int level = 0; level < 2 && engine.ActiveSceneName() == "MainLevel"; ++level) {
+                    run(0.5f);
+                    shot("level" + std::to_string(level + 1) + "-start");
+                    std::cout << "autopilot: " << (furrow::Drivo_Autopilot::SetForActiveLevel(true) ? "on" : "no route") << "\n";
+                    run(12.0f);
+                    shot("level" + std::to_string(level + 1) + "-road");
+                    bool parked = until("HUD/Countdown", 120);
+                    run(1.5f);
+                    if (parked) shot("level" + std::to_string(level + 1) + "-countdown");
+                    bool passed = until("HUD/Finish", 20);
+                    run(0.5f);
+                    std::string id = std::to_string(engine.Store().GetInt("TruckLevelID"));
+                    std::cout << "level " << id << ": " << (passed ? "passed, stars " + std::to_string(engine.Store().GetInt("Star" + id)) : "not passed")
+                              << ", coins " << engine.Store().GetInt("Coins") << "\n";
+                    if (!passed) break;
+                    shot("level" + std::to_string(level + 1) + "-stars");
+                    if (level == 0) {
+                        click("HUD/Finish/Continue");
+                        until("HUD/Timermen", 2);
+                        run(11.0f);
+                        std::cout << "level now " << engine.Store().GetInt("TruckLevelID") << "\n";
+                    }
+                }
+            }
+            if (!demo) {
+                engine.InputData().QueueKey(furrow::Key::Escape, true);
+                engine.InputData().QueueKey(furrow::Key::Escape, false);
+                run(0.5f);
+                shot("quit-panel");
+                click("Canvas/ExitMenu/Box/No");
+                run(0.2f);
+            }
             std::cout << "scene = " << engine.ActiveSceneName() << "\n";
             if (pictures) std::cout << "The pictures are in " << renderDir << "\n";
         }

@@ -217,9 +217,12 @@ def touch(name, label, kind, amin, pos, size=(190, 190)):
 
 
 def hud():
-    stars = {"name": "Stars", "components": [rect((0.5, 0.62), (0, 0), (600, 160))], "children": [
-        {"name": "Star%d" % i, "active": False, "components": [rect((0.5, 0.5), ((i - 2) * 180, 0), (150, 150)), image("#f2c230", "star")]}
-        for i in (1, 2, 3)]}
+    # StarN shows N stars (one of the three is switched on by the rating).
+    def star_row(n):
+        return {"name": "Star%d" % n, "active": False, "components": [rect((0.5, 0.5), (0, 0), (600, 160))], "children": [
+            {"name": "S%d" % k, "components": [rect((0.5, 0.5), ((k - (n - 1) / 2) * 180, 0), (150, 150)), image("#f2c230", "star")]}
+            for k in range(n)]}
+    stars = {"name": "Stars", "components": [rect((0.5, 0.62), (0, 0), (600, 160))], "children": [star_row(n) for n in (1, 2, 3)]}
     return {"name": "HUD", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}],
             "children": [
         {"name": "Controls", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1))], "children": [
