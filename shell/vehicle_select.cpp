@@ -4,6 +4,8 @@
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "engine/physics/rigid_body.h"
+#include "packages/vehicle/drivo_vehicle.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
 #include "shell/level_loading.h"
 #include "shell/mediation_manager.h"
@@ -34,7 +36,11 @@ void VehicleSelect::Show() {
     if (!spot || vehicles.empty() || !vehicles[ID]) return;
     Transform& t = spot->GetTransform();
     SceneObject* shown = Engine::Current().Instantiate(*vehicles[ID].Get(), t.Position(), t.Rotation());
-    if (shown) shown->GetTransform().SetParent(&t, true);
+    if (!shown) return;
+    shown->GetTransform().SetParent(&t, true);
+    // On display the tractor stands where it is shown: no physics moves it and no key drives it.
+    if (auto* body = shown->GetComponent<RigidBody>()) body->SetKinematic(true);
+    if (auto* drive = shown->GetComponent<Drivo_Vehicle>()) drive->canControl = false;
 }
 
 void VehicleSelect::Browse(int step) {
