@@ -85,6 +85,12 @@ bool FrameOutput::Screenshot(const std::string& path) const {
 #endif
 }
 
+void FrameOutput::Finish() const {
+#ifdef HAVE_FURROW_RENDER
+    if (impl_->gl) impl_->gl->Finish();
+#endif
+}
+
 bool FrameOutput::HasPictures() const {
 #ifdef HAVE_FURROW_RENDER
     return impl_->gl != nullptr;

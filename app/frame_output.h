@@ -24,6 +24,8 @@ public:
     // Writes the last frame as a PNG; false when there is no GL output or the write failed.
     bool Screenshot(const std::string& path) const;
     bool HasPictures() const;
+    // Waits until the GL has drawn everything asked of it so far (for timing).
+    void Finish() const;
     int DrawCalls() const;
     const std::string& Error() const { return error_; }
 

@@ -273,7 +273,7 @@ def scene():
         obj("LevelType", comps=[{"type": "WithTrailerWithoutTrailer", "fields": {"LevelswithTrailer": "TrailerLevels", "LevelswithoutTrailer": "Levels"}}]),
     ]
     objects.append(obj("Terrain", (-300, -6, -300), comps=[
-        {"type": "Terrain", "fields": {"heightmapResolution": 257, "size": [600, 40, 600]}},
+        {"type": "Terrain", "fields": {"heightmapResolution": 193, "size": [600, 40, 600]}},
         {"type": "TerrainCollider"},
         {"type": "TerrainRenderer", "fields": {"material": "Terrain:#7aa452", "treeBillboardDistance": 400}},
     ]))
@@ -291,7 +291,7 @@ def scene():
             roads += [[ax, 0, az], [bx, 0, bz]]
     terrain = objects[6]
     terrain["components"].append({"type": "FarmTerrain", "fields": {"seed": 11, "flatHeight": 6, "hillHeight": 16, "flatSpots": flat_spots,
-                                                                  "roads": roads, "treeCount": 400, "roadWidth": 14}})
+                                                                  "roads": roads, "treeCount": 300, "roadWidth": 14}})
     return {"name": "MainLevel", "objects": objects}
 
 

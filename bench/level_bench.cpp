@@ -1,0 +1,88 @@
+// The level scene: a whole autopilot drive headless (simulated seconds per wall second, peak
+// memory), and offscreen frames of the level at 1280×720.
+//   furrow_bench --benchmark_filter=Level
+//   LP_NUM_THREADS=2 furrow_bench --benchmark_filter=LevelOffscreen   (the llvmpipe goal case)
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+
+#include "app/frame_output.h"
+#include "app/game.h"
+#include "core/engine.h"
+#include "core/log.h"
+#include "packages/vehicle/drivo_autopilot.h"
+
+namespace furrow {
+namespace {
+
+// Loads level `level` of the no-trailer group (or the trailer group) with the log silenced.
+struct LevelRun {
+    explicit LevelRun(int level, int type) {
+        sink = Log::AddSink([](LogLevel, std::string_view) {});
+        GameConfig config;
+        ParseAdsMode("none", config.ads);
+        config.screenWidth = 1280;
+        config.screenHeight = 720;
+        game = std::make_unique<Game>(config);
+        Engine& e = game->GetEngine();
+        e.Store().SetInt("TruckLevelID", level);
+        e.Store().SetInt("LevelType", type);
+        e.Store().SetInt("TruckLevelNum", 5);
+        game->Start("MainLevel");
+    }
+    ~LevelRun() {
+        game.reset();
+        Log::RemoveSink(sink);
+    }
+    bool Finished() {
+        SceneObject* finish = game->GetEngine().ActiveScene().FindPath("HUD/Finish");
+        return finish && finish->IsActiveInHierarchy();
+    }
+    std::unique_ptr<Game> game;
+    int sink = 0;
+};
+
+void BM_LevelAutopilotDrive(benchmark::State& state) {
+    double simulated = 0, wall = 0;
+    for (auto _ : state) {
+        LevelRun run(3, static_cast<int>(state.range(0)));
+        for (int i = 0; i < 30; ++i) run.game->Frame(1.0f / 60);
+        Drivo_Autopilot::SetForActiveLevel(true);
+        auto start = std::chrono::steady_clock::now();
+        int frames = 0;
+        while (!run.Finished() && frames < 60 * 240) {
+            run.game->Frame(1.0f / 60);
+            ++frames;
+        }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        simulated += frames / 60.0;
+        if (!run.Finished()) state.SkipWithError("the autopilot did not finish the level");
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["simulated_s_per_wall_s"] = simulated / wall;
+    state.counters["drive_s"] = simulated / static_cast<double>(state.iterations());
+    state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
+}
+BENCHMARK(BM_LevelAutopilotDrive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LevelOffscreenFrame(benchmark::State& state) {
+    LevelRun run(1, 0);
+    FrameOutput output;
+    if (!output.UseOffscreen(run.game->GetEngine())) {
+        state.SkipWithError(output.Error().c_str());
+        return;
+    }
+    for (int i = 0; i < 10; ++i) run.game->Frame(1.0f / 60);
+    for (auto _ : state) {
+        run.game->Frame(1.0f / 60);
+        output.Finish();  // the GL work of the frame is done before the next starts
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = output.DrawCalls();
+}
+BENCHMARK(BM_LevelOffscreenFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+}  // namespace
+}  // namespace furrow
