@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/fps_overlay.h"
+#include "packages/vehicle/drivo_input_manager.h"
 #include "app/frame_output.h"
 #include "app/game.h"
 #include "core/input.h"
@@ -119,6 +120,20 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
         Engine& engine = game.GetEngine();
         FpsOverlay::Register();
         engine.AddSceneActivatedHook([&engine](const std::string&) { FpsOverlay::AddTo(engine); });
+        // The pad drives like the keys: left stick steers, triggers are the pedals.
+        Drivo_InputManager::SetGamepadSource([&window] {
+            const GamepadState& pad = window.Gamepad();
+            Drivo_GamepadInput g;
+            g.connected = pad.connected;
+            g.steer = pad.leftStick.x;
+            g.throttle = pad.rightTrigger;
+            g.brake = pad.leftTrigger;
+            g.handbrake = pad.a;
+            g.changeCamera = pad.y;
+            g.lookBack = pad.b;
+            g.orbit = pad.rightStick;
+            return g;
+        });
         FrameOutput output;
         bool drawn = output.UseCurrentContext(engine, window.RenderWidth(), window.RenderHeight(), window.ScreenFramebuffer());
         if (!drawn) Log::Error("Nothing will be drawn: " + output.Error());
@@ -162,6 +177,7 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
     mixer.StopAll();
     mixer.CloseDevice();
 #endif
+    Drivo_InputManager::SetGamepadSource(nullptr);
     platform.CloseWindow();
     return status;
 }

@@ -95,6 +95,8 @@ def tractor(i, t):
         {"type": "RigidBody", "fields": {"mass": t["mass"], "centerOfMass": [0, 0.7, (zf + zr) / 2 - 0.2]}},
         {"type": "Drivo_Vehicle", "fields": {"bodyMass": t["mass"], "maxSteerAngle": t["steer"]}},
         {"type": "VehicleController2017", "fields": {"enginePower": t["power"], "maxSpeed": t["top"], "brakePower": t["brake"]}},
+        {"type": "AudioSource", "fields": {"clip": "engine", "loop": True, "playOnCreate": True, "spatialBlend": 0.6,
+                                            "volume": 0.45, "minDistance": 6}},
         {"type": "UpgradeLoader", "fields": {"enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
                                               "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
                                               "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}},

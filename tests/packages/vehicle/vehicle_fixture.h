@@ -27,6 +27,7 @@
 #include "packages/vehicle/drivo_trailer.h"
 #include "packages/vehicle/drivo_vehicle.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
+#include "engine/audio/audio_source.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/vehicle_select.h"
 
@@ -59,6 +60,7 @@ protected:
         RegisterPhysicsTypes();
         RegisterRenderTypes();
         RegisterMeshBuilders();
+        RegisterAudioTypes();  // the templates carry their engine sound
         RegisterVehicleTypes();
         UpgradeLoader::Register();  // the templates carry the garage's upgrade tables
     }
