@@ -19,6 +19,9 @@ ROADS = [
     [(0, 60), (-80, 60), (-160, 60)],
 ]
 FARM = (0, -10)
+# Fields beside the roads: centre x, z, size x, z, colour.
+FIELDS = [(32, 40, 40, 50, "#c9a94a"), (-34, 130, 44, 60, "#7a5a3a"), (70, 150, 60, 70, "#8fb04a"),
+          (-90, 20, 60, 40, "#c9a94a"), (100, 60, 60, 50, "#7a5a3a")]
 
 # One level: start (x, z, heading), bay (x, z, heading), route points for the autopilot,
 # obstacles [(kind, x, z, heading)], parked cars [(x, z, heading)], time limit (minutes, seconds).
@@ -168,6 +171,16 @@ def farm():
     return obj("Farm", children=parts)
 
 
+def fields():
+    out = []
+    for i, (x, z, w, l, colour) in enumerate(FIELDS):
+        rows = [obj("Row%d" % r, (0, 0.01, -l / 2 + (r + 0.5) * l / 10), None, (w / 10 * 0.96, 1, 0.04),
+                    mesh("plane", "Lit:#00000030" if False else "Lit:#5a4a30", False)) for r in range(10)] if colour == "#7a5a3a" else []
+        out.append(obj("Field%d" % i, (x, 0.008, z), None, None, mesh("plane", "Lit:" + colour, False) and None, rows))
+        out[-1]["children"] = [obj("Soil", (0, 0, 0), None, (w / 10, 1, l / 10), mesh("plane", "Lit:" + colour, False))] + rows
+    return obj("Fields", children=out)
+
+
 def road_meshes():
     out = []
     n = 0
@@ -263,6 +276,7 @@ def hud():
 
 def scene():
     flat_spots = [[FARM[0], 45, FARM[1]]] + [[s["bay"][0], 16, s["bay"][1]] for s in LEVELS]
+    flat_spots += [[x, max(w, l) / 2 + 4, z] for x, z, w, l, _ in FIELDS]
     objects = [
         {"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
         obj("Environment", comps=[{"type": "RenderEnvironment", "fields": {"ambientLight": [0.42, 0.45, 0.52], "fog": True, "fogMode": "ExponentialSquared",
@@ -278,6 +292,7 @@ def scene():
         {"type": "TerrainRenderer", "fields": {"material": "Terrain:#7aa452", "treeBillboardDistance": 400}},
     ]))
     objects.append(farm())
+    objects.append(fields())
     objects.append(road_meshes())
     objects.append(group("TrailerLevels", True))
     objects.append(group("Levels", False))
