@@ -92,6 +92,11 @@ Window::~Window() { Close(); }
 
 bool Window::Open(const WindowOptions& options) {
     assert(!IsOpen() && "the window is already open");
+    // The renderer calls GLES through the system's EGL dispatch, so the window's context must be
+    // an EGL one too (on X11 SDL would otherwise make the ES context through GLX, and every draw
+    // call of the renderer would go nowhere).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("Could not start the video system: ") + SDL_GetError());
         return false;
