@@ -221,33 +221,7 @@ RoutineHandle Engine::StartRoutine(Script& owner, Routine routine) {
     RoutineHandle handle{raw->id};
 
     // Run the body up to its first wait.
-    auto resume = [this](RoutineSlot& s) {
-        s.running = true;
-        s.handle.resume();
-        s.running = false;
-        if (s.dead || s.handle.done()) {
-            s.handle.destroy();
-            s.handle = {};
-            s.dead = true;
-            return;
-        }
-        auto& p = s.handle.promise();
-        s.wait = p.wait;
-        switch (p.wait) {
-            case WaitKind::NextFrame: s.resumeFrame = time_.frameCount + 1; break;
-            case WaitKind::Seconds:
-                s.resumeFrame = time_.frameCount + 1;
-                s.resumeAt = time_.gameTime + std::max(0.0f, p.seconds);
-                break;
-            case WaitKind::EndOfFrame:
-                s.resumeFrame = (stage != kIdle && stage < kEndOfFrame) ? time_.frameCount : time_.frameCount + 1;
-                break;
-            case WaitKind::None: s.resumeFrame = time_.frameCount + 1; s.wait = WaitKind::NextFrame; break;
-        }
-    };
-    resume(*raw);
-    // The same lambda serves the resume passes; keep it reachable through a member function.
-    (void)resume;
+    Resume(*raw);
     return handle;
 }
 
@@ -292,6 +266,34 @@ size_t Engine::RoutineCount() const {
     return n;
 }
 
+void Engine::Resume(RoutineSlot& s) {
+    s.running = true;
+    s.handle.resume();
+    s.running = false;
+    if (s.dead || s.handle.done()) {
+        s.handle.destroy();
+        s.handle = {};
+        s.dead = true;
+        return;
+    }
+    auto& p = s.handle.promise();
+    s.wait = p.wait;
+    switch (p.wait) {
+        case WaitKind::Seconds:
+            s.resumeFrame = time_.frameCount + 1;
+            s.resumeAt = time_.gameTime + std::max(0.0f, p.seconds);
+            break;
+        case WaitKind::EndOfFrame:
+            // Before step 9 of a frame: its own end; from step 9 on, or between frames: the next.
+            s.resumeFrame = (stage != kIdle && stage < kEndOfFrame) ? time_.frameCount : time_.frameCount + 1;
+            break;
+        default:
+            s.wait = WaitKind::NextFrame;
+            s.resumeFrame = time_.frameCount + 1;
+            break;
+    }
+}
+
 void Engine::ResumeRoutines(bool endOfFrame) {
     routineSnapshot_.clear();
     for (auto& slot : routines_) routineSnapshot_.push_back(slot.get());
@@ -307,25 +309,7 @@ void Engine::ResumeRoutines(bool endOfFrame) {
             due = s.resumeFrame <= time_.frameCount && time_.gameTime + 1e-9 >= s.resumeAt;
         }
         if (!due) continue;
-        s.running = true;
-        s.handle.resume();
-        s.running = false;
-        if (s.dead || s.handle.done()) {
-            s.handle.destroy();
-            s.handle = {};
-            s.dead = true;
-            continue;
-        }
-        auto& p = s.handle.promise();
-        s.wait = p.wait;
-        switch (p.wait) {
-            case WaitKind::Seconds:
-                s.resumeFrame = time_.frameCount + 1;
-                s.resumeAt = time_.gameTime + std::max(0.0f, p.seconds);
-                break;
-            case WaitKind::EndOfFrame: s.resumeFrame = endOfFrame ? time_.frameCount + 1 : time_.frameCount; break;
-            default: s.wait = WaitKind::NextFrame; s.resumeFrame = time_.frameCount + 1; break;
-        }
+        Resume(s);
     }
 }
 

@@ -185,6 +185,8 @@ private:
     void RunFrameHooks();
     void RunAfterFrameHooks();
     void ResumeRoutines(bool endOfFrame);
+    // Runs a routine to its next wait and schedules that wait (or retires it when it ended).
+    void Resume(RoutineSlot& slot);
     void FinishFrame();
     void ApplySceneSwap(std::unique_ptr<Scene> next);
     std::unique_ptr<Scene> BuildScene(const std::string& name, std::string& error);

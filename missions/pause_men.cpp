@@ -60,14 +60,10 @@ void PauseMen::Retry() {
 
 Routine PauseMen::waitloading() {
     co_await Seconds(0.5f);
-    Mediation_Manager* m = ControllerOf(AdMPause);
-    if (Mediation_Manager::IsInterstitialAvailable() && m) {
-        Log::Info("Ad Available");
-        m->ShowInterstitial();
-    } else {
+    HandOverToInterstitial(AdMPause.Get(), true, [] {
         Engine::Current().LoadScene(Engine::Current().ActiveSceneName());
         Log::Info("Ad not loaded");
-    }
+    });
 }
 
 void PauseMen::Exit() {
@@ -80,14 +76,10 @@ void PauseMen::Exit() {
 
 Routine PauseMen::ExitInterstitial() {
     co_await Seconds(0.5f);
-    Mediation_Manager* m = ControllerOf(AdMPause);
-    if (Mediation_Manager::IsInterstitialAvailable() && m) {
-        Log::Info("Ad Available");
-        m->ShowInterstitial();
-    } else {
+    HandOverToInterstitial(AdMPause.Get(), true, [this] {
         Engine::Current().LoadScene(garageName);
         Log::Info("Ad not loaded");
-    }
+    });
 }
 
 void PauseMen::SetTrue(SceneObject* target) {

@@ -8,13 +8,6 @@
 #include "shell/store.h"
 
 namespace furrow {
-namespace {
-Mediation_Manager* ControllerOf(const Ref<SceneObject>& ads) {
-    SceneObject* o = ads.Get();
-    return o ? o->GetComponent<Mediation_Manager>() : nullptr;
-}
-}  // namespace
-
 void Success::OnStart() { StartRoutine(Begin()); }
 
 Routine Success::Begin() {
@@ -53,14 +46,11 @@ void Success::Exit() {
 
 Routine Success::waitloading() {
     co_await Seconds(0.6f);
-    Mediation_Manager* m = ControllerOf(AdsMSucess);
-    if (Mediation_Manager::IsInterstitialAvailable() && m) {
-        m->ShowInterstitial();
-    } else {
+    HandOverToInterstitial(AdsMSucess.Get(), false, [this] {
         if (SceneObject* t = Timermen.Get()) t->SetActive(true);
         Log::Info("Timermen set active.");
         StartRoutine(Feedback());
-    }
+    });
 }
 
 Routine Success::Feedback() {
@@ -70,14 +60,10 @@ Routine Success::Feedback() {
 
 Routine Success::ExitInterstitial() {
     co_await Seconds(0.5f);
-    Mediation_Manager* m = ControllerOf(AdsMSucess);
-    if (Mediation_Manager::IsInterstitialAvailable() && m) {
-        Log::Info("Ad Available");
-        m->ShowInterstitial();
-    } else {
+    HandOverToInterstitial(AdsMSucess.Get(), true, [this] {
         Engine::Current().LoadScene(garageName);
         Log::Info("Ad not loaded");
-    }
+    });
 }
 
 void Success::Register() {

@@ -56,6 +56,16 @@ void RunPostAdStep(const std::string& levelNameDay, const std::string& garageNam
     Log::Info("Interstitial closed. Now running post-ad logic inside Mediation_Manager.");
 }
 
+void HandOverToInterstitial(SceneObject* ads, bool announce, const std::function<void()>& fallback) {
+    Mediation_Manager* controller = ads ? ads->GetComponent<Mediation_Manager>() : nullptr;
+    if (Mediation_Manager::IsInterstitialAvailable() && controller) {
+        if (announce) Log::Info("Ad Available");
+        controller->ShowInterstitial();
+    } else {
+        fallback();
+    }
+}
+
 Mediation_Manager* Mediation_Manager::Find() {
     SceneObject* ads = Engine::Current().FindWithTag("Ads");
     return ads ? ads->GetComponent<Mediation_Manager>() : nullptr;

@@ -3,8 +3,10 @@
 //   1 → LevelNameDay, 2/3/4 → the active scene again, 5 → garageName, anything else → none.
 // Callers find it on the object tagged "Ads".
 #pragma once
+#include <functional>
 #include <string>
 
+#include "core/scene_object.h"
 #include "core/script.h"
 
 namespace furrow {
@@ -28,6 +30,11 @@ public:
     static Mediation_Manager* Find();
     static void Register();
 };
+
+// How the screens leave behind an interstitial: when one is ready and `ads` carries the
+// controller, it shows it (its post-ad step then changes the scene), after writing "Ad
+// Available" when `announce` is set; otherwise `fallback` runs.
+void HandOverToInterstitial(SceneObject* ads, bool announce, const std::function<void()>& fallback);
 
 // The post-ad step with the given scene names (runs also when the manager that showed the ad
 // is gone by the time the ad closes).

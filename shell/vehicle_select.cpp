@@ -80,14 +80,10 @@ void VehicleSelect::SelectCar() {
 
 Routine VehicleSelect::LoadAfterAd() {
     co_await Seconds(0.5f);
-    Mediation_Manager* m = ControllerOf(AdsM);
-    if (Mediation_Manager::IsInterstitialAvailable() && m) {
-        Log::Info("Ad Available");
-        m->ShowInterstitial();
-    } else {
+    HandOverToInterstitial(AdsM.Get(), true, [this] {
         Engine::Current().LoadScene(levelName);
         Log::Info("Ad not loaded");
-    }
+    });
 }
 
 void VehicleSelect::OpenCustomizeMenu() {
