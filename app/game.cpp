@@ -15,6 +15,9 @@
 #ifdef HAVE_FURROW_AUDIO
 #include "engine/audio/audio_source.h"
 #endif
+#ifdef HAVE_FURROW_CAMERAS
+#include "cameras/camera_types.h"
+#endif
 #ifdef HAVE_FURROW_RENDER
 #include "engine/render/render_types.h"
 #endif
@@ -65,6 +68,9 @@ void RegisterGameTypes() {
 #ifdef HAVE_FURROW_RENDER
     RegisterRenderTypes();
     RegisterMeshBuilders();
+#endif
+#ifdef HAVE_FURROW_CAMERAS
+    RegisterCameraTypes();
 #endif
 }
 

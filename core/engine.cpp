@@ -675,6 +675,7 @@ void Engine::ApplySceneSwap(std::unique_ptr<Scene> next) {
     componentGraveyard_.clear();
     activeScene_ = std::move(next);
     activeScene_->live_ = true;
+    time_.levelLoadTime = time_.gameTime;
     for (size_t i = 0; i < sceneHooks_.size(); ++i) sceneHooks_[i].second(activeScene_->Name());
     std::vector<Transform*> newRoots = activeScene_->Roots();
     std::vector<Ref<SceneObject>> rootRefs;

@@ -16,6 +16,10 @@ extern char** environ;
 namespace furrow {
 
 float Time::GameTime() { return static_cast<float>(Engine::Current().TimeData().gameTime); }
+float Time::SinceLevelLoad() {
+    const TimeState& t = Engine::Current().TimeData();
+    return static_cast<float>(t.gameTime - t.levelLoadTime);
+}
 double Time::GameTimeExact() { return Engine::Current().TimeData().gameTime; }
 float Time::UnscaledTime() { return static_cast<float>(Engine::Current().TimeData().unscaledTime); }
 float Time::Delta() { return Engine::Current().TimeData().delta; }

@@ -18,6 +18,7 @@ struct TimeState {
     float scale = 1;
     float maximumDelta = 1.0f / 3.0f;
     int64_t frameCount = 0;
+    double levelLoadTime = 0;  // game time when the active scene was swapped in
     bool inPhysicsStep = false;
 };
 
@@ -25,6 +26,8 @@ class Time {
 public:
     static float GameTime();
     static double GameTimeExact();
+    // Game seconds since the active scene was loaded (since the start for the first one).
+    static float SinceLevelLoad();
     static float UnscaledTime();
     static float Delta();
     static float UnscaledDelta();

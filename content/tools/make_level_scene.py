@@ -296,8 +296,9 @@ def scene():
     objects.append(road_meshes())
     objects.append(group("TrailerLevels", True))
     objects.append(group("Levels", False))
-    objects.append(obj("MainCamera", (0, 6, -14), tag="MainCamera", comps=[
-        {"type": "Camera", "fields": {"fieldOfView": 60, "farClip": 900}}, {"type": "Drivo_FollowCamera"}]))
+    # The chase camera brings its own canvas: the zoom buttons, the view-settings button and the
+    # camera settings panel sit on the HUD's right edge.
+    objects.append({"name": "ChaseCamera", "template": "ChaseCamera", "position": [0, 6, -14]})
     objects.append(hud())
     # The terrain stays flat along every road segment and around the farm and the bays.
     roads = []

@@ -40,6 +40,13 @@ Drivo_Event<Drivo_Vehicle&, const Collision&> Drivo_Vehicle::OnPlayerCollision;
 
 RigidBody* Drivo_Vehicle::Body() const { return body_.Get(); }
 
+bool Drivo_Vehicle::IsGrounded() const {
+    for (const auto& ref : wheels_) {
+        if (const WheelCollider* w = ref.Get(); w && w->IsGrounded()) return true;
+    }
+    return false;
+}
+
 void Drivo_Vehicle::OnCreate() { Build(); }
 
 void Drivo_Vehicle::Build() {
@@ -128,10 +135,7 @@ void Drivo_Vehicle::OnPhysicsStep() {
     }
 
     speed = Dot(body->Velocity(), GetTransform().Forward()) * kMsToKmh;
-    isGrounded = false;
-    for (auto& ref : wheels_) {
-        if (WheelCollider* w = ref.Get(); w && w->IsGrounded()) isGrounded = true;
-    }
+    isGrounded = IsGrounded();
 
     const float throttle = Clamp01(inputs.throttleInput);
     const float brake = Clamp01(inputs.brakeInput);

@@ -62,7 +62,8 @@ public:
 
     float Speed() const { return speed; }
     int32_t Direction() const { return direction; }
-    bool IsGrounded() const { return isGrounded; }
+    // Read from the wheels as the last world step left them, so a teleport shows at once.
+    bool IsGrounded() const;
     RigidBody* Body() const;
     const std::vector<Ref<WheelCollider>>& Wheels() const { return wheels_; }
     // Current steer angle of the steered wheels, degrees.

@@ -1,0 +1,812 @@
+#include "cameras/drivo_camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "cameras/camera_smoothing.h"
+#include "core/engine.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "core/ui.h"
+#include "engine/audio/audio_source.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/camera.h"
+#include "packages/vehicle/drivo_camera_rigs.h"
+#include "packages/vehicle/drivo_input_manager.h"
+#include "packages/vehicle/drivo_vehicle.h"
+#include "shell/store.h"
+
+namespace furrow {
+
+using namespace Mathf;
+using CameraSmoothing::DampAngle;
+
+namespace {
+
+constexpr float kDefaultDistance = 12;
+constexpr float kDefaultHeight = 4.7f;
+constexpr float kDefaultPitch = 16.6f;
+
+// "F1": fixed point, one digit after the separator of the current locale.
+void ShowValue(Text* label, float value) {
+    if (!label) return;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", static_cast<double>(value));
+    label->text = buffer;
+}
+
+bool IsFinite3(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+
+}  // namespace
+
+// ---- target ------------------------------------------------------------------------------------
+
+Drivo_Vehicle* CameraTarget::Vehicle() const { return playerVehicle.Get(); }
+
+float CameraTarget::Speed() const {
+    Drivo_Vehicle* v = Vehicle();
+    return v ? v->Speed() : 0.0f;
+}
+
+Vec3 CameraTarget::Velocity() const {
+    Drivo_Vehicle* v = Vehicle();
+    RigidBody* body = v ? v->Body() : nullptr;
+    if (!body) return Vec3();
+    return v->GetTransform().InverseTransformDirection(body->Velocity());
+}
+
+Drivo_HoodCamera* CameraTarget::HoodCamera() {
+    Drivo_Vehicle* v = Vehicle();
+    if (!v) return nullptr;
+    if (!_hoodCamera) _hoodCamera = Ref<Drivo_HoodCamera>(v->Object().GetComponentInChildren<Drivo_HoodCamera>(true));
+    return _hoodCamera.Get();
+}
+
+Drivo_WheelCamera* CameraTarget::WheelCamera() {
+    Drivo_Vehicle* v = Vehicle();
+    if (!v) return nullptr;
+    if (!_wheelCamera) _wheelCamera = Ref<Drivo_WheelCamera>(v->Object().GetComponentInChildren<Drivo_WheelCamera>(true));
+    return _wheelCamera.Get();
+}
+
+// ---- rig and lifecycle ---------------------------------------------------------------------------
+
+Drivo_FixedCamera& Drivo_Camera::FixedCamera() { return Drivo_FixedCamera::Instance(); }
+Drivo_CinematicCamera& Drivo_Camera::CinematicCamera() { return Drivo_CinematicCamera::Instance(); }
+
+void Drivo_Camera::OnCreate() {
+    Camera* cam = Object().GetComponentInChildren<Camera>(true);
+    // A camera on the root itself cannot sit below the pivot: the rig is made afresh.
+    if (!cam || &cam->Object() == &Object()) {
+        BuildRig();
+        return;
+    }
+    actualCamera = Ref<Camera>(cam);
+    if (pivot) return;
+    Transform& root = GetTransform();
+    Transform* p = root.Find("Pivot");
+    if (!p) p = &Engine::Current().CreateObject("Pivot", &root)->GetTransform();
+    pivot = Ref<SceneObject>(&p->Object());
+    p->SetParent(&root, false);
+    p->SetLocalPosition(Vec3());
+    p->SetLocalRotation(Quat::Identity());
+    cam->GetTransform().SetParent(p, true);
+}
+
+void Drivo_Camera::BuildRig() {
+    Engine& engine = Engine::Current();
+    Transform& root = GetTransform();
+    Transform* p = root.Find("Pivot");
+    if (!p) {
+        p = &engine.CreateObject("Pivot", &root)->GetTransform();
+        p->SetLocalPosition(Vec3());
+        p->SetLocalRotation(Quat::Identity());
+    }
+    pivot = Ref<SceneObject>(&p->Object());
+    if (Camera* old = Object().GetComponentInChildren<Camera>(true)) engine.DestroyNow(old);
+    SceneObject* made = engine.CreateObject("Camera", p);
+    made->SetTag("MainCamera");
+    made->GetTransform().SetLocalPosition(Vec3());
+    made->GetTransform().SetLocalRotation(Quat::Identity());
+    actualCamera = Ref<Camera>(made->AddComponent<Camera>());
+    made->AddComponent<AudioListener>();
+}
+
+void Drivo_Camera::OnEnable() {
+    ResetCameraVariables();
+    if (OnKestCameraSpawned.HasHandlers()) OnKestCameraSpawned.Raise(Object());
+    collisionHandler_ = Drivo_Vehicle::OnPlayerCollision.Add(
+        [this](Drivo_Vehicle&, const furrow::Collision& c) { Collision(c); });
+    changeHandler_ = Drivo_InputManager::OnChangeCamera.Add([this] { ChangeCamera(); });
+    lookBackHandler_ = Drivo_InputManager::OnLookBack.Add([this](bool held) { lookBackNow = held; });
+}
+
+void Drivo_Camera::OnDisable() {
+    Drivo_Vehicle::OnPlayerCollision.Remove(collisionHandler_);
+    Drivo_InputManager::OnChangeCamera.Remove(changeHandler_);
+    Drivo_InputManager::OnLookBack.Remove(lookBackHandler_);
+    collisionHandler_ = changeHandler_ = lookBackHandler_ = 0;
+}
+
+void Drivo_Camera::OnStart() {
+    LoadSettings();
+    // Values first, handlers after: nothing is written at start-up.
+    if (Slider* s = distanceSlider.Get()) s->SetValueWithoutNotify(TPSDistance);
+    ConnectSlider(distanceSlider.Get(), "OnDistanceSliderValueChanged");
+    if (Slider* s = heightSlider.Get()) s->SetValueWithoutNotify(TPSHeight);
+    ConnectSlider(heightSlider.Get(), "OnHeightSliderValueChanged");
+    if (Slider* s = offsetXSlider.Get()) s->SetValueWithoutNotify(TPSOffset.x);
+    ConnectSlider(offsetXSlider.Get(), "OnOffsetXSliderValueChanged");
+    if (Slider* s = offsetYSlider.Get()) s->SetValueWithoutNotify(TPSOffset.y);
+    ConnectSlider(offsetYSlider.Get(), "OnOffsetYSliderValueChanged");
+    if (Slider* s = pitchAngleSlider.Get()) s->SetValueWithoutNotify(TPSPitch);
+    ConnectSlider(pitchAngleSlider.Get(), "OnPitchAngleSliderValueChanged");
+    if (Slider* s = offsetZSlider.Get()) s->SetValueWithoutNotify(TPSOffset.z);
+    ConnectSlider(offsetZSlider.Get(), "OnOffsetZSliderValueChanged");
+    ShowSettings();
+    if (Button* b = resetButton.Get()) {
+        const TypeInfo* type = TypeOf<Drivo_Camera>();
+        UIBinding binding;
+        binding.target = Ref<SceneObject>(&Object());
+        binding.typeName = type ? type->name : "";
+        binding.operation = "ResetToDefault";
+        binding.op = type ? type->FindOp("ResetToDefault") : nullptr;
+        if (binding.op) b->onClick.push_back(std::move(binding));
+    }
+}
+
+void Drivo_Camera::ConnectSlider(Slider* slider, const char* handler) {
+    if (!slider) return;
+    const TypeInfo* type = TypeOf<Drivo_Camera>();
+    const OpInfo* op = type ? type->FindOp(handler) : nullptr;
+    if (!op) {
+        Log::Error(std::string("Drivo_Camera: operation ") + handler + " is not registered.");
+        return;
+    }
+    UIBinding binding;
+    binding.target = Ref<SceneObject>(&Object());
+    binding.typeName = type->name;
+    binding.operation = handler;
+    binding.op = op;
+    slider->onValueChanged.push_back(std::move(binding));
+}
+
+// ---- targets -------------------------------------------------------------------------------------
+
+Drivo_Vehicle* Drivo_Camera::FollowedVehicle() const {
+    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    return v && v->Object().IsActiveInHierarchy() ? v : nullptr;
+}
+
+void Drivo_Camera::SetTarget(Drivo_Vehicle* vehicle) {
+    if (!vehicle) {
+        RemoveTarget();
+        return;
+    }
+    cameraTarget = CameraTarget{};
+    cameraTarget.playerVehicle = Ref<Drivo_Vehicle>(vehicle);
+    if (TPSAutoFocus) AutoFocus();
+    SetupForNewMode();
+    TPSLastRotation_ = vehicle->GetTransform().Rotation();
+}
+
+void Drivo_Camera::RemoveTarget() {
+    GetTransform().SetParent(nullptr, true);
+    cameraTarget.playerVehicle = Ref<Drivo_Vehicle>();
+}
+
+Drivo_InputManager& Drivo_Camera::InputManager() {
+    if (Drivo_InputManager* m = inputManager_.Get()) return *m;
+    Drivo_InputManager& m = Drivo_InputManager::Instance();
+    inputManager_ = Ref<Drivo_InputManager>(&m);
+    return m;
+}
+
+// ---- per frame ------------------------------------------------------------------------------------
+
+void Drivo_Camera::OnFrame() {
+    const float dt = Time::Delta();
+    timeSinceSpawn_ += dt;
+    acceleration_Smoothed = CameraSmoothing::Damp(acceleration_Smoothed, acceleration, accelerationVelocity_, 0.3f, dt);
+    Camera* cam = actualCamera.Get();
+    if (isRendering) {
+        if (cam && !cam->Object().IsActiveSelf()) cam->Object().SetActive(true);
+        if (cam) cam->fieldOfView += (targetFieldOfView - cam->fieldOfView) * Clamp01(dt * 5);
+        if (cameraTarget.Vehicle()) Inputs();
+    } else if (cam && cam->Object().IsActiveSelf()) {
+        cam->Object().SetActive(false);
+    }
+}
+
+void Drivo_Camera::Inputs() {
+    if (timeSinceSpawn_ < 1) return;
+    const Drivo_Inputs& in = InputManager().Inputs();
+    orbitX_ += in.orbitX;
+    orbitY_ = Clamp(orbitY_ - in.orbitY, minOrbitY, maxOrbitY);
+    float t = Clamp01(Time::Delta() * orbitSmooth);
+    orbitX_Smoothed_ = Lerp(orbitX_Smoothed_, orbitX_, t);
+    orbitY_Smoothed_ = Lerp(orbitY_Smoothed_, orbitY_, t);
+    zoomScroll_ = Clamp(zoomCamera_, minimumScroll, maximumScroll);
+}
+
+void Drivo_Camera::OnAfterFrame() {
+    if (!FollowedVehicle() || Time::Scale() <= 0) return;
+    switch (cameraMode) {
+        case CameraMode::TPS:
+            if (useOrbitInTPSCameraMode) ORBIT();
+            TPS();
+            break;
+        case CameraMode::FPS:
+            if (useOrbitInHoodCameraMode) ORBIT();
+            FPS();
+            break;
+        case CameraMode::WHEEL: WHEEL(); break;
+        case CameraMode::FIXED: FIXED(); break;
+        case CameraMode::CINEMATIC: CINEMATIC(); break;
+        case CameraMode::TOP: TOP(); break;
+    }
+    if (cameraMode != lastCameraMode_) SetupForNewMode();
+    lastCameraMode_ = cameraMode;
+    if (useAutoChangeCamera) {
+        autoChangeCameraTimer_ += Time::Delta();
+        if (autoChangeCameraTimer_ >= 10) {
+            autoChangeCameraTimer_ = 0;
+            ChangeCamera();
+        }
+    }
+}
+
+void Drivo_Camera::OnPhysicsStep() {
+    if (!FollowedVehicle()) return;
+    CheckIfOccluded();
+    Vec3 v = cameraTarget.Velocity();
+    float step = Time::Delta();
+    acceleration = step > 0 ? (v - lastVelocity) / step : Vec3();
+    lastVelocity = v;
+    acceleration.x = 0;
+    acceleration.y = 0;
+    acceleration = ClampMagnitude(acceleration, 10);
+}
+
+// ---- modes ---------------------------------------------------------------------------------------
+
+void Drivo_Camera::ChangeCamera() {
+    // Count 0 (the chase view) is always accepted, so this ends within six steps.
+    while (true) {
+        ++cameraSwitchCount;
+        if (cameraSwitchCount >= 6 || cameraSwitchCount < 0) cameraSwitchCount = 0;
+        switch (cameraSwitchCount) {
+            case 0: cameraMode = CameraMode::TPS; return;
+            case 1:
+                if (useHoodCameraMode && cameraTarget.HoodCamera()) {
+                    cameraMode = CameraMode::FPS;
+                    return;
+                }
+                break;
+            case 2:
+                if (useWheelCameraMode && cameraTarget.WheelCamera()) {
+                    cameraMode = CameraMode::WHEEL;
+                    return;
+                }
+                break;
+            case 3:
+                if (useFixedCameraMode) {
+                    cameraMode = CameraMode::FIXED;
+                    return;
+                }
+                break;
+            case 4:
+                if (useCinematicCameraMode) {
+                    cameraMode = CameraMode::CINEMATIC;
+                    return;
+                }
+                break;
+            case 5:
+                if (useTopCameraMode) {
+                    cameraMode = CameraMode::TOP;
+                    return;
+                }
+                break;
+        }
+    }
+}
+
+void Drivo_Camera::ChangeCamera(CameraMode mode) { cameraMode = mode; }
+
+void Drivo_Camera::SetupForNewMode() {
+    ResetCameraVariables();
+    Drivo_FixedCamera& fixed = FixedCamera();
+    fixed.canTrackNow = false;
+    Transform& root = GetTransform();
+    // Attaching keeps the local placement; zeroing it then puts the root on the anchor.
+    auto attach = [&](Transform& to) {
+        root.SetParent(&to, false);
+        root.SetLocalPosition(Vec3());
+        root.SetLocalRotation(Quat::Identity());
+    };
+    switch (cameraMode) {
+        case CameraMode::TPS:
+            root.SetParent(nullptr, true);
+            targetFieldOfView = TPSMinimumFOV;
+            break;
+        case CameraMode::FPS:
+            if (Drivo_HoodCamera* hood = cameraTarget.HoodCamera()) {
+                attach(hood->GetTransform());
+                hood->Settle();
+            }
+            targetFieldOfView = hoodCameraFOV;
+            break;
+        case CameraMode::WHEEL:
+            if (Drivo_WheelCamera* wheel = cameraTarget.WheelCamera()) attach(wheel->GetTransform());
+            targetFieldOfView = wheelCameraFOV;
+            break;
+        case CameraMode::FIXED:
+            attach(fixed.GetTransform());
+            fixed.canTrackNow = true;
+            targetFieldOfView = 60;
+            break;
+        case CameraMode::CINEMATIC:
+            attach(CinematicCamera().Pivot());
+            targetFieldOfView = 30;
+            break;
+        case CameraMode::TOP:
+            root.SetParent(nullptr, true);
+            if (SceneObject* p = pivot.Get()) {
+                p->GetTransform().SetLocalPosition(Vec3());
+                p->GetTransform().SetLocalRotation(Quat::Identity());
+            }
+            if (Drivo_Vehicle* v = cameraTarget.Vehicle()) {
+                const Transform& vt = v->GetTransform();
+                targetPosition_ = vt.Position() + vt.Forward() * topCameraDistanceOffset_;
+                root.SetPosition(vt.Position());
+            }
+            targetFieldOfView = minimumOrtSize;
+            break;
+    }
+}
+
+void Drivo_Camera::ResetCameraVariables() {
+    TPSTiltAngle_ = 0;
+    collisionPos_ = Vec3();
+    collisionRot_ = Quat::Identity();
+    collisionDirection_ = Vec3();
+    Camera* cam = actualCamera.Get();
+    if (cam) {
+        cam->GetTransform().SetLocalPosition(Vec3());
+        cam->GetTransform().SetLocalRotation(Quat::Identity());
+    }
+    if (SceneObject* p = pivot.Get()) {
+        p->GetTransform().SetLocalPosition(collisionPos_);
+        p->GetTransform().SetLocalRotation(collisionRot_);
+    }
+    zoomScroll_ = 0;
+    TPSStartRotation = Vec3();
+    if (cam) cam->orthographic = false;
+    occluded_ = false;
+    orbitResetTimer_ = 0;
+    orbitX_ = 0;
+    orbitY_ = 0;
+    lookBackNow = false;
+    direction_ = 1;
+    lastDirection_ = 1;
+    autoChangeCameraTimer_ = 0;
+    acceleration = Vec3();
+    lastVelocity = Vec3();
+    targetPosition_ = Vec3();
+}
+
+void Drivo_Camera::SetZoomUsable(bool usable) {
+    if (Button* b = zoomin.Get()) b->interactable = usable;
+    if (Button* b = zoomout.Get()) b->interactable = usable;
+}
+
+void Drivo_Camera::TPS() {
+    Drivo_Vehicle* v = FollowedVehicle();
+    if (!v) return;
+    SetZoomUsable(true);
+    const float dt = Time::Delta();
+    Transform& root = GetTransform();
+    const Transform& vt = v->GetTransform();
+    root.SetRotation(TPSLastRotation_);
+
+    const int32_t seen = v->Direction();
+    if (seen != lastDirection_) direction_ = seen;
+    lastDirection_ = seen;
+    const bool reversing = TPSAutoReverse && direction_ != 1;
+
+    float k = lookBackNow ? 1.0f : TPSRotationDamping;
+    if (TPSFreeFall && Time::SinceLevelLoad() >= 1 && !v->IsGrounded()) k = -500;
+    const float smoothTime = 1 - k;
+
+    const Vec3 current = root.EulerAngles();
+    const Vec3 attitude = vt.EulerAngles();
+    float x = 0;
+    if (TPSLockX) {
+        float goal = (lookBackNow || reversing) ? -attitude.x : attitude.x;
+        x = DampAngle(current.x, goal, xVelocity_, smoothTime, dt);
+    }
+    if (useOrbitInTPSCameraMode && orbitY_ != 0) x = orbitY_Smoothed_;
+    const float headingGoal = TPSLockY ? attitude.y + orbitX_Smoothed_ : orbitX_Smoothed_;
+    float y = DampAngle(current.y, headingGoal, yVelocity_, orbitWithRotationDamping ? smoothTime : 0.025f, dt);
+    float z = TPSLockZ ? DampAngle(current.z, attitude.z, zVelocity_, smoothTime, dt) : 0.0f;
+    // A bad attitude would poison the rig for good: skip the placement for this frame.
+    if (!IsFinite3(x, y, z)) return;
+
+    const Quat r = Quat::Euler(x, y, z);
+    Vec3 p = vt.Position() + r * Vec3(0, 0, -(TPSDistance + zoomScroll_)) + vt.Rotation() * TPSOffset +
+             Vec3(0, TPSHeight, 0);
+    if (TPSDynamic) p -= (vt.Rotation() * acceleration_Smoothed) / 20;
+    root.SetPositionAndRotation(p, r);
+
+    const float a = Clamp01(dt * 5);
+    collisionPos_ = Lerp(collisionPos_, Vec3(), a);
+    collisionRot_ = Lerp(collisionRot_, Quat::Identity(), dt * 5);
+    if (SceneObject* po = pivot.Get()) {
+        Transform& pt = po->GetTransform();
+        pt.SetLocalPosition(Lerp(pt.LocalPosition(), collisionPos_, Clamp01(dt * 10)));
+        pt.SetLocalRotation(Lerp(pt.LocalRotation(), collisionRot_, dt * 10));
+    }
+
+    targetFieldOfView = TPSMinimumFOV + (TPSMaximumFOV - TPSMinimumFOV) * std::min(std::fabs(cameraTarget.Speed()) / 150, 1.0f);
+
+    const float s = cameraTarget.Velocity().x;
+    TPSTiltAngle_ = TPSTiltMultiplier * TPSTiltMaximum * (Clamp(s, -1, 1) * std::fabs(s) / 250);
+
+    if (useOcclusion) OccludeRay(vt.Position());
+    TPSLastRotation_ = r;
+    // Pitch and tilt go on last, in the root's own axes, and stay out of the next run's smoothing.
+    root.SetRotation(r * Quat::Euler(TPSPitch, 0, TPSYaw + TPSTiltAngle_));
+}
+
+void Drivo_Camera::FPS() {
+    SetZoomUsable(false);
+    Drivo_Vehicle* v = FollowedVehicle();
+    if (!v) return;
+    Quat rotation = v->GetTransform().Rotation();
+    if (useOrbitInHoodCameraMode) rotation = rotation * Quat::Euler(orbitY_Smoothed_, orbitX_Smoothed_, 0);
+    GetTransform().SetRotation(rotation);
+}
+
+void Drivo_Camera::WHEEL() {
+    SetZoomUsable(false);
+    if (useOcclusion && occluded_) cameraMode = CameraMode::TPS;
+}
+
+void Drivo_Camera::FIXED() {
+    Drivo_FixedCamera& rig = FixedCamera();
+    if (rig.GetTransform().Parent()) rig.GetTransform().SetParent(nullptr, true);
+    if (useOcclusion && occluded_) {
+        rig.ChangePosition();
+        occluded_ = false;
+    }
+}
+
+void Drivo_Camera::CINEMATIC() {
+    Drivo_CinematicCamera& rig = CinematicCamera();
+    if (rig.GetTransform().Parent()) rig.GetTransform().SetParent(nullptr, true);
+    targetFieldOfView = rig.TargetFieldOfView();
+    if (useOcclusion && occluded_) cameraMode = CameraMode::TPS;
+}
+
+void Drivo_Camera::TOP() {
+    Drivo_Vehicle* v = FollowedVehicle();
+    if (!v) return;
+    Camera* cam = actualCamera.Get();
+    if (cam) cam->orthographic = useOrthoForTopCamera;
+    const float f = std::min(std::fabs(cameraTarget.Speed()) / 100, 1.0f);
+    topCameraDistanceOffset_ = maximumZDistanceOffset * f;
+    const float size = minimumOrtSize + (maximumOrtSize - minimumOrtSize) * f;
+    targetFieldOfView = size;
+    if (cam) cam->orthographicSize = size;
+    const Transform& vt = v->GetTransform();
+    targetPosition_ = vt.Position() + vt.Forward() * topCameraDistanceOffset_;
+    GetTransform().SetPositionAndRotation(targetPosition_, Quat::Euler(topCameraAngle));
+    if (SceneObject* p = pivot.Get()) p->GetTransform().SetLocalPosition(Vec3(0, 0, -topCameraDistance));
+}
+
+void Drivo_Camera::ORBIT() {
+    if (orbitX_ != oldOrbitX_) {
+        oldOrbitX_ = orbitX_;
+        orbitResetTimer_ = 2;
+    }
+    if (orbitY_ != oldOrbitY_) {
+        oldOrbitY_ = orbitY_;
+        orbitResetTimer_ = 2;
+    }
+    if (orbitResetTimer_ > 0) orbitResetTimer_ -= Time::Delta();
+    if (orbitReset && cameraTarget.Speed() >= 25 && orbitResetTimer_ <= 0) {
+        orbitX_ = 0;
+        orbitY_ = 0;
+    }
+}
+
+void Drivo_Camera::OnDrag(float dx, float dy) {
+    orbitX_ += dx * orbitXSpeed / 1000;
+    orbitResetTimer_ = 0;
+    orbitY_ -= dy * orbitYSpeed / 1000;
+}
+
+void Drivo_Camera::OnDrag(Vec2 axes) {
+    orbitX_ += axes.x * orbitXSpeed / 10;
+    orbitY_ -= axes.y * orbitYSpeed / 10;
+    orbitResetTimer_ = 0;
+}
+
+// ---- occlusion and shake --------------------------------------------------------------------------
+
+bool Drivo_Camera::HitsVehicle(const SceneObject* object) const {
+    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    return v && object && object->GetTransform().IsChildOf(v->GetTransform());
+}
+
+void Drivo_Camera::OccludeRay(Vec3 targetFollow) {
+    PhysicsWorld* world = PhysicsWorld::Current();
+    if (!world) return;
+    RaycastHit hit;
+    Transform& root = GetTransform();
+    if (!world->Linecast(targetFollow, root.Position(), hit, static_cast<uint32_t>(occlusionLayerMask), false)) return;
+    if (HitsVehicle(hit.object)) return;
+    root.SetPosition(hit.point + hit.normal * 0.2f);
+}
+
+void Drivo_Camera::CheckIfOccluded() {
+    PhysicsWorld* world = PhysicsWorld::Current();
+    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    if (!world || !v) return;
+    RaycastHit hit;
+    if (!world->Linecast(v->GetTransform().Position(), GetTransform().Position(), hit,
+                         static_cast<uint32_t>(occlusionLayerMask), false))
+        return;
+    if (!HitsVehicle(hit.object)) occluded_ = true;
+}
+
+void Drivo_Camera::Collision(const furrow::Collision& collision) {
+    if (!IsEnabled() || !isRendering || cameraMode != CameraMode::TPS || !TPSCollision) return;
+    if (collision.contacts.empty()) return;
+    const Transform& root = GetTransform();
+    const Vec3 v = collision.relativeVelocity;
+    const Vec3 n = collision.contacts[0].normal;
+    // Contacts along the camera's up direction (ground, roof) count for nothing.
+    const Vec3 w = v * (1 - std::fabs(Dot(root.Up(), n)));
+    const float length = w.Length();
+    const Vec3 d = length > 0.00001f ? w / length : Vec3();
+    if (length * std::fabs(Dot(n, d)) < 5) return;
+    collisionDirection_ = root.InverseTransformDirection(w) / 30;
+    collisionPos_ += collisionDirection_ * -5;
+    collisionRot_ = Quat::Euler(-10 * collisionDirection_.z, -10 * collisionDirection_.y, -10 * collisionDirection_.x);
+    if (Camera* cam = actualCamera.Get()) targetFieldOfView = cam->fieldOfView - std::min(v.Length(), 15.0f);
+}
+
+// ---- auto-focus ------------------------------------------------------------------------------------
+
+RoutineHandle Drivo_Camera::AutoFocus() {
+    // Nothing to measure without a target: the view keeps its distance.
+    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    if (!v) return {};
+    return StartRoutine(FocusRoutine(Drivo_MeasureBounds(v->GetTransform())));
+}
+
+RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds) { return StartRoutine(FocusRoutine(Drivo_MeasureBounds(bounds))); }
+
+RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2) {
+    return StartRoutine(FocusRoutine(Drivo_MeasureBounds(bounds1) + Drivo_MeasureBounds(bounds2)));
+}
+
+RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2, Transform& bounds3) {
+    return StartRoutine(
+        FocusRoutine(Drivo_MeasureBounds(bounds1) + Drivo_MeasureBounds(bounds2) + Drivo_MeasureBounds(bounds3)));
+}
+
+void Drivo_Camera::AutoFocus(std::initializer_list<Transform*> subjects) {
+    if (subjects.size() == 0) {
+        AutoFocus();
+        return;
+    }
+    float bounds = 0;
+    for (Transform* t : subjects) bounds += t ? Drivo_MeasureBounds(*t) : 0.0f;
+    StartRoutine(FocusRoutine(bounds));
+}
+
+Routine Drivo_Camera::FocusRoutine(float bounds) {
+    float timer = 3;
+    while (timer > 0) {
+        const float dt = Time::Delta();
+        timer -= dt;
+        const float t = Clamp01(dt * 2);
+        TPSDistance = Lerp(TPSDistance, bounds * 2.8f, t);
+        TPSHeight = Lerp(TPSHeight, bounds * 0.65f, t);
+        co_await NextFrame();
+    }
+    TPSDistance = bounds * 2.8f;
+    TPSHeight = bounds * 0.65f;
+}
+
+// ---- settings and zoom -------------------------------------------------------------------------------
+
+void Drivo_Camera::LoadSettings() {
+    Prefs& store = Store();
+    TPSDistance = store.GetFloat(kDistanceKey, TPSDistance);
+    TPSHeight = store.GetFloat(kHeightKey, TPSHeight);
+    TPSPitch = store.GetFloat(kPitchKey, TPSPitch);
+    TPSOffset.x = store.GetFloat(kOffsetXKey, TPSOffset.x);
+    TPSOffset.y = store.GetFloat(kOffsetYKey, TPSOffset.y);
+    TPSOffset.z = store.GetFloat(kOffsetZKey, TPSOffset.z);
+}
+
+void Drivo_Camera::ShowSettings() {
+    ShowValue(distanceText.Get(), TPSDistance);
+    ShowValue(heightText.Get(), TPSHeight);
+    ShowValue(offsetXText.Get(), TPSOffset.x);
+    ShowValue(offsetYText.Get(), TPSOffset.y);
+    ShowValue(offsetZText.Get(), TPSOffset.z);
+    ShowValue(pitchangleText.Get(), TPSPitch);
+}
+
+namespace {
+void Save(const char* key, float value) {
+    Store().SetFloat(key, value);
+    Store().Flush();
+}
+}  // namespace
+
+void Drivo_Camera::OnDistanceSliderValueChanged(float value) {
+    TPSDistance = value;
+    ShowValue(distanceText.Get(), TPSDistance);
+    Save(kDistanceKey, TPSDistance);
+}
+
+void Drivo_Camera::OnHeightSliderValueChanged(float value) {
+    TPSHeight = value;
+    ShowValue(heightText.Get(), TPSHeight);
+    Save(kHeightKey, TPSHeight);
+}
+
+void Drivo_Camera::OnPitchAngleSliderValueChanged(float value) {
+    TPSPitch = value;
+    ShowValue(pitchangleText.Get(), TPSPitch);
+    Save(kPitchKey, TPSPitch);
+}
+
+void Drivo_Camera::OnOffsetXSliderValueChanged(float value) {
+    TPSOffset.x = value;
+    ShowValue(offsetXText.Get(), TPSOffset.x);
+    Save(kOffsetXKey, TPSOffset.x);
+}
+
+void Drivo_Camera::OnOffsetYSliderValueChanged(float value) {
+    TPSOffset.y = value;
+    ShowValue(offsetYText.Get(), TPSOffset.y);
+    Save(kOffsetYKey, TPSOffset.y);
+}
+
+void Drivo_Camera::OnOffsetZSliderValueChanged(float value) {
+    TPSOffset.z = value;
+    ShowValue(offsetZText.Get(), TPSOffset.z);
+    Save(kOffsetZKey, TPSOffset.z);
+}
+
+void Drivo_Camera::ResetToDefault() {
+    TPSDistance = kDefaultDistance;
+    TPSHeight = kDefaultHeight;
+    TPSPitch = kDefaultPitch;
+    TPSOffset = Vec3();
+    // A slider whose value changes runs its handler, which writes its key; the keys go below.
+    if (Slider* s = distanceSlider.Get()) s->SetValue(TPSDistance);
+    if (Slider* s = heightSlider.Get()) s->SetValue(TPSHeight);
+    if (Slider* s = pitchAngleSlider.Get()) s->SetValue(TPSPitch);
+    if (Slider* s = offsetXSlider.Get()) s->SetValue(TPSOffset.x);
+    if (Slider* s = offsetYSlider.Get()) s->SetValue(TPSOffset.y);
+    if (Slider* s = offsetZSlider.Get()) s->SetValue(TPSOffset.z);
+    ShowSettings();
+    Prefs& store = Store();
+    for (const char* key : {kDistanceKey, kHeightKey, kPitchKey, kOffsetXKey, kOffsetYKey, kOffsetZKey}) store.DeleteKey(key);
+    store.Flush();
+}
+
+void Drivo_Camera::zoomIn() {
+    zoomCamera_ += 1;
+    TPS();
+}
+
+void Drivo_Camera::zoomOut() {
+    zoomCamera_ -= 1;
+    TPS();
+}
+
+// ---- registration ---------------------------------------------------------------------------------
+
+void Drivo_Camera::Register() {
+    RegisterType<Drivo_Camera>("Drivo_Camera")
+        .Field("zoomin", &Drivo_Camera::zoomin)
+        .Field("zoomout", &Drivo_Camera::zoomout)
+        .Field("isRendering", &Drivo_Camera::isRendering)
+        .Field("actualCamera", &Drivo_Camera::actualCamera)
+        .Field("pivot", &Drivo_Camera::pivot)
+        .Field("cameraMode", &Drivo_Camera::cameraMode)
+        .Field("TPSLockX", &Drivo_Camera::TPSLockX)
+        .Field("TPSLockY", &Drivo_Camera::TPSLockY)
+        .Field("TPSLockZ", &Drivo_Camera::TPSLockZ)
+        .Field("TPSFreeFall", &Drivo_Camera::TPSFreeFall)
+        .Field("TPSDynamic", &Drivo_Camera::TPSDynamic)
+        .Field("useTopCameraMode", &Drivo_Camera::useTopCameraMode)
+        .Field("useHoodCameraMode", &Drivo_Camera::useHoodCameraMode)
+        .Field("useOrbitInTPSCameraMode", &Drivo_Camera::useOrbitInTPSCameraMode)
+        .Field("useOrbitInHoodCameraMode", &Drivo_Camera::useOrbitInHoodCameraMode)
+        .Field("useWheelCameraMode", &Drivo_Camera::useWheelCameraMode)
+        .Field("useFixedCameraMode", &Drivo_Camera::useFixedCameraMode)
+        .Field("useCinematicCameraMode", &Drivo_Camera::useCinematicCameraMode)
+        .Field("useOrthoForTopCamera", &Drivo_Camera::useOrthoForTopCamera)
+        .Field("useOcclusion", &Drivo_Camera::useOcclusion)
+        .Field("occlusionLayerMask", &Drivo_Camera::occlusionLayerMask)
+        .Field("useAutoChangeCamera", &Drivo_Camera::useAutoChangeCamera)
+        .Field("topCameraAngle", &Drivo_Camera::topCameraAngle)
+        .Field("topCameraDistance", &Drivo_Camera::topCameraDistance)
+        .Field("maximumZDistanceOffset", &Drivo_Camera::maximumZDistanceOffset)
+        .Field("TPSDistance", &Drivo_Camera::TPSDistance)
+        .Field("TPSHeight", &Drivo_Camera::TPSHeight)
+        .Field("TPSRotationDamping", &Drivo_Camera::TPSRotationDamping)
+        .Field("TPSTiltMaximum", &Drivo_Camera::TPSTiltMaximum)
+        .Field("TPSTiltMultiplier", &Drivo_Camera::TPSTiltMultiplier)
+        .Field("TPSYaw", &Drivo_Camera::TPSYaw)
+        .Field("TPSPitch", &Drivo_Camera::TPSPitch)
+        .Field("distanceSlider", &Drivo_Camera::distanceSlider)
+        .Field("heightSlider", &Drivo_Camera::heightSlider)
+        .Field("offsetXSlider", &Drivo_Camera::offsetXSlider)
+        .Field("offsetYSlider", &Drivo_Camera::offsetYSlider)
+        .Field("offsetZSlider", &Drivo_Camera::offsetZSlider)
+        .Field("pitchAngleSlider", &Drivo_Camera::pitchAngleSlider)
+        .Field("distanceText", &Drivo_Camera::distanceText)
+        .Field("heightText", &Drivo_Camera::heightText)
+        .Field("offsetXText", &Drivo_Camera::offsetXText)
+        .Field("offsetYText", &Drivo_Camera::offsetYText)
+        .Field("offsetZText", &Drivo_Camera::offsetZText)
+        .Field("pitchangleText", &Drivo_Camera::pitchangleText)
+        .Field("resetButton", &Drivo_Camera::resetButton)
+        .Field("TPSAutoFocus", &Drivo_Camera::TPSAutoFocus)
+        .Field("TPSAutoReverse", &Drivo_Camera::TPSAutoReverse)
+        .Field("TPSCollision", &Drivo_Camera::TPSCollision)
+        .Field("TPSOffset", &Drivo_Camera::TPSOffset)
+        .Field("TPSStartRotation", &Drivo_Camera::TPSStartRotation)
+        .Field("targetFieldOfView", &Drivo_Camera::targetFieldOfView)
+        .Field("TPSMinimumFOV", &Drivo_Camera::TPSMinimumFOV)
+        .Field("TPSMaximumFOV", &Drivo_Camera::TPSMaximumFOV)
+        .Field("hoodCameraFOV", &Drivo_Camera::hoodCameraFOV)
+        .Field("wheelCameraFOV", &Drivo_Camera::wheelCameraFOV)
+        .Field("minimumOrtSize", &Drivo_Camera::minimumOrtSize)
+        .Field("maximumOrtSize", &Drivo_Camera::maximumOrtSize)
+        .Field("cameraSwitchCount", &Drivo_Camera::cameraSwitchCount)
+        .Field("acceleration", &Drivo_Camera::acceleration)
+        .Field("lastVelocity", &Drivo_Camera::lastVelocity)
+        .Field("acceleration_Smoothed", &Drivo_Camera::acceleration_Smoothed)
+        .Field("minimumScroll", &Drivo_Camera::minimumScroll)
+        .Field("maximumScroll", &Drivo_Camera::maximumScroll)
+        .Field("minOrbitY", &Drivo_Camera::minOrbitY)
+        .Field("maxOrbitY", &Drivo_Camera::maxOrbitY)
+        .Field("orbitXSpeed", &Drivo_Camera::orbitXSpeed)
+        .Field("orbitYSpeed", &Drivo_Camera::orbitYSpeed)
+        .Field("orbitSmooth", &Drivo_Camera::orbitSmooth)
+        .Field("orbitWithRotationDamping", &Drivo_Camera::orbitWithRotationDamping)
+        .Field("orbitReset", &Drivo_Camera::orbitReset)
+        .Field("lookBackNow", &Drivo_Camera::lookBackNow)
+        .Op("ChangeCamera", static_cast<void (Drivo_Camera::*)()>(&Drivo_Camera::ChangeCamera))
+        .Op("ChangeCameraMode", &Drivo_Camera::ChangeCameraMode)
+        .Op("ToggleCamera", &Drivo_Camera::ToggleCamera)
+        .Op("RemoveTarget", &Drivo_Camera::RemoveTarget)
+        .Op("ResetCameraVariables", &Drivo_Camera::ResetCameraVariables)
+        .Op("ResetToDefault", &Drivo_Camera::ResetToDefault)
+        .Op("BuildRig", &Drivo_Camera::BuildRig)
+        .Op("LoadSettings", &Drivo_Camera::LoadSettings)
+        .Op("OnDistanceSliderValueChanged", &Drivo_Camera::OnDistanceSliderValueChanged)
+        .Op("OnHeightSliderValueChanged", &Drivo_Camera::OnHeightSliderValueChanged)
+        .Op("OnPitchAngleSliderValueChanged", &Drivo_Camera::OnPitchAngleSliderValueChanged)
+        .Op("OnOffsetXSliderValueChanged", &Drivo_Camera::OnOffsetXSliderValueChanged)
+        .Op("OnOffsetYSliderValueChanged", &Drivo_Camera::OnOffsetYSliderValueChanged)
+        .Op("OnOffsetZSliderValueChanged", &Drivo_Camera::OnOffsetZSliderValueChanged)
+        .Op("zoomIn", &Drivo_Camera::zoomIn)
+        .Op("zoomOut", &Drivo_Camera::zoomOut);
+}
+
+}  // namespace furrow
