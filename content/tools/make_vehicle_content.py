@@ -143,6 +143,16 @@ def trailer():
     ]
     return {"objects": [obj("Trailer", comps=comps, children=kids)]}
 
+# Tractors and trailers live on their own layer, so the chase camera's occlusion test (its mask
+# leaves the layer out) never takes a hitched trailer for a wall.
+VEHICLE_LAYER = 8
+
+def on_layer(o, layer):
+    o["layer"] = layer
+    for c in o.get("children", []):
+        on_layer(c, layer)
+    return o
+
 def write(path, data):
     with open(path, "w") as f:
         json.dump(data, f, indent=1)
@@ -150,8 +160,8 @@ def write(path, data):
 
 os.makedirs(f"{ROOT}/templates", exist_ok=True)
 for i, t in enumerate(TRACTORS):
-    write(f"{ROOT}/templates/Tractor{i}.json", tractor(i, t))
-write(f"{ROOT}/templates/Trailer.json", trailer())
+    write(f"{ROOT}/templates/Tractor{i}.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in tractor(i, t)["objects"]]})
+write(f"{ROOT}/templates/Trailer.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in trailer()["objects"]]})
 
 # Test track: flat ground, a 10 degree ramp up to a plateau, a hill, a bank of obstacles.
 def ground_box(name, pos, size, color, rot=None):

@@ -9,6 +9,8 @@
 #include "core/time.h"
 #include "engine/physics/physics_internal.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 namespace furrow {
 namespace physics_detail {
 namespace {
@@ -1047,6 +1049,9 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         : impl(w), mask(m), hitTriggers(t), ignore(ig) {
         m_collisionFilterGroup = kGroupBody;
         m_collisionFilterMask = -1;
+        // Mesh and terrain surfaces are one-sided, as they are drawn: a ray that starts under
+        // the ground (a vehicle's origin sits at its wheels' contact) does not hit it from below.
+        m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     }
 
     bool Accept(const ColliderRec* c) const {

@@ -149,11 +149,15 @@ void Drivo_FixedCamera::ChangePosition() {
 }
 
 void Drivo_FixedCamera::OnFrame() {
+    const bool justStarted = canTrackNow && !wasTracking_;
+    wasTracking_ = canTrackNow;
     if (!canTrackNow) return;
     Drivo_Vehicle* v = Player();
     if (!v) return;
     sinceCheck_ += Time::Delta();
-    if (sinceCheck_ >= checkInterval) {
+    // The spot is checked at once when tracking starts, so the view never opens from a stale
+    // spot left far behind (or from where the rig was made).
+    if (sinceCheck_ >= checkInterval || justStarted) {
         sinceCheck_ = 0;
         Vec3 here = GetTransform().Position();
         if (Distance(here, v->GetTransform().Position()) > maxDistance || !Sees(here)) ChangePosition();

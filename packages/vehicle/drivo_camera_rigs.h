@@ -61,6 +61,7 @@ public:
 
 private:
     float sinceCheck_ = 0;
+    bool wasTracking_ = false;
 };
 
 // A rig that follows the vehicle while its child "Pivot" circles it, looking at it; the view

@@ -277,6 +277,38 @@ TEST_F(PhysicsTerrain, HeightsAreReadWrittenAndSampledOnTheColliderSurface) {
     EXPECT_TRUE(log.Contains("0..1"));
 }
 
+TEST_F(PhysicsTerrain, GroundAndMeshSurfacesAreHitOnlyFromTheirFront) {
+    // A 4 m square mesh facing up at y = 3, clockwise seen from above like every drawn mesh.
+    auto quad = std::make_shared<Mesh>();
+    quad->positions = {{-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2}};
+    quad->indices = {0, 1, 2, 0, 2, 3};
+    SceneObject* deck = Object("Deck", {8, 3, 0});
+    deck->AddComponent<MeshCollider>()->SetMesh(quad);
+    struct Case {
+        const char* name;
+        Vec3 from, to;
+        const char* expected;  // nullptr: no hit
+    };
+    const Case cases[] = {
+        {"terrain from above", {0, 5, 0}, {0, -5, 0}, "Land"},
+        {"terrain from below", {0, 0.5f, 0}, {0, 5, 0}, nullptr},
+        {"mesh from above", {8, 5, 0}, {8, 0, 0}, "Deck"},
+        {"mesh from below", {8, 2, 0}, {8, 5, 0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        bool got = world.Linecast(c.from, c.to, hit, kDefaultMask, false);
+        if (!c.expected) {
+            EXPECT_FALSE(got) << (hit.object ? hit.object->Name() : "");
+            continue;
+        }
+        ASSERT_TRUE(got);
+        EXPECT_EQ(hit.object->Name(), c.expected);
+        EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
+    }
+}
+
 TEST_F(PhysicsTerrain, WrittenHeightsMoveTheBodyOnThem) {
     struct Case {
         const char* name;
