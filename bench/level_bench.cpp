@@ -8,40 +8,13 @@
 #include <chrono>
 
 #include "app/frame_output.h"
-#include "app/game.h"
-#include "core/engine.h"
-#include "core/log.h"
+#include "bench/level_run.h"
 #include "packages/vehicle/drivo_autopilot.h"
 
 namespace furrow {
 namespace {
 
-// Loads level `level` of the no-trailer group (or the trailer group) with the log silenced.
-struct LevelRun {
-    explicit LevelRun(int level, int type) {
-        sink = Log::AddSink([](LogLevel, std::string_view) {});
-        GameConfig config;
-        ParseAdsMode("none", config.ads);
-        config.screenWidth = 1280;
-        config.screenHeight = 720;
-        game = std::make_unique<Game>(config);
-        Engine& e = game->GetEngine();
-        e.Store().SetInt("TruckLevelID", level);
-        e.Store().SetInt("LevelType", type);
-        e.Store().SetInt("TruckLevelNum", 5);
-        game->Start("MainLevel");
-    }
-    ~LevelRun() {
-        game.reset();
-        Log::RemoveSink(sink);
-    }
-    bool Finished() {
-        SceneObject* finish = game->GetEngine().ActiveScene().FindPath("HUD/Finish");
-        return finish && finish->IsActiveInHierarchy();
-    }
-    std::unique_ptr<Game> game;
-    int sink = 0;
-};
+using bench::LevelRun;
 
 void BM_LevelAutopilotDrive(benchmark::State& state) {
     double simulated = 0, wall = 0;

@@ -7,12 +7,9 @@
 // the renderer (operator new is counted in this program while the renderer draws; must be 0).
 #include <benchmark/benchmark.h>
 
-// The replacement operators below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "bench/alloc_counter.h"
 #include "core/core_types.h"
 #include "core/engine.h"
 #include "engine/render/gl_renderer.h"
@@ -20,21 +17,11 @@
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_types.h"
 
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace furrow {
 namespace {
+
+using bench::gAllocations;
+using bench::gCountAllocations;
 
 void BM_RenderShowroom(benchmark::State& state) {
     static OffscreenContext context;

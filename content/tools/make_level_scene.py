@@ -239,6 +239,8 @@ def hud():
     return {"name": "HUD", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}],
             "children": [
         {"name": "Controls", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1))], "children": [
+            # Drags that begin in the middle of the screen, clear of the other controls, orbit the view.
+            {"name": "DragArea", "components": [rect((0.22, 0.3), (0, 0), (0, 0), (0.78, 0.86)), {"type": "Drivo_TouchControl", "fields": {"type": "Drag"}}]},
             touch("Left", "<", "Left", (0, 0), (150, 150)), touch("Right", ">", "Right", (0, 0), (370, 150)),
             touch("Throttle", "GO", "Throttle", (1, 0), (-150, 170), (200, 240)), touch("Brake", "STOP", "Brake", (1, 0), (-380, 140)),
             touch("Handbrake", "P", "Handbrake", (1, 0), (-380, 360), (130, 130)),

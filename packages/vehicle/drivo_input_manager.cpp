@@ -185,9 +185,13 @@ void Drivo_InputManager::Refresh() {
         inputs.handbrakeInput = (in.GetKey(Key::Space) || touchHandbrake || pad.handbrake) ? 1.0f : 0.0f;
     }
 
+    Drivo_CameraInterface* camera = nullptr;
+    if (dragToCamera) {
+        if (Drivo_SceneManager* m = Drivo_SceneManager::Find()) camera = m->ActiveCamera();
+    }
     inputs.orbitX = 0;
     inputs.orbitY = 0;
-    if (dragging) {
+    if (dragging && !camera) {
         inputs.orbitX = drag.x * dragSensitivity;
         inputs.orbitY = drag.y * dragSensitivity;
     }
@@ -196,11 +200,7 @@ void Drivo_InputManager::Refresh() {
     inputs.scroll = {0, in.GetAxis("Mouse ScrollWheel")};
 
     if (!newFrame) return;
-    if (dragging && (drag.x != 0 || drag.y != 0)) {
-        if (Drivo_SceneManager* m = Drivo_SceneManager::Find()) {
-            if (Drivo_CameraInterface* cam = m->ActiveCamera()) cam->OnDrag(drag.x, drag.y);
-        }
-    }
+    if (camera && dragging && (drag.x != 0 || drag.y != 0)) camera->OnDrag(drag.x, drag.y);
 
     // Events last, once the record is complete: a handler may read it.
     bool cameraNow = touchCamera || pad.changeCamera;
@@ -219,6 +219,7 @@ void Drivo_InputManager::Register() {
     RegisterType<Drivo_InputManager>("Drivo_InputManager")
         .Field("inputs", &Drivo_InputManager::inputs)
         .Field("steerSpeed", &Drivo_InputManager::steerSpeed)
+        .Field("dragToCamera", &Drivo_InputManager::dragToCamera)
         .Field("dragSensitivity", &Drivo_InputManager::dragSensitivity)
         .Field("gamepadOrbitSpeed", &Drivo_InputManager::gamepadOrbitSpeed)
         .Op("ChangeCamera", &Drivo_InputManager::ChangeCamera)

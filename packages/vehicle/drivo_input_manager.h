@@ -9,8 +9,9 @@
 //             right trigger throttle, left trigger brake, A handbrake, Y change camera, B held
 //             looks back, right stick orbits;
 //   touch     the enabled Drivo_TouchControl components: a control is pressed while a touch, or
-//             a held left mouse button, is inside its screen rect; a Drag control feeds orbitX /
-//             orbitY and the camera's OnDrag with drags that began on it.
+//             a held left mouse button, is inside its screen rect; a Drag control passes the
+//             drags that began on it to the camera's OnDrag (or to orbitX / orbitY, see
+//             dragToCamera).
 // SetScriptedInput (used by `furrow sim drive`) holds throttle, steer, brake and handbrake from
 // then on, overriding keys, pad and touch for those four.
 // Events: OnChangeCamera (a press of C, Y or a Camera control), OnLookBack(held) whenever the
@@ -63,7 +64,10 @@ class Drivo_InputManager : public Script {
 public:
     Drivo_Inputs inputs;
     float steerSpeed = 4;            // per second, how fast digital steering (keys, touch) swings
-    float dragSensitivity = 0.25f;   // orbit degrees per pixel of drag
+    // A drag on the drag area goes to exactly one place: the active camera's OnDrag (which has
+    // its own gain), or, with this off or no camera, the record's orbitX / orbitY.
+    bool dragToCamera = true;
+    float dragSensitivity = 0.25f;   // record orbit degrees per pixel of drag
     float gamepadOrbitSpeed = 150;   // orbit degrees per second at full stick
 
     // The scene's input manager; one is made (object "Drivo_InputManager") when there is none.

@@ -124,37 +124,47 @@ TEST_F(VehicleInput, TouchControlsArePressedWhileATouchOrMouseIsInside) {
     EXPECT_FLOAT_EQ(Record().steerInput, 0);
 }
 
-TEST_F(VehicleInput, DragAreaFeedsTheOrbitAndTheCamera) {
+TEST_F(VehicleInput, DragAreaFeedsEitherTheCameraOrTheOrbitRecord) {
     Drivo_TouchControl* area = Control(Drivo_TouchType::Drag, {400, 1000});
     Drivo_FollowCamera* cam = engine.CreateObject("MainCamera")->AddComponent<Drivo_FollowCamera>();
     Spawn("Tractor0");
     Inputs().dragSensitivity = 0.5f;
     InputState& in = engine.InputData();
     Vec2 p = Centre(*area);
-    in.QueueTouch(3, TouchPhase::Began, p);
-    engine.RunFrame(1 / 60.f);
-    EXPECT_FLOAT_EQ(Record().orbitX, 0);
-    in.QueueTouch(3, TouchPhase::Moved, p + Vec2(40, -10));
-    engine.RunFrame(1 / 60.f);
-    EXPECT_TRUE(area->IsPressed());
-    EXPECT_FLOAT_EQ(Record().orbitX, 20);
-    EXPECT_FLOAT_EQ(Record().orbitY, -5);
-    EXPECT_NEAR(cam->OrbitYaw(), 40 * cam->dragDegreesPerPixel, 1e-3f);
-    // Still the same drag outside the area; the orbit is per frame, not accumulated.
-    in.QueueTouch(3, TouchPhase::Moved, p + Vec2(1000, -10));
-    engine.RunFrame(1 / 60.f);
-    EXPECT_FLOAT_EQ(Record().orbitX, 480);
-    engine.RunFrame(1 / 60.f);
-    EXPECT_FLOAT_EQ(Record().orbitX, 0);
-    in.QueueTouch(3, TouchPhase::Ended, p + Vec2(1000, -10));
-    engine.RunFrame(1 / 60.f);
-    EXPECT_FALSE(area->IsPressed());
+    int finger = 3;
+    for (bool toCamera : {true, false}) {
+        SCOPED_TRACE(toCamera ? "to the camera" : "to the record");
+        Inputs().dragToCamera = toCamera;
+        const float yawBefore = cam->OrbitYaw();
+        const float recordGain = toCamera ? 0.0f : 0.5f;
+        in.QueueTouch(finger, TouchPhase::Began, p);
+        engine.RunFrame(1 / 60.f);
+        EXPECT_FLOAT_EQ(Record().orbitX, 0);
+        in.QueueTouch(finger, TouchPhase::Moved, p + Vec2(40, -10));
+        engine.RunFrame(1 / 60.f);
+        EXPECT_TRUE(area->IsPressed());
+        EXPECT_FLOAT_EQ(Record().orbitX, 40 * recordGain);
+        EXPECT_FLOAT_EQ(Record().orbitY, -10 * recordGain);
+        EXPECT_NEAR(Mathf::DeltaAngle(yawBefore, cam->OrbitYaw()), toCamera ? 40 * cam->dragDegreesPerPixel : 0, 1e-3f);
+        // Still the same drag outside the area; the orbit is per frame, not accumulated.
+        in.QueueTouch(finger, TouchPhase::Moved, p + Vec2(1000, -10));
+        engine.RunFrame(1 / 60.f);
+        EXPECT_FLOAT_EQ(Record().orbitX, 960 * recordGain);
+        engine.RunFrame(1 / 60.f);
+        EXPECT_FLOAT_EQ(Record().orbitX, 0);
+        in.QueueTouch(finger, TouchPhase::Ended, p + Vec2(1000, -10));
+        engine.RunFrame(1 / 60.f);
+        EXPECT_FALSE(area->IsPressed());
+        ++finger;
+    }
     // A touch that begins elsewhere is no drag.
-    in.QueueTouch(4, TouchPhase::Began, {5, 5});
+    const float yaw = cam->OrbitYaw();
+    in.QueueTouch(9, TouchPhase::Began, {5, 5});
     engine.RunFrame(1 / 60.f);
-    in.QueueTouch(4, TouchPhase::Moved, p);
+    in.QueueTouch(9, TouchPhase::Moved, p);
     engine.RunFrame(1 / 60.f);
     EXPECT_FLOAT_EQ(Record().orbitX, 0);
+    EXPECT_FLOAT_EQ(cam->OrbitYaw(), yaw);
 }
 
 TEST_F(VehicleInput, GamepadAndScriptedInputCombineWithTheKeys) {

@@ -1,0 +1,38 @@
+// A level of the level scene loaded in a headless Game with the log silenced, for benchmarks.
+#pragma once
+#include <memory>
+
+#include "app/game.h"
+#include "core/engine.h"
+#include "core/log.h"
+
+namespace furrow::bench {
+
+struct LevelRun {
+    // `type` 0 is the trailer group, 1 the no-trailer group.
+    explicit LevelRun(int level, int type) {
+        sink = Log::AddSink([](LogLevel, std::string_view) {});
+        GameConfig config;
+        ParseAdsMode("none", config.ads);
+        config.screenWidth = 1280;
+        config.screenHeight = 720;
+        game = std::make_unique<Game>(config);
+        Engine& e = game->GetEngine();
+        e.Store().SetInt("TruckLevelID", level);
+        e.Store().SetInt("LevelType", type);
+        e.Store().SetInt("TruckLevelNum", 5);
+        game->Start("MainLevel");
+    }
+    ~LevelRun() {
+        game.reset();
+        Log::RemoveSink(sink);
+    }
+    bool Finished() {
+        SceneObject* finish = game->GetEngine().ActiveScene().FindPath("HUD/Finish");
+        return finish && finish->IsActiveInHierarchy();
+    }
+    std::unique_ptr<Game> game;
+    int sink = 0;
+};
+
+}  // namespace furrow::bench
