@@ -71,6 +71,12 @@ struct BareBulletLevel::Impl {
     explicit Impl(const Options& o) {
         world.setGravity(btVector3(0, -9.81f, 0));
         world.setInternalTickCallback(&PreTick, this, true);
+        // Configured as the engine's world is: static objects rest and keep their bounds.
+        world.setForceUpdateAllAabbs(false);
+        auto makeStatic = [](btCollisionObject& o) {
+            o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            o.setActivationState(ISLAND_SLEEPING);
+        };
         int res = o.terrainResolution;
         heights.assign(static_cast<size_t>(res) * res, 0.f);
         auto field = std::make_unique<btHeightfieldTerrainShape>(res, res, heights.data(), 0.f, 1.f, 1, false);
@@ -79,6 +85,7 @@ struct BareBulletLevel::Impl {
         auto ground = std::make_unique<btCollisionObject>();
         ground->setCollisionShape(field.get());
         ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, 5, 0)));
+        makeStatic(*ground);
         world.addCollisionObject(ground.get(), btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         shapes.push_back(std::move(field));
@@ -90,6 +97,7 @@ struct BareBulletLevel::Impl {
             obj->setCollisionShape(box.get());
             float x = -150 + 15.0f * static_cast<float>(i % 20), z = 60 + 15.0f * static_cast<float>(i / 20);
             obj->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(x, 1, z)));
+            makeStatic(*obj);
             world.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
             objects.push_back(std::move(obj));

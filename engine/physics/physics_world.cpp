@@ -58,6 +58,10 @@ WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o) {
     // body must not hop off the ground (and begin its collision a second time).
     world.getSolverInfo().m_splitImpulse = true;
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
+    // Only awake bodies move, so only their bounds are refreshed each step. A static collider
+    // that moves is rebuilt (new bounds on insertion); a body moved by a script has its bounds
+    // refreshed where it is placed.
+    world.setForceUpdateAllAabbs(false);
 }
 
 WorldImpl::~WorldImpl() { DetachAll(); }
@@ -421,6 +425,9 @@ void WorldImpl::Place(ColliderRec& c) {
         int flags = btCollisionObject::CF_STATIC_OBJECT;
         if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         c.object->setCollisionFlags(flags);
+        // Static ground and walls rest like Bullet's static bodies do (their bounds are not
+        // refreshed every step); triggers stay awake so a body resting in one stays inside it.
+        if (!c.trigger) c.object->setActivationState(ISLAND_SLEEPING);
         world.addCollisionObject(c.object.get(), c.trigger ? kGroupStaticTrigger : kGroupStatic,
                                  kGroupBody | kGroupBodyTrigger);
     } else if (c.trigger) {
@@ -781,6 +788,7 @@ void WorldImpl::PullBodies() {
                 // of the move from it; a dynamic body is placed outright.
                 if (!b.kinematic) b.rb->setInterpolationWorldTransform(pose);
                 b.rb->activate(true);
+                world.updateSingleAabb(b.rb.get());
             }
         }
         b.prevPos = b.lastPos;
@@ -818,6 +826,7 @@ void WorldImpl::PushBodies() {
             b.rb->setWorldTransform(BodyPoseFromObject(b));
             b.rb->setLinearVelocity(btVector3(0, 0, 0));
             b.rb->setAngularVelocity(btVector3(0, 0, 0));
+            world.updateSingleAabb(b.rb.get());
             continue;
         }
         Transform& t = b.raw->Object().GetTransform();

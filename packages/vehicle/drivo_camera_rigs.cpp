@@ -8,6 +8,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
+#include "packages/vehicle/drivo_find.h"
 #include "packages/vehicle/drivo_scene_manager.h"
 #include "packages/vehicle/drivo_vehicle.h"
 
@@ -18,9 +19,8 @@ namespace {
 
 template <class T>
 T& SingleInstance(const char* name) {
-    Engine& engine = Engine::Current();
-    if (T* found = engine.FindObjectOfType<T>(true)) return *found;
-    return *engine.CreateObject(name)->AddComponent<T>();
+    if (T* found = Drivo_FindSingle<T>()) return *found;
+    return *Engine::Current().CreateObject(name)->AddComponent<T>();
 }
 
 Drivo_Vehicle* Player() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/engine.h"
+#include "packages/vehicle/drivo_find.h"
 #include "core/input.h"
 #include "core/time.h"
 #include "core/ui.h"
@@ -47,10 +48,7 @@ void Drivo_TouchControl::OnDisable() {
     std::erase_if(TouchControls(), [this](const Ref<Drivo_TouchControl>& r) { return !r || r.Get() == this; });
 }
 
-Drivo_InputManager* Drivo_InputManager::Find() {
-    if (!Engine::HasCurrent()) return nullptr;
-    return Engine::Current().FindObjectOfType<Drivo_InputManager>(true);
-}
+Drivo_InputManager* Drivo_InputManager::Find() { return Drivo_FindSingle<Drivo_InputManager>(); }
 
 Drivo_InputManager& Drivo_InputManager::Instance() {
     if (Drivo_InputManager* found = Find()) return *found;

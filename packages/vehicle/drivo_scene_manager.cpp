@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/engine.h"
+#include "packages/vehicle/drivo_find.h"
 #include "packages/vehicle/drivo_camera_interface.h"
 #include "packages/vehicle/drivo_vehicle.h"
 
@@ -18,10 +19,7 @@ Drivo_CameraInterface* Drivo_FindCameraInterface(const SceneObject& object) {
     return nullptr;
 }
 
-Drivo_SceneManager* Drivo_SceneManager::Find() {
-    if (!Engine::HasCurrent()) return nullptr;
-    return Engine::Current().FindObjectOfType<Drivo_SceneManager>(true);
-}
+Drivo_SceneManager* Drivo_SceneManager::Find() { return Drivo_FindSingle<Drivo_SceneManager>(); }
 
 Drivo_SceneManager& Drivo_SceneManager::Instance() {
     if (Drivo_SceneManager* found = Find()) return *found;
