@@ -318,7 +318,7 @@ void Engine::ResumeRoutines(bool endOfFrame) {
 void Engine::OnComponentAdded(Component& component) {
     if (auto* s = dynamic_cast<Script*>(&component)) {
         s->serial_ = nextScriptSerial_++;
-        scripts_.emplace_back(s);
+        if (s->UsesFrameHooks()) scripts_.emplace_back(s);
         RefreshScript(*s);
     }
 }
@@ -687,7 +687,7 @@ void Engine::ApplySceneSwap(std::unique_ptr<Scene> next) {
         for (auto& c : r.Get()->components_) {
             if (auto* s = dynamic_cast<Script*>(c.get()); s && s->serial_ == 0) {
                 s->serial_ = nextScriptSerial_++;
-                scripts_.emplace_back(s);
+                if (s->UsesFrameHooks()) scripts_.emplace_back(s);
             }
         }
     }

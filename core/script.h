@@ -40,6 +40,11 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
+    // Components that never use OnStart, OnFrame, OnAfterFrame or OnPhysicsStep (colliders,
+    // renderers, lights...) answer false, and the frame's passes never visit them; every other
+    // hook still reaches them.
+    virtual bool UsesFrameHooks() const { return true; }
+
     bool HasStarted() const { return started_; }
     bool HasCreated() const { return created_; }
 

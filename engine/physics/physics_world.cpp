@@ -206,11 +206,12 @@ BodyRec* WorldImpl::FindOwner(Component& c) const {
 void WorldImpl::ComputeSignature(ColliderRec& c, std::array<float, 12>& s) const {
     s.fill(0);
     Collider& col = *c.raw;
-    s[0] = static_cast<float>(col.ShapeKind());
+    const ColliderShape kind = col.ShapeKind();
+    s[0] = static_cast<float>(kind);
     s[1] = col.isTrigger ? 1.f : 0.f;
     s[2] = col.friction;
     s[3] = col.bounciness;
-    switch (col.ShapeKind()) {
+    switch (kind) {
         case ColliderShape::Box: {
             auto& b = static_cast<BoxCollider&>(col);
             s[4] = b.center.x, s[5] = b.center.y, s[6] = b.center.z;

@@ -25,6 +25,7 @@ public:
 
 class MeshRenderer : public Script {
 public:
+    bool UsesFrameHooks() const override { return false; }
     std::vector<AssetRef<Material>> materials;
     bool castShadows = true;
     bool receiveShadows = true;
