@@ -66,8 +66,7 @@ Engine::Engine(EngineOptions options, std::unique_ptr<Prefs> prefs)
 }
 
 Engine::~Engine() {
-    std::vector<Transform*> roots = activeScene_->Roots();
-    for (Transform* root : roots) DestroyNow(&root->Object());
+    DestroyEveryRoot();
     for (auto& slot : routines_) {
         if (slot->handle) slot->handle.destroy();
     }
@@ -663,11 +662,23 @@ void Engine::RemoveSceneActivatedHook(int id) {
     std::erase_if(sceneHooks_, [id](auto& entry) { return entry.first == id; });
 }
 
-void Engine::ApplySceneSwap(std::unique_ptr<Scene> next) {
-    std::vector<Transform*> roots = activeScene_->Roots();
-    for (Transform* root : roots) {
-        if (!root->Object().IsDestroyed()) DestroyNow(&root->Object());
+void Engine::DestroyEveryRoot() {
+    // Taking one object down may let another go to the top level (a vehicle unregistering lets
+    // its camera go): repeat until nothing is left, so every script hears OnDisable and OnDestroy.
+    for (int pass = 0; pass < 8; ++pass) {
+        std::vector<Transform*> roots = activeScene_->Roots();
+        bool any = false;
+        for (Transform* root : roots) {
+            if (root->Object().IsDestroyed()) continue;
+            DestroyNow(&root->Object());
+            any = true;
+        }
+        if (!any) return;
     }
+}
+
+void Engine::ApplySceneSwap(std::unique_ptr<Scene> next) {
+    DestroyEveryRoot();
     pendingDestroys_.clear();
     physicsAccumulator_ = 0;
     // Routines of the old scene are gone with their objects; the slots go at the next prune.

@@ -188,6 +188,7 @@ private:
     // Runs a routine to its next wait and schedules that wait (or retires it when it ended).
     void Resume(RoutineSlot& slot);
     void FinishFrame();
+    void DestroyEveryRoot();
     void ApplySceneSwap(std::unique_ptr<Scene> next);
     std::unique_ptr<Scene> BuildScene(const std::string& name, std::string& error);
     void AdvanceAsyncLoad();

@@ -256,6 +256,45 @@ TEST(Frame, HooksRoutinesDestroysAndSceneChangesRunInFrameOrder) {
     }
 }
 
+// Destroying an object may let another go to the top level (a vehicle letting its camera go):
+// that one is taken down too, with its hooks, whether the engine ends or the scene changes.
+class Releaser : public Script {
+public:
+    Ref<SceneObject> kept;
+    void OnDestroy() override {
+        if (SceneObject* k = kept.Get()) k->GetTransform().SetParent(nullptr);
+    }
+};
+
+TEST(Frame, ObjectsLetGoWhileTheirSceneEndsAreTakenDownToo) {
+    RegisterProbe();
+    test::ContentDir content;
+    content.Scene("First", "first.json", SceneOf("First", {"A"}));
+    content.Scene("Second", "second.json", SceneOf("Second", {"X"}));
+    for (bool sceneChange : {false, true}) {
+        SCOPED_TRACE(sceneChange ? "scene change" : "engine ends");
+        auto engine = test::MakeEngine(content);
+        ASSERT_TRUE(engine->LoadSceneNow("First"));
+        SceneObject* releaser = engine->CreateObject("Releaser");
+        SceneObject* holder = engine->CreateObject("Holder");
+        SceneObject* kept = engine->CreateObject("Kept", &holder->GetTransform());
+        kept->AddComponent<Probe>()->label = "K";
+        releaser->AddComponent<Releaser>()->kept = Ref<SceneObject>(kept);
+        engine->RunFrame(0.02f);
+        Trace().clear();
+        if (sceneChange) {
+            ASSERT_TRUE(engine->LoadSceneNow("Second"));
+        } else {
+            engine.reset();
+        }
+        std::vector<std::string> k;
+        for (const std::string& line : Trace()) {
+            if (line.rfind("K.", 0) == 0) k.push_back(line);
+        }
+        EXPECT_EQ(Lines(k), Lines({"K.OnDisable", "K.OnDestroy"}));
+    }
+}
+
 // A non-blocking load builds one root a frame, reports its progress, and swaps at the end of the
 // frame that built the last root; until then the old scene plays on.
 TEST(Frame, AsyncLoadBuildsOneRootPerFrame) {
