@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/engine.h"
-#include "packages/vehicle/drivo_find.h"
 #include "core/input.h"
 #include "core/time.h"
 #include "core/ui.h"
 #include "packages/vehicle/drivo_camera_interface.h"
+#include "packages/vehicle/drivo_find.h"
 #include "packages/vehicle/drivo_scene_manager.h"
 
 namespace furrow {
@@ -114,11 +114,17 @@ void Drivo_InputManager::Refresh() {
         }
         if (c->type == Drivo_TouchType::Drag) {
             // A drag belongs to the pointer that began it on the area, wherever it moves after.
+            // A press on a button, slider or panel drawn over the area is the UI's, not a drag.
+            auto startsHere = [&](Vec2 at) {
+                if (!r.Contains(at)) return false;
+                SceneObject* hit = ui::HitTest(engine, at);
+                return !hit || hit->GetTransform().IsChildOf(c->GetTransform());
+            };
             if (dragPointer_ == kNoPointer && r.width > 0) {
                 for (const Touch& t : in.Touches()) {
-                    if (t.phase == TouchPhase::Began && r.Contains(t.position)) dragPointer_ = t.fingerId;
+                    if (t.phase == TouchPhase::Began && startsHere(t.position)) dragPointer_ = t.fingerId;
                 }
-                if (dragPointer_ == kNoPointer && in.GetKeyDown(Key::Mouse0) && r.Contains(in.PointerPosition()))
+                if (dragPointer_ == kNoPointer && in.GetKeyDown(Key::Mouse0) && startsHere(in.PointerPosition()))
                     dragPointer_ = kMousePointer;
             }
             c->pressed_ = dragPointer_ != kNoPointer;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/engine.h"
-#include "packages/vehicle/drivo_find.h"
 #include "packages/vehicle/drivo_camera_interface.h"
+#include "packages/vehicle/drivo_find.h"
 #include "packages/vehicle/drivo_vehicle.h"
 
 namespace furrow {

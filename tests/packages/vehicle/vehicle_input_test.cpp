@@ -157,12 +157,26 @@ TEST_F(VehicleInput, DragAreaFeedsEitherTheCameraOrTheOrbitRecord) {
         EXPECT_FALSE(area->IsPressed());
         ++finger;
     }
-    // A touch that begins elsewhere is no drag.
+    // A touch that begins elsewhere, or on a panel drawn over the area, is no drag.
     const float yaw = cam->OrbitYaw();
     in.QueueTouch(9, TouchPhase::Began, {5, 5});
     engine.RunFrame(1 / 60.f);
     in.QueueTouch(9, TouchPhase::Moved, p);
     engine.RunFrame(1 / 60.f);
+    in.QueueTouch(9, TouchPhase::Ended, p);
+    engine.RunFrame(1 / 60.f);
+    SceneObject* panel = engine.CreateObject("Panel", &canvas_->GetTransform());
+    UIRect* pr = panel->AddComponent<UIRect>();
+    pr->anchorMin = pr->anchorMax = pr->pivot = {0, 0};
+    pr->anchoredPosition = {400, 1000};
+    pr->sizeDelta = {100, 100};
+    panel->AddComponent<Image>();
+    Vec2 onPanel = ui::ScreenRect(*panel).Center();
+    in.QueueTouch(10, TouchPhase::Began, onPanel);
+    engine.RunFrame(1 / 60.f);
+    in.QueueTouch(10, TouchPhase::Moved, onPanel + Vec2(40, 0));
+    engine.RunFrame(1 / 60.f);
+    EXPECT_FALSE(area->IsPressed());
     EXPECT_FLOAT_EQ(Record().orbitX, 0);
     EXPECT_FLOAT_EQ(cam->OrbitYaw(), yaw);
 }
