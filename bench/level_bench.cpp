@@ -9,6 +9,7 @@
 
 #include "app/frame_output.h"
 #include "bench/level_run.h"
+#include "engine/render/quality_settings.h"
 #include "packages/vehicle/drivo_autopilot.h"
 
 namespace furrow {
@@ -41,6 +42,7 @@ void BM_LevelAutopilotDrive(benchmark::State& state) {
 BENCHMARK(BM_LevelAutopilotDrive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LevelOffscreenFrame(benchmark::State& state) {
+    QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
     LevelRun run(1, 0);
     FrameOutput output;
     if (!output.UseOffscreen(run.game->GetEngine())) {
@@ -54,8 +56,11 @@ void BM_LevelOffscreenFrame(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = output.DrawCalls();
+    state.SetLabel(std::string("quality ") + QualitySettings::Current().name);
+    QualitySettings::SetQualityLevel(3);
 }
-BENCHMARK(BM_LevelOffscreenFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+// The game's default quality is 3 ("Good"); 0 and 1 show what shadows cost on the software rasteriser.
+BENCHMARK(BM_LevelOffscreenFrame)->Arg(3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 }  // namespace furrow
