@@ -1,4 +1,5 @@
-// The `furrow` executable: play, sim, demo, prefs.
+// The `furrow` executable: play, sim, demo, prefs, bench.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -10,6 +11,8 @@
 #include "core/ui.h"
 #include "packages/vehicle/drivo_autopilot.h"
 #include <filesystem>
+#include <unistd.h>
+
 #include "app/sim.h"
 #include "core/log.h"
 #include "engine/storage/sqlite_prefs.h"
@@ -31,7 +34,28 @@ void Usage(std::ostream& out) {
            "       furrow sim [--scene NAME] [--prefs FILE] [--ads ready|none] [--date YYYYMMDD] [--fps N]\n"
            "                  [--screen WxH] [--render DIR] [--dev] [SCRIPT]\n"
            "       furrow demo\n"
-           "       furrow prefs [--prefs FILE] dump | get KEY | set KEY int|float|string VALUE | delete KEY\n";
+           "       furrow prefs [--prefs FILE] dump | get KEY | set KEY int|float|string VALUE | delete KEY\n"
+           "       furrow bench [--benchmark_filter=REGEX] [other benchmark options]\n";
+}
+
+// The benchmarks are their own program, built beside this one (build/bench/furrow_bench); it is
+// started in this process's place with the remaining arguments, no shell in between.
+int RunBench(const std::vector<std::string>& args) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path bench = self.parent_path().parent_path() / "bench" / "furrow_bench";
+    if (ec || !std::filesystem::exists(bench)) {
+        std::cerr << "furrow: the benchmarks are not built (looked for " << bench.string() << "); run scripts/build\n";
+        return 2;
+    }
+    std::vector<std::string> owned{bench.string()};
+    owned.insert(owned.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    std::cerr << "furrow: could not start " << bench.string() << ": " << std::strerror(errno) << "\n";
+    return 1;
 }
 
 // Headless play and the demo: the game runs by itself from the splash into the garage and opens
@@ -169,6 +193,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest = args;
     if (!args.empty() && args[0] == mode) rest.erase(rest.begin());
 
+    if (mode == "bench") return RunBench(rest);
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             Usage(std::cout);
