@@ -64,6 +64,7 @@ struct GpuTexture {
 
 struct SceneProgram {
     GLuint id = 0;
+    bool failed = false;  // built once and refused: the items that need it are not drawn
     GLint uModel, uNormalMatrix, uViewProj, uView, uShadowMatrix, uWind, uTime, uColor, uMainTex, uReflectionTex,
         uShadowMap, uSunDir, uSunColor, uAmbient, uShadowParams, uShadowBias, uFogParams, uFogColor, uViewport,
         uRockColor;
@@ -222,7 +223,12 @@ struct GlRenderer::Impl {
     size_t instanceCapacity = 0;
 
     // programs
-    SceneProgram scene[kKindCount][2];
+    // Shadow reception (none, hard, soft) and fog mode (none, linear, exponential, squared) are
+    // compiled in, not branched on: the software rasteriser runs both sides of a branch, so a
+    // uniform that switches shadows off would still pay for every shadow-map tap. Variants are
+    // built the first time they are drawn.
+    static constexpr int kShadowVariants = 3, kFogVariants = 4;
+    SceneProgram scene[kKindCount][2][kShadowVariants][kFogVariants];
     SceneProgram depth[2][2];  // [foliage][instanced]
     GLuint skyProgram = 0, skyVao = 0;
     GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skySunDir = -1,
@@ -280,6 +286,38 @@ struct GlRenderer::Impl {
     explicit Impl(Engine& e) : engine(e) {}
 
     // ---- set-up ----------------------------------------------------------------------------
+
+    static const char* KindDefines(int kind) {
+        static const char* kDefines[kKindCount] = {
+            "",                          // Lit
+            "#define VERTEXCOLOR\n",     // VertexColor
+            "#define UNLIT\n",           // Unlit
+            "",                          // Transparent
+            "#define TERRAIN\n",         // Terrain
+            "#define MIRROR\n",          // Mirror
+            "#define FOLIAGE\n",         // Foliage
+        };
+        return kDefines[kind];
+    }
+
+    bool BuildSceneVariant(int kind, int inst, int shadows, int fog) {
+        SceneProgram& p = scene[kind][inst][shadows][fog];
+        std::string defines = std::string(inst ? "#define INSTANCED\n" : "") + "#define SHADOWS " + std::to_string(shadows) +
+                              "\n#define FOG_MODE " + std::to_string(fog) + "\n" + KindDefines(kind);
+        if (BuildSceneProgram(p, defines, gl::kSceneFragment)) return true;
+        p.failed = true;
+        return false;
+    }
+
+    // The program for an item, built on first use; nullptr when it cannot be built (logged once).
+    SceneProgram* SceneVariant(int kind, int inst, int shadows, int fog) {
+        SceneProgram& p = scene[kind][inst][shadows][fog];
+        if (p.id) return &p;
+        if (p.failed) return nullptr;
+        if (BuildSceneVariant(kind, inst, shadows, fog)) return &p;
+        Log::Error("renderer: a shader variant does not build; what uses it is not drawn: " + error);
+        return nullptr;
+    }
 
     bool BuildSceneProgram(SceneProgram& p, const std::string& defines, const char* fragment) {
         p.id = gl::BuildProgram(gl::kSceneVertex, fragment, defines, error);
@@ -351,20 +389,10 @@ struct GlRenderer::Impl {
             return false;
         }
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        static const char* kKindDefines[kKindCount] = {
-            "",                          // Lit
-            "#define VERTEXCOLOR\n",     // VertexColor
-            "#define UNLIT\n",           // Unlit
-            "",                          // Transparent
-            "#define TERRAIN\n",         // Terrain
-            "#define MIRROR\n",          // Mirror
-            "#define FOLIAGE\n",         // Foliage
-        };
+        // The plain variants are built now, so a shader that does not compile shows at start.
         for (int k = 0; k < kKindCount; ++k)
             for (int inst = 0; inst < 2; ++inst)
-                if (!BuildSceneProgram(scene[k][inst], std::string(inst ? "#define INSTANCED\n" : "") + kKindDefines[k],
-                                       gl::kSceneFragment))
-                    return false;
+                if (!BuildSceneVariant(k, inst, 0, 0)) return false;
         for (int fol = 0; fol < 2; ++fol)
             for (int inst = 0; inst < 2; ++inst)
                 if (!BuildSceneProgram(depth[fol][inst],
@@ -455,9 +483,11 @@ struct GlRenderer::Impl {
         for (auto& [_, t] : textures) FreeTexture(t);
         meshes.clear();
         textures.clear();
-        for (auto& row : scene)
-            for (auto& p : row)
-                if (p.id) glDeleteProgram(p.id);
+        for (auto& kind : scene)
+            for (auto& inst : kind)
+                for (auto& shadows : inst)
+                    for (auto& p : shadows)
+                        if (p.id) glDeleteProgram(p.id);
         for (auto& row : depth)
             for (auto& p : row)
                 if (p.id) glDeleteProgram(p.id);
@@ -1058,6 +1088,15 @@ struct GlRenderer::Impl {
         ++stats.drawCalls;
     }
 
+    static int FogVariant() {
+        if (!RenderSettings::fog) return 0;
+        switch (RenderSettings::fogMode) {
+            case FogMode::Linear: return 1;
+            case FogMode::Exponential: return 2;
+            default: return 3;
+        }
+    }
+
     void SetPassGlobals(SceneProgram& p) {
         p.globalsSerial = passSerial;
         Uniform(p.uViewProj, viewProj);
@@ -1070,9 +1109,8 @@ struct GlRenderer::Impl {
         Uniform(p.uAmbient, Vec3{a.r, a.g, a.b});
         Uniform(p.uShadowParams, shadowActive ? shadowParams : Vec4{0, 0, 0, 0});
         if (p.uShadowBias >= 0) glUniform1f(p.uShadowBias, shadowBias);
-        float mode = !RenderSettings::fog ? 0.0f : RenderSettings::fogMode == FogMode::Linear ? 1.0f
-                                                : RenderSettings::fogMode == FogMode::Exponential ? 2.0f : 3.0f;
-        Uniform(p.uFogParams, Vec4{mode, RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance});
+        Uniform(p.uFogParams, Vec4{static_cast<float>(FogVariant()), RenderSettings::fogDensity, RenderSettings::fogStartDistance,
+                                   RenderSettings::fogEndDistance});
         Color f = RenderSettings::fogColor;
         Uniform(p.uFogColor, Vec3{f.r, f.g, f.b});
         Uniform(p.uViewport, viewport);
@@ -1088,7 +1126,10 @@ struct GlRenderer::Impl {
         const Material& mat = *item.material;
         int kind = static_cast<int>(mat.Kind());
         if (kind >= kKindCount) kind = static_cast<int>(ShaderKind::Unlit);
-        SceneProgram& p = scene[kind][item.instanceCount > 0];
+        const bool shadowed = shadowActive && item.receiveShadows && shadowParams.x > 0;
+        SceneProgram* variant = SceneVariant(kind, item.instanceCount > 0, shadowed ? (shadowParams.z > 0.5f ? 2 : 1) : 0, FogVariant());
+        if (!variant) return;
+        SceneProgram& p = *variant;
         glUseProgram(p.id);
         if (p.globalsSerial != passSerial) SetPassGlobals(p);
         const MaterialPropertyBlock* b = item.block;
@@ -1109,12 +1150,10 @@ struct GlRenderer::Impl {
             glBindTexture(GL_TEXTURE_2D, TextureId(refl, blackTex));
         }
         glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, shadowActive && item.receiveShadows ? shadowTex : dummyDepthTex);
-        if (p.uShadowParams >= 0 && shadowActive && !item.receiveShadows) Uniform(p.uShadowParams, Vec4{0, 0, 0, 0});
+        glBindTexture(GL_TEXTURE_2D, shadowed ? shadowTex : dummyDepthTex);
         if (mat.Kind() == ShaderKind::Foliage) glDisable(GL_CULL_FACE);
         DrawGeometry(p, item, false);
         if (mat.Kind() == ShaderKind::Foliage) glEnable(GL_CULL_FACE);
-        if (p.uShadowParams >= 0 && shadowActive && !item.receiveShadows) Uniform(p.uShadowParams, shadowParams);
     }
 
     void DrawSky(const Camera& cam) {

@@ -83,33 +83,39 @@ float ShadowAt(vec2 uv, float depth) {
     return texture(uShadowMap, vec3(uv, depth));
 }
 
+// SHADOWS is 0 (none), 1 (hard) or 2 (soft) and FOG_MODE 0 (none), 1 (linear), 2 (exponential)
+// or 3 (squared), compiled in per variant.
 float Shadow(vec3 n) {
-    if (uShadowParams.x <= 0.0 || vViewDepth > uShadowParams.w) return 1.0;
+    if (vViewDepth > uShadowParams.w) return 1.0;
     vec3 p = vShadowPos.xyz / vShadowPos.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float slope = 1.0 - clamp(dot(n, -uSunDir), 0.0, 1.0);
     float depth = p.z - uShadowBias * (1.0 + 2.0 * slope);
-    float lit;
-    if (uShadowParams.z > 0.5) {
-        // Four bilinear comparisons cover a 3 × 3 texel footprint.
-        float t = uShadowParams.y;
-        lit = (ShadowAt(p.xy + vec2(-t, -t), depth) + ShadowAt(p.xy + vec2(t, -t), depth) +
-               ShadowAt(p.xy + vec2(-t, t), depth) + ShadowAt(p.xy + vec2(t, t), depth)) * 0.25;
-    } else {
-        lit = ShadowAt(p.xy, depth);
-    }
+#if SHADOWS == 2
+    // Four bilinear comparisons cover a 3 × 3 texel footprint.
+    float t = uShadowParams.y;
+    float lit = (ShadowAt(p.xy + vec2(-t, -t), depth) + ShadowAt(p.xy + vec2(t, -t), depth) +
+                 ShadowAt(p.xy + vec2(-t, t), depth) + ShadowAt(p.xy + vec2(t, t), depth)) * 0.25;
+#else
+    float lit = ShadowAt(p.xy, depth);
+#endif
     // Fade out towards the end of the shadow distance.
     float fade = clamp((uShadowParams.w - vViewDepth) / (uShadowParams.w * 0.15), 0.0, 1.0);
     return mix(1.0, mix(1.0 - uShadowParams.x, 1.0, lit), fade);
 }
 
 vec3 Fog(vec3 color) {
-    float f = 1.0;
     float d = vViewDepth;
-    if (uFogParams.x > 2.5) { float k = uFogParams.y * d; f = exp(-k * k); }
-    else if (uFogParams.x > 1.5) f = exp(-uFogParams.y * d);
-    else if (uFogParams.x > 0.5) f = clamp((uFogParams.w - d) / max(uFogParams.w - uFogParams.z, 0.001), 0.0, 1.0);
-    return mix(uFogColor, color, f);
+#if FOG_MODE == 3
+    float k = uFogParams.y * d;
+    return mix(uFogColor, color, exp(-k * k));
+#elif FOG_MODE == 2
+    return mix(uFogColor, color, exp(-uFogParams.y * d));
+#elif FOG_MODE == 1
+    return mix(uFogColor, color, clamp((uFogParams.w - d) / max(uFogParams.w - uFogParams.z, 0.001), 0.0, 1.0));
+#else
+    return color;
+#endif
 }
 
 void main() {
@@ -135,7 +141,11 @@ void main() {
     albedo.rgb = mix(albedo.rgb, uRockColor.rgb, steep);
 #endif
     float ndl = max(dot(n, -uSunDir), 0.0);
+#if SHADOWS > 0
     float shadow = ndl > 0.0 ? Shadow(n) : 1.0;
+#else
+    float shadow = 1.0;
+#endif
     vec3 light = uAmbient + uSunColor * (ndl * shadow);
     fragColor = vec4(Fog(albedo.rgb * light), albedo.a);
 #endif
