@@ -134,44 +134,35 @@ void Drivo_Camera::OnDisable() {
 void Drivo_Camera::OnStart() {
     LoadSettings();
     // Values first, handlers after: nothing is written at start-up.
-    if (Slider* s = distanceSlider.Get()) s->SetValueWithoutNotify(TPSDistance);
-    ConnectSlider(distanceSlider.Get(), "OnDistanceSliderValueChanged");
-    if (Slider* s = heightSlider.Get()) s->SetValueWithoutNotify(TPSHeight);
-    ConnectSlider(heightSlider.Get(), "OnHeightSliderValueChanged");
-    if (Slider* s = offsetXSlider.Get()) s->SetValueWithoutNotify(TPSOffset.x);
-    ConnectSlider(offsetXSlider.Get(), "OnOffsetXSliderValueChanged");
-    if (Slider* s = offsetYSlider.Get()) s->SetValueWithoutNotify(TPSOffset.y);
-    ConnectSlider(offsetYSlider.Get(), "OnOffsetYSliderValueChanged");
-    if (Slider* s = pitchAngleSlider.Get()) s->SetValueWithoutNotify(TPSPitch);
-    ConnectSlider(pitchAngleSlider.Get(), "OnPitchAngleSliderValueChanged");
-    if (Slider* s = offsetZSlider.Get()) s->SetValueWithoutNotify(TPSOffset.z);
-    ConnectSlider(offsetZSlider.Get(), "OnOffsetZSliderValueChanged");
+    ConnectSlider(distanceSlider.Get(), TPSDistance, "OnDistanceSliderValueChanged");
+    ConnectSlider(heightSlider.Get(), TPSHeight, "OnHeightSliderValueChanged");
+    ConnectSlider(offsetXSlider.Get(), TPSOffset.x, "OnOffsetXSliderValueChanged");
+    ConnectSlider(offsetYSlider.Get(), TPSOffset.y, "OnOffsetYSliderValueChanged");
+    ConnectSlider(pitchAngleSlider.Get(), TPSPitch, "OnPitchAngleSliderValueChanged");
+    ConnectSlider(offsetZSlider.Get(), TPSOffset.z, "OnOffsetZSliderValueChanged");
     ShowSettings();
-    if (Button* b = resetButton.Get()) {
-        const TypeInfo* type = TypeOf<Drivo_Camera>();
-        UIBinding binding;
-        binding.target = Ref<SceneObject>(&Object());
-        binding.typeName = type ? type->name : "";
-        binding.operation = "ResetToDefault";
-        binding.op = type ? type->FindOp("ResetToDefault") : nullptr;
-        if (binding.op) b->onClick.push_back(std::move(binding));
-    }
+    if (Button* b = resetButton.Get()) Bind(b->onClick, "ResetToDefault");
 }
 
-void Drivo_Camera::ConnectSlider(Slider* slider, const char* handler) {
-    if (!slider) return;
+void Drivo_Camera::Bind(UIBindings& to, const char* operation) {
     const TypeInfo* type = TypeOf<Drivo_Camera>();
-    const OpInfo* op = type ? type->FindOp(handler) : nullptr;
+    const OpInfo* op = type ? type->FindOp(operation) : nullptr;
     if (!op) {
-        Log::Error(std::string("Drivo_Camera: operation ") + handler + " is not registered.");
+        Log::Error(std::string("Drivo_Camera: operation ") + operation + " is not registered.");
         return;
     }
     UIBinding binding;
     binding.target = Ref<SceneObject>(&Object());
     binding.typeName = type->name;
-    binding.operation = handler;
+    binding.operation = operation;
     binding.op = op;
-    slider->onValueChanged.push_back(std::move(binding));
+    to.push_back(std::move(binding));
+}
+
+void Drivo_Camera::ConnectSlider(Slider* slider, float value, const char* handler) {
+    if (!slider) return;
+    slider->SetValueWithoutNotify(value);
+    Bind(slider->onValueChanged, handler);
 }
 
 // ---- targets -------------------------------------------------------------------------------------
@@ -586,28 +577,25 @@ RoutineHandle Drivo_Camera::AutoFocus() {
     // Nothing to measure without a target: the view keeps its distance.
     Drivo_Vehicle* v = cameraTarget.Vehicle();
     if (!v) return {};
-    return StartRoutine(FocusRoutine(Drivo_MeasureBounds(v->GetTransform())));
+    return FocusOn({&v->GetTransform()});
 }
 
-RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds) { return StartRoutine(FocusRoutine(Drivo_MeasureBounds(bounds))); }
-
-RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2) {
-    return StartRoutine(FocusRoutine(Drivo_MeasureBounds(bounds1) + Drivo_MeasureBounds(bounds2)));
-}
-
+RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds) { return FocusOn({&bounds}); }
+RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2) { return FocusOn({&bounds1, &bounds2}); }
 RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2, Transform& bounds3) {
-    return StartRoutine(
-        FocusRoutine(Drivo_MeasureBounds(bounds1) + Drivo_MeasureBounds(bounds2) + Drivo_MeasureBounds(bounds3)));
+    return FocusOn({&bounds1, &bounds2, &bounds3});
 }
 
 void Drivo_Camera::AutoFocus(std::initializer_list<Transform*> subjects) {
-    if (subjects.size() == 0) {
-        AutoFocus();
-        return;
-    }
+    if (subjects.size() == 0) AutoFocus();
+    else FocusOn(subjects);
+}
+
+RoutineHandle Drivo_Camera::FocusOn(std::initializer_list<Transform*> subjects) {
+    // Two or three subjects (a tractor and its trailer) add their measures up.
     float bounds = 0;
     for (Transform* t : subjects) bounds += t ? Drivo_MeasureBounds(*t) : 0.0f;
-    StartRoutine(FocusRoutine(bounds));
+    return StartRoutine(FocusRoutine(bounds));
 }
 
 Routine Drivo_Camera::FocusRoutine(float bounds) {
@@ -645,48 +633,19 @@ void Drivo_Camera::ShowSettings() {
     ShowValue(pitchangleText.Get(), TPSPitch);
 }
 
-namespace {
-void Save(const char* key, float value) {
-    Store().SetFloat(key, value);
+void Drivo_Camera::ApplySetting(float& field, Text* label, const char* key, float value) {
+    field = value;
+    ShowValue(label, field);
+    Store().SetFloat(key, field);
     Store().Flush();
 }
-}  // namespace
 
-void Drivo_Camera::OnDistanceSliderValueChanged(float value) {
-    TPSDistance = value;
-    ShowValue(distanceText.Get(), TPSDistance);
-    Save(kDistanceKey, TPSDistance);
-}
-
-void Drivo_Camera::OnHeightSliderValueChanged(float value) {
-    TPSHeight = value;
-    ShowValue(heightText.Get(), TPSHeight);
-    Save(kHeightKey, TPSHeight);
-}
-
-void Drivo_Camera::OnPitchAngleSliderValueChanged(float value) {
-    TPSPitch = value;
-    ShowValue(pitchangleText.Get(), TPSPitch);
-    Save(kPitchKey, TPSPitch);
-}
-
-void Drivo_Camera::OnOffsetXSliderValueChanged(float value) {
-    TPSOffset.x = value;
-    ShowValue(offsetXText.Get(), TPSOffset.x);
-    Save(kOffsetXKey, TPSOffset.x);
-}
-
-void Drivo_Camera::OnOffsetYSliderValueChanged(float value) {
-    TPSOffset.y = value;
-    ShowValue(offsetYText.Get(), TPSOffset.y);
-    Save(kOffsetYKey, TPSOffset.y);
-}
-
-void Drivo_Camera::OnOffsetZSliderValueChanged(float value) {
-    TPSOffset.z = value;
-    ShowValue(offsetZText.Get(), TPSOffset.z);
-    Save(kOffsetZKey, TPSOffset.z);
-}
+void Drivo_Camera::OnDistanceSliderValueChanged(float v) { ApplySetting(TPSDistance, distanceText.Get(), kDistanceKey, v); }
+void Drivo_Camera::OnHeightSliderValueChanged(float v) { ApplySetting(TPSHeight, heightText.Get(), kHeightKey, v); }
+void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) { ApplySetting(TPSPitch, pitchangleText.Get(), kPitchKey, v); }
+void Drivo_Camera::OnOffsetXSliderValueChanged(float v) { ApplySetting(TPSOffset.x, offsetXText.Get(), kOffsetXKey, v); }
+void Drivo_Camera::OnOffsetYSliderValueChanged(float v) { ApplySetting(TPSOffset.y, offsetYText.Get(), kOffsetYKey, v); }
+void Drivo_Camera::OnOffsetZSliderValueChanged(float v) { ApplySetting(TPSOffset.z, offsetZText.Get(), kOffsetZKey, v); }
 
 void Drivo_Camera::ResetToDefault() {
     TPSDistance = kDefaultDistance;

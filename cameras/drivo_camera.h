@@ -33,14 +33,12 @@
 #include "core/math.h"
 #include "core/reflection.h"
 #include "core/script.h"
+#include "core/ui.h"
 #include "packages/vehicle/drivo_camera_interface.h"
 
 namespace furrow {
 
-class Button;
 class Camera;
-class Slider;
-class Text;
 class Drivo_Vehicle;
 class Drivo_HoodCamera;
 class Drivo_WheelCamera;
@@ -254,7 +252,13 @@ private:
     Drivo_Vehicle* FollowedVehicle() const;
     Drivo_InputManager& InputManager();
     void SetZoomUsable(bool usable);
-    void ConnectSlider(Slider* slider, const char* handler);
+    // Connects a control's event to one of this camera's registered operations.
+    void Bind(UIBindings& to, const char* operation);
+    // Shows `value` on the slider without notifying, then connects its handler.
+    void ConnectSlider(Slider* slider, float value, const char* handler);
+    // A slider handler: the field takes the value, its label shows it and the store keeps it.
+    void ApplySetting(float& field, Text* label, const char* key, float value);
+    RoutineHandle FocusOn(std::initializer_list<Transform*> subjects);
     void ShowSettings();
 
     float zoomCamera_ = 0;

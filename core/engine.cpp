@@ -665,6 +665,7 @@ void Engine::RemoveSceneActivatedHook(int id) {
 void Engine::DestroyEveryRoot() {
     // Taking one object down may let another go to the top level (a vehicle unregistering lets
     // its camera go): repeat until nothing is left, so every script hears OnDisable and OnDestroy.
+    // Eight rounds at most, so scripts that make new objects as they go cannot keep it running.
     for (int pass = 0; pass < 8; ++pass) {
         std::vector<Transform*> roots = activeScene_->Roots();
         bool any = false;

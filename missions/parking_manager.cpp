@@ -47,6 +47,21 @@ std::string TimeLabel(float minutes, float seconds, bool padded) {
     return m + ":" + s;
 }
 
+ClockStep StepClock(float& minutes, float& seconds, float delta) {
+    if (seconds > 0) {
+        seconds -= delta;
+        return ClockStep::Counted;
+    }
+    seconds = 59;
+    if (minutes >= 1) {
+        minutes -= 1;
+        return ClockStep::MinuteTaken;
+    }
+    minutes = 0;
+    seconds = 0;
+    return ClockStep::Stopped;
+}
+
 // ---- ParkingManager ------------------------------------------------------------------------------
 
 void ParkingManager::OnStart() { StartRoutine(Begin()); }
@@ -144,18 +159,10 @@ Routine ParkingManager::CheckTimeToFinisheD() {
 }
 
 void ParkingManager::TimeDown() {
-    if (seconds > 0) {
-        seconds -= Time::Delta();
-        SetText(_text, TimeLabel(minutes, seconds, true));
-    } else {
-        seconds = 59;
-        if (minutes >= 1) {
-            minutes -= 1;
-        } else {
-            minutes = 0;
-            seconds = 0;
-            SetText(_text, "0:00");
-        }
+    switch (StepClock(minutes, seconds, Time::Delta())) {
+        case ClockStep::Counted: SetText(_text, TimeLabel(minutes, seconds, true)); break;
+        case ClockStep::Stopped: SetText(_text, "0:00"); break;
+        case ClockStep::MinuteTaken: break;
     }
     if (minutes <= 0 && seconds <= 0) TimeFailed();
 }
@@ -310,18 +317,10 @@ void CollisionItemCar::Register() {
 
 void TimeDown::OnFrame() {
     if (expired_) return;
-    if (seconds > 0) {
-        seconds -= Time::Delta();
-        if (Text* t = _text.Get()) t->text = TimeLabel(minutes, seconds, false);
-    } else {
-        seconds = 59;
-        if (minutes >= 1) {
-            minutes -= 1;
-        } else {
-            minutes = 0;
-            seconds = 0;
-            if (Text* t = _text.Get()) t->text = "0:00";
-        }
+    switch (StepClock(minutes, seconds, Time::Delta())) {
+        case ClockStep::Counted: SetText(_text, TimeLabel(minutes, seconds, false)); break;
+        case ClockStep::Stopped: SetText(_text, "0:00"); break;
+        case ClockStep::MinuteTaken: break;
     }
     if (minutes <= 0 && seconds <= 0) {
         expired_ = true;

@@ -133,4 +133,9 @@ private:
 // "02:05" style labels; the stand-alone display writes plain numbers ("2:5").
 std::string TimeLabel(float minutes, float seconds, bool padded);
 
+// One frame of a level's clock: the seconds run down by `delta`; once they are out, a minute is
+// taken and the seconds start again at 59, or, with no minute left, the clock stops at 0:00.
+enum class ClockStep { Counted, MinuteTaken, Stopped };
+ClockStep StepClock(float& minutes, float& seconds, float delta);
+
 }  // namespace furrow

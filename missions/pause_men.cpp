@@ -8,13 +8,6 @@
 #include "shell/store.h"
 
 namespace furrow {
-namespace {
-Mediation_Manager* ControllerOf(const Ref<SceneObject>& ads) {
-    SceneObject* o = ads.Get();
-    return o ? o->GetComponent<Mediation_Manager>() : nullptr;
-}
-}  // namespace
-
 void PauseMen::FindAds() {
     if (!AdMPause.Get()) AdMPause = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
 }
@@ -38,20 +31,20 @@ void PauseMen::OnFrame() {
 void PauseMen::Pause() {
     if (!started) return;
     if (SceneObject* menu = PauseMenu.Get()) menu->SetActive(true);
-    if (Mediation_Manager* m = ControllerOf(AdMPause)) m->ShowBanner();
+    if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->ShowBanner();
     Time::SetScale(0);
 }
 
 void PauseMen::Resume() {
     if (SceneObject* menu = PauseMenu.Get()) menu->SetActive(false);
     Time::SetScale(1);
-    if (Mediation_Manager* m = ControllerOf(AdMPause)) m->HideBanner();
+    if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->HideBanner();
 }
 
 void PauseMen::Retry() {
     if (SceneObject* menu = PauseMenu.Get()) menu->SetActive(false);
     Time::SetScale(1);
-    if (Mediation_Manager* m = ControllerOf(AdMPause)) m->HideBanner();
+    if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->HideBanner();
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
     Store().SetInt("adtypee", 4);
     Store().Flush();
@@ -70,7 +63,7 @@ void PauseMen::Exit() {
     Store().SetInt("adtypee", 5);
     Time::SetScale(1);
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
-    if (Mediation_Manager* m = ControllerOf(AdMPause)) m->HideBanner();
+    if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->HideBanner();
     StartRoutine(ExitInterstitial());
 }
 

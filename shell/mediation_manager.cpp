@@ -57,7 +57,7 @@ void RunPostAdStep(const std::string& levelNameDay, const std::string& garageNam
 }
 
 void HandOverToInterstitial(SceneObject* ads, bool announce, const std::function<void()>& fallback) {
-    Mediation_Manager* controller = ads ? ads->GetComponent<Mediation_Manager>() : nullptr;
+    Mediation_Manager* controller = Mediation_Manager::Of(ads);
     if (Mediation_Manager::IsInterstitialAvailable() && controller) {
         if (announce) Log::Info("Ad Available");
         controller->ShowInterstitial();
@@ -66,8 +66,9 @@ void HandOverToInterstitial(SceneObject* ads, bool announce, const std::function
     }
 }
 
-Mediation_Manager* Mediation_Manager::Find() {
-    SceneObject* ads = Engine::Current().FindWithTag("Ads");
+Mediation_Manager* Mediation_Manager::Find() { return Of(Engine::Current().FindWithTag("Ads")); }
+
+Mediation_Manager* Mediation_Manager::Of(const SceneObject* ads) {
     return ads ? ads->GetComponent<Mediation_Manager>() : nullptr;
 }
 

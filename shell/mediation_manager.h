@@ -28,6 +28,8 @@ public:
 
     // The component on the active object tagged "Ads", or nullptr.
     static Mediation_Manager* Find();
+    // The component on `ads` (a screen's reference to the "Ads" object), or nullptr.
+    static Mediation_Manager* Of(const SceneObject* ads);
     static void Register();
 };
 

@@ -8,11 +8,9 @@ namespace furrow {
 
 void Splashloader::OnStart() {
     AdsM = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
-    if (SceneObject* ads = AdsM.Get()) {
-        if (auto* manager = ads->GetComponent<Mediation_Manager>()) {
-            manager->ShowBanner();
-            manager->HideBanner();
-        }
+    if (Mediation_Manager* manager = Mediation_Manager::Of(AdsM.Get())) {
+        manager->ShowBanner();
+        manager->HideBanner();
     }
     StartRoutine(LoadGarage());
 }

@@ -12,13 +12,6 @@
 #include "shell/store.h"
 
 namespace furrow {
-namespace {
-Mediation_Manager* ControllerOf(const Ref<SceneObject>& ads) {
-    SceneObject* o = ads.Get();
-    return o ? o->GetComponent<Mediation_Manager>() : nullptr;
-}
-}  // namespace
-
 bool VehicleSelect::IsSelectable() const { return Store().GetInt("Truck" + std::to_string(ID)) == 3; }
 
 void VehicleSelect::OnStart() {
@@ -27,7 +20,7 @@ void VehicleSelect::OnStart() {
     Show();
     UpdateButtons();
     AdsM = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
-    if (Mediation_Manager* m = ControllerOf(AdsM)) m->ShowBanner();
+    if (Mediation_Manager* m = Mediation_Manager::Of(AdsM.Get())) m->ShowBanner();
     Store().Flush();
 }
 
@@ -71,7 +64,7 @@ void VehicleSelect::SelectCar() {
     if (IsSelectable()) {
         Store().SetInt("TruckID", ID);
         Store().SetInt("adtypee", 1);
-        if (Mediation_Manager* m = ControllerOf(AdsM)) m->HideBanner();
+        if (Mediation_Manager* m = Mediation_Manager::Of(AdsM.Get())) m->HideBanner();
         if (SceneObject* loading = Loading.Get()) loading->SetActive(true);
         StartRoutine(LoadAfterAd());
     }
@@ -97,7 +90,7 @@ void VehicleSelect::OpenCustomizeMenu() {
 
 void VehicleSelect::GoToCustomize(SceneObject* target) {
     if (IsSelectable() && target) target->SetActive(false);
-    if (Mediation_Manager* m = ControllerOf(AdsM)) m->HideBanner();
+    if (Mediation_Manager* m = Mediation_Manager::Of(AdsM.Get())) m->HideBanner();
     Store().Flush();
 }
 

@@ -190,7 +190,7 @@ void Drivo_InputManager::Refresh() {
     }
 
     Drivo_CameraInterface* camera = nullptr;
-    if (dragToCamera) {
+    if (dragging && dragToCamera) {
         if (Drivo_SceneManager* m = Drivo_SceneManager::Find()) camera = m->ActiveCamera();
     }
     inputs.orbitX = 0;
@@ -204,7 +204,7 @@ void Drivo_InputManager::Refresh() {
     inputs.scroll = {0, in.GetAxis("Mouse ScrollWheel")};
 
     if (!newFrame) return;
-    if (camera && dragging && (drag.x != 0 || drag.y != 0)) camera->OnDrag(drag.x, drag.y);
+    if (camera && (drag.x != 0 || drag.y != 0)) camera->OnDrag(drag.x, drag.y);
 
     // Events last, once the record is complete: a handler may read it.
     bool cameraNow = touchCamera || pad.changeCamera;

@@ -135,7 +135,6 @@ void Drivo_Vehicle::OnPhysicsStep() {
     }
 
     speed = Dot(body->Velocity(), GetTransform().Forward()) * kMsToKmh;
-    isGrounded = IsGrounded();
 
     const float throttle = Clamp01(inputs.throttleInput);
     const float brake = Clamp01(inputs.brakeInput);
@@ -223,7 +222,6 @@ void Drivo_Vehicle::Register() {
         .Field("maxEnginePitch", &Drivo_Vehicle::maxEnginePitch)
         .Field("speed", &Drivo_Vehicle::speed)
         .Field("direction", &Drivo_Vehicle::direction)
-        .Field("isGrounded", &Drivo_Vehicle::isGrounded)
         .Field("gear", &Drivo_Vehicle::gear)
         .Field("engineRevs", &Drivo_Vehicle::engineRevs);
 }

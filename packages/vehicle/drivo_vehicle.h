@@ -56,7 +56,6 @@ public:
     // Read-outs, updated every physics step.
     float speed = 0;          // km/h along the vehicle's forward axis, negative backwards
     int32_t direction = 1;    // 1 in the forward gear, −1 in reverse
-    bool isGrounded = false;  // any wheel touches the ground
     Drivo_Gear gear = Drivo_Gear::Forward;
     float engineRevs = 0;     // 0 idle .. 1 at top speed
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "cameras/camera_types.h"
+#include "app/game.h"
 #include "cameras/drivo_camera.h"
 #include "core/core_types.h"
 #include "core/engine.h"
@@ -46,14 +46,7 @@ public:
 class CameraTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        RegisterCoreTypes();
-        RegisterPhysicsTypes();
-        RegisterRenderTypes();
-        RegisterMeshBuilders();
-        RegisterAudioTypes();
-        RegisterVehicleTypes();
-        UpgradeLoader::Register();
-        RegisterCameraTypes();
+        RegisterGameTypes();  // the game's own set: the templates carry sound, upgrades and the camera
         RegisterType<CameraTestPusher>("CameraTestPusher");
     }
 
