@@ -1,5 +1,7 @@
 #include "core/prefs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -50,6 +52,12 @@ std::string Prefs::GetString(const std::string& key, const std::string& defaultV
     if (it == values_.end()) return defaultValue;
     const std::string* value = std::get_if<std::string>(&it->second);
     return value ? *value : defaultValue;
+}
+
+void Prefs::AddInt(const std::string& key, int32_t delta) {
+    int64_t sum = int64_t{GetInt(key)} + delta;
+    sum = std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX);
+    SetInt(key, static_cast<int32_t>(sum));
 }
 
 bool Prefs::HasKey(const std::string& key) const {

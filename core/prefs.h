@@ -49,6 +49,9 @@ public:
     void SetInt(const std::string& key, int32_t value);
     void SetFloat(const std::string& key, float value);
     void SetString(const std::string& key, const std::string& value);
+    // Adds `delta` to the int under `key` (0 when missing), saturating at the int32 range, so a
+    // counter near its limit stays there instead of wrapping.
+    void AddInt(const std::string& key, int32_t delta);
     void DeleteKey(const std::string& key);
     void DeleteAll();
 

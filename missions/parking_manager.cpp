@@ -26,7 +26,7 @@ void ShowTextObject(const Ref<Text>& ref, bool on) {
 void SetText(const Ref<Text>& ref, const std::string& text) {
     if (Text* t = ref.Get()) t->text = text;
 }
-void Add(const std::string& key, int amount) { Store().SetInt(key, Store().GetInt(key) + amount); }
+void Add(const std::string& key, int amount) { Store().AddInt(key, amount); }
 
 // "%g" of a float, as a general decimal format writes it.
 std::string General(float value) {

@@ -72,7 +72,7 @@ void MainUtility::OnFrame() {
             Store().DeleteAll();
             Log::Info("All saved data has been deleted.");
         }
-        if (Input::GetKeyDown(Key::E)) Store().SetInt("Coins", Store().GetInt("Coins") + 14000);
+        if (Input::GetKeyDown(Key::E)) Store().AddInt("Coins", 14000);
     }
     Store().Flush();
 }

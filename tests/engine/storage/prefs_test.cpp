@@ -261,6 +261,26 @@ TEST(PrefsMemoryTest, WithoutBackendFlushSucceedsAndKeepsValues) {
     EXPECT_EQ(prefs.GetInt("a"), 1);
 }
 
+TEST(PrefsMemoryTest, AddIntSaturatesAtTheIntRange) {
+    struct Case { int32_t start; int32_t delta; int32_t expected; };
+    const Case cases[] = {
+        {5, 7, 12},
+        {INT32_MAX - 3, 14000, INT32_MAX},
+        {INT32_MAX, 1, INT32_MAX},
+        {INT32_MIN + 2, -10, INT32_MIN},
+        {-4, 4, 0},
+    };
+    for (const Case& c : cases) {
+        Prefs prefs;
+        prefs.SetInt("Coins", c.start);
+        prefs.AddInt("Coins", c.delta);
+        EXPECT_EQ(prefs.GetInt("Coins"), c.expected) << c.start << " + " << c.delta;
+    }
+    Prefs fresh;
+    fresh.AddInt("TotalPassed", 1);
+    EXPECT_EQ(fresh.GetInt("TotalPassed"), 1);
+}
+
 // Forwards to the real store and counts commits.
 class CountingBackend : public PrefsBackend {
 public:
