@@ -37,14 +37,19 @@ void VehicleSelect::Show() {
 }
 
 void VehicleSelect::Browse(int step) {
+    if (chosen_) return;
     int count = static_cast<int>(vehicles.size());
     if (step > 0 && ID < count - 1) ++ID;
     if (step < 0 && ID > 0) --ID;
     Store().SetInt("TruckID", ID);
     Engine& engine = Engine::Current();
     engine.Destroy(engine.FindWithTag("Player"));
-    if (SceneObject* spot = point.Get(); spot && spot->GetTransform().ChildCount() > 0)
-        engine.Destroy(&spot->GetTransform().GetChild(0)->Object());
+    // Every child, not only the first: destruction waits for the end of the frame, so after a
+    // second press in the same frame the first child is still the old vehicle and the one made
+    // by the first press would stay beside the new one.
+    if (SceneObject* spot = point.Get()) {
+        for (Transform* child : spot->GetTransform().Children()) engine.Destroy(&child->Object());
+    }
     ID = VehicleIndexFor(Store().GetInt("TruckID"), count);
     Show();
     UpdateButtons();
@@ -61,7 +66,8 @@ void VehicleSelect::UpdateButtons() {
 }
 
 void VehicleSelect::SelectCar() {
-    if (IsSelectable()) {
+    if (!chosen_ && IsSelectable()) {
+        chosen_ = true;
         Store().SetInt("TruckID", ID);
         Store().SetInt("adtypee", 1);
         if (Mediation_Manager* m = Mediation_Manager::Of(AdsM.Get())) m->HideBanner();
@@ -79,9 +85,15 @@ Routine VehicleSelect::LoadAfterAd() {
     });
 }
 
+void VehicleSelect::HideForCustomize(SceneObject* panel) {
+    if (!panel || !panel->IsActiveSelf()) return;
+    panel->SetActive(false);
+    customizeReturn_.emplace_back(panel);
+}
+
 void VehicleSelect::OpenCustomizeMenu() {
-    if (IsSelectable()) {
-        if (SceneObject* o = mainMenu.Get()) o->SetActive(false);
+    if (!chosen_ && IsSelectable()) {
+        HideForCustomize(mainMenu.Get());
         if (SceneObject* o = customizeMenu.Get()) o->SetActive(true);
         if (SceneObject* o = selectButtons.Get()) o->SetActive(false);
     }
@@ -89,8 +101,31 @@ void VehicleSelect::OpenCustomizeMenu() {
 }
 
 void VehicleSelect::GoToCustomize(SceneObject* target) {
-    if (IsSelectable() && target) target->SetActive(false);
+    if (chosen_) return;
+    if (IsSelectable()) HideForCustomize(target);
     if (Mediation_Manager* m = Mediation_Manager::Of(AdsM.Get())) m->HideBanner();
+    Store().Flush();
+}
+
+void VehicleSelect::CloseCustomizeMenu() {
+    if (chosen_) return;
+    if (SceneObject* o = customizeMenu.Get()) o->SetActive(false);
+    if (SceneObject* o = selectButtons.Get()) o->SetActive(true);
+    bool restored = false;
+    for (const Ref<SceneObject>& panel : customizeReturn_) {
+        if (SceneObject* o = panel.Get()) {
+            o->SetActive(true);
+            restored = true;
+        }
+    }
+    customizeReturn_.clear();
+    // Nothing was hidden on the way in (a second Back, or a binding that hid no panel): unless
+    // the chooser is on screen, the main panel is the way on.
+    SceneObject* buttons = selectButtons.Get();
+    if (!restored && !(buttons && buttons->IsActiveInHierarchy())) {
+        if (SceneObject* o = mainMenu.Get()) o->SetActive(true);
+    }
+    if (Mediation_Manager* m = Mediation_Manager::Of(AdsM.Get())) m->ShowBanner();
     Store().Flush();
 }
 
@@ -111,7 +146,8 @@ void VehicleSelect::Register() {
         .Op("PrevCar", &VehicleSelect::PrevCar)
         .Op("SelectCar", &VehicleSelect::SelectCar)
         .Op("OpenCustomizeMenu", &VehicleSelect::OpenCustomizeMenu)
-        .Op("GoToCustomize", &VehicleSelect::GoToCustomize);
+        .Op("GoToCustomize", &VehicleSelect::GoToCustomize)
+        .Op("CloseCustomizeMenu", &VehicleSelect::CloseCustomizeMenu);
 }
 
 void VehicleLoader::OnCreate() {

@@ -33,6 +33,9 @@ public:
     void SelectCar();
     void OpenCustomizeMenu();
     void GoToCustomize(SceneObject* target);
+    // The customisation panel's way back: the panels its opening switched off come back on, with
+    // the browse buttons and the banner.
+    void CloseCustomizeMenu();
     bool IsSelectable() const;
     static void Register();
 
@@ -40,7 +43,12 @@ private:
     void Show();
     void Browse(int step);
     void UpdateButtons();
+    void HideForCustomize(SceneObject* panel);
     Routine LoadAfterAd();
+
+    // Set by a choice: the level is on its way, so no further press may change or repeat it.
+    bool chosen_ = false;
+    std::vector<Ref<SceneObject>> customizeReturn_;
 };
 
 class VehicleLoader : public Script {

@@ -115,6 +115,37 @@ TEST_F(VehicleSelectTest, ChoosingWithAndWithoutAnInterstitial) {
     }
 }
 
+// Two presses within one frame (two fingers, a click and a tap) are two presses, never more.
+TEST_F(VehicleSelectTest, TwoPressesInOneFrame) {
+    VehicleSelect* chooser = Garage();
+    chooser->NextCar();
+    chooser->NextCar();
+    Frames(1);
+    EXPECT_EQ(Shown(), "Truck2");
+    EXPECT_EQ(E().FindAllWithTag("Player").size(), 1u);
+    chooser->PrevCar();
+    chooser->NextCar();
+    Frames(1);
+    EXPECT_EQ(Shown(), "Truck2");
+
+    // A double choice with an interstitial ready: the level loads once, when the ad closes.
+    chooser = Garage("ready");  // shows Truck2 again, the stored choice
+    chooser->SelectCar();
+    chooser->SelectCar();
+    chooser->NextCar();  // the choice is made: browsing no longer changes it
+    Seconds(0.6f);
+    EXPECT_EQ(Count("Ad Available"), 1);
+    EXPECT_EQ(Count("Ad not loaded"), 0);
+    EXPECT_EQ(E().ActiveSceneName(), "Garage");  // nothing loads behind the ad
+    EXPECT_EQ(E().Store().GetInt("TruckID"), 2);
+    ads::AdsMediation::Instance().Skip();
+    Frames(2);
+    EXPECT_EQ(E().ActiveSceneName(), "MainLevel");
+    Frames(60);
+    EXPECT_EQ(E().ActiveSceneName(), "MainLevel");
+    EXPECT_EQ(Count("Interstitial closed. Now running post-ad logic inside Mediation_Manager."), 1);
+}
+
 TEST_F(VehicleSelectTest, ASixthVehicleIsNotSelectableUnlessStored) {
     VehicleSelect* chooser = Garage();
     for (int i = 0; i < 5; ++i) chooser->NextCar();
