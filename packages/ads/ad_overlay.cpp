@@ -24,6 +24,9 @@ Text* Label(SceneObject* o, float size, Color color, bool bold) {
     t->bold = bold;
     return t;
 }
+constexpr Color kCardColor{0.09f, 0.13f, 0.07f, 0.97f};
+constexpr Color kBadgeColor{0.95f, 0.78f, 0.2f, 1};
+constexpr Color kTitleColor{0.95f, 0.9f, 0.7f, 1};
 }  // namespace
 
 void AdOverlay::OnCreate() {
@@ -31,13 +34,23 @@ void AdOverlay::OnCreate() {
     Transform& root = GetTransform();
     auto* canvas = Object().AddComponent<Canvas>();
     canvas->sortOrder = 10000;
+    // The banner comes first so that a card drawn over the screen also covers it.
+    SceneObject* banner = Child(e, "Banner", root, {0, 1}, {1, 1}, {0, -kBannerHeight / 2}, {0, kBannerHeight});
+    banner->AddComponent<Image>()->color = kCardColor;
+    Transform& b = banner->GetTransform();
+    SceneObject* tag = Child(e, "Badge", b, {0, 0.5f}, {0, 0.5f}, {70, 0}, {100, 56});
+    tag->AddComponent<Image>()->color = kBadgeColor;
+    Label(Child(e, "Label", tag->GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0}), 28, Color::Black(), true)->text = "AD";
+    bannerText_ = Ref<Text>(Label(Child(e, "Text", b, {0, 0}, {1, 1}, {60, 0}, {-160, 0}), 38, kTitleColor, true));
+    banner_ = Ref<SceneObject>(banner);
+    banner->SetActive(false);
     SceneObject* card = Child(e, "Card", root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    card->AddComponent<Image>()->color = {0.09f, 0.13f, 0.07f, 0.97f};
+    card->AddComponent<Image>()->color = kCardColor;
     Transform& c = card->GetTransform();
     SceneObject* badge = Child(e, "Badge", c, {0, 1}, {0, 1}, {90, -50}, {120, 50});
-    badge->AddComponent<Image>()->color = {0.95f, 0.78f, 0.2f, 1};
+    badge->AddComponent<Image>()->color = kBadgeColor;
     Label(Child(e, "Label", badge->GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0}), 28, Color::Black(), true)->text = "AD";
-    title_ = Ref<Text>(Label(Child(e, "Title", c, {0.5f, 0.62f}, {0.5f, 0.62f}, {0, 0}, {1600, 140}), 80, {0.95f, 0.9f, 0.7f, 1}, true));
+    title_ = Ref<Text>(Label(Child(e, "Title", c, {0.5f, 0.62f}, {0.5f, 0.62f}, {0, 0}, {1600, 140}), 80, kTitleColor, true));
     body_ = Ref<Text>(Label(Child(e, "Text", c, {0.5f, 0.45f}, {0.5f, 0.45f}, {0, 0}, {1600, 100}), 44, {0.85f, 0.85f, 0.8f, 1}, false));
     countdown_ = Ref<Text>(Label(Child(e, "Countdown", c, {1, 1}, {1, 1}, {-120, -50}, {200, 60}), 36, Color::White(), false));
     SceneObject* close = Child(e, "Close", c, {1, 1}, {1, 1}, {-70, -60}, {90, 90});
@@ -48,8 +61,25 @@ void AdOverlay::OnCreate() {
     card->SetActive(false);
 }
 
+void AdOverlay::UpdateBanner(const AdsMediation& ads) {
+    SceneObject* banner = banner_.Get();
+    if (!banner) return;
+    bool shown = ads.IsBannerShown();
+    if (banner->IsActiveSelf() != shown) banner->SetActive(shown);
+    if (!shown) return;
+    if (auto* rect = banner->GetComponent<UIRect>()) {
+        bool top = ads.GetBannerPosition() == BannerPosition::Top;
+        float y = top ? 1.0f : 0.0f;
+        rect->anchorMin = {0, y};
+        rect->anchorMax = {1, y};
+        rect->anchoredPosition = {0, top ? -kBannerHeight / 2 : kBannerHeight / 2};
+    }
+    if (Text* t = bannerText_.Get(); t && t->text != ads.BannerText()) t->text = ads.BannerText();
+}
+
 void AdOverlay::OnFrame() {
     AdsMediation& ads = AdsMediation::Instance();
+    UpdateBanner(ads);
     SceneObject* card = card_.Get();
     if (!card) return;
     bool showing = ads.Showing() != Overlay::None;

@@ -1,6 +1,8 @@
-// AdOverlay: what the player sees while an ad is on screen — a full-screen card above every
-// other canvas with the ad's title and text, a countdown, and a close button once it may be
-// closed. It builds its own UI objects under its object and mirrors the ads service every frame.
+// AdOverlay: what the player sees of the ads — a full-screen card above every other canvas with
+// the ad's title and text, a countdown, and a close button once it may be closed; and, while the
+// banner is shown, a strip in the card's style across the top (or bottom) of the screen that
+// takes the taps on it. It builds its own UI objects under its object and mirrors the ads service
+// every frame.
 // While an ad shows, the rest of the UI takes no pointer input (ui::SetPointerBlocker), so the
 // overlay reads the pointer itself.
 #pragma once
@@ -9,6 +11,8 @@
 #include "core/ui.h"
 
 namespace furrow::ads {
+
+class AdsMediation;
 
 class AdOverlay : public Script {
 public:
@@ -19,7 +23,14 @@ public:
     // scene becomes active).
     static SceneObject* AddTo(Engine& engine);
 
+    // Height of the banner strip in canvas units (a phone's standard banner is 50 dp).
+    static constexpr float kBannerHeight = 110;
+
 private:
+    void UpdateBanner(const AdsMediation& ads);
+
+    Ref<SceneObject> banner_;
+    Ref<Text> bannerText_;
     Ref<SceneObject> card_;
     Ref<Text> title_;
     Ref<Text> body_;

@@ -19,11 +19,11 @@ struct Card {
 
 // The interstitial promotes the game's own content; shown in turn so players see each one.
 constexpr std::array<Card, 3> kInterstitialCards{{
-    {"Furrow \xE2\x80\x94 new fields to plough",
+    {"Furrow: new fields to plough",
      "The Riverside set: twelve wet fields to plough before the first frost."},
-    {"Furrow \xE2\x80\x94 a bigger tractor",
+    {"Furrow: a bigger tractor",
      "The six-wheel hauler pulls two full trailers up the steepest hill."},
-    {"Furrow \xE2\x80\x94 harvest by night",
+    {"Furrow: harvest by night",
      "Bring the crop in by lamplight across the eight fields of the Valley set."},
 }};
 
@@ -62,6 +62,7 @@ void AdsMediation::Configure(const AdsConfig& config) {
     initialized_ = false;
     bannerShown_ = false;
     bannerPosition_ = BannerPosition::Top;
+    bannerCard_ = 0;
     showing_ = Overlay::None;
     secondsLeft_ = 0;
     interstitialState_ = LoadState::Idle;
@@ -89,8 +90,12 @@ void AdsMediation::Initialize(std::function<void()> completion) {
 
 void AdsMediation::ShowBanner(BannerPosition position, BannerType) {
     bannerPosition_ = position;
-    bannerShown_ = config_.mode != Availability::None;
+    bool filled = config_.mode != Availability::None;
+    if (filled && !bannerShown_) bannerCard_ = (bannerCard_ + 1) % kInterstitialCards.size();
+    bannerShown_ = filled;
 }
+
+std::string AdsMediation::BannerText() const { return bannerShown_ ? kInterstitialCards[bannerCard_].title : ""; }
 
 void AdsMediation::HideBanner() {
     bannerShown_ = false;
@@ -237,7 +242,7 @@ std::string AdsMediation::OverlayText() const {
         case Overlay::Interstitial:
             return kInterstitialCards[interstitialCard_].text;
         case Overlay::Rewarded:
-            if (secondsLeft_ <= 0) return "Reward earned \xE2\x80\x94 close to collect";
+            if (secondsLeft_ <= 0) return "Reward earned: close to collect";
             return "Reward in " + std::to_string(static_cast<int>(std::ceil(secondsLeft_))) + " s";
         case Overlay::None:
             break;

@@ -58,6 +58,8 @@ public:
     void HideBanner();
     bool IsBannerShown() const { return bannerShown_; }
     BannerPosition GetBannerPosition() const { return bannerPosition_; }
+    // The line the banner shows; each new showing takes the next of the game's own promotions.
+    std::string BannerText() const;
 
     // True only when an interstitial can be shown now (and nothing is on screen). Ready mode has
     // one even before Initialize; the realistic network only after Initialize and a load.
@@ -140,6 +142,7 @@ private:
     bool rewardedReplyQueued_ = false;
     std::function<void()> interstitialClosed_;
     std::function<void(bool)> rewardedDone_;
+    size_t bannerCard_ = 0;
     size_t interstitialCard_ = 0;
     size_t nextInterstitialCard_ = 0;
     std::vector<std::function<void()>> queue_;

@@ -266,7 +266,7 @@ TEST_F(AdsTest, RewardedOverlayTextCountsDown) {
     ads.Update(2.5f);
     EXPECT_EQ(ads.OverlayText(), "Reward in 13 s");
     ads.Update(12.5f);
-    EXPECT_EQ(ads.OverlayText(), "Reward earned \xE2\x80\x94 close to collect");
+    EXPECT_EQ(ads.OverlayText(), "Reward earned: close to collect");
     EXPECT_FALSE(ads.OverlayTitle().empty());
 }
 
