@@ -1,5 +1,7 @@
 #include "shell/level_select.h"
 
+#include <cmath>
+
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/screen.h"
@@ -15,6 +17,12 @@ void SetActive(const Ref<SceneObject>& ref, bool active) {
 void SetInteractable(const Ref<Button>& ref, bool on) {
     if (Button* b = ref.Get()) b->interactable = on;
 }
+// The game clock from which the next rewarded unlock is allowed. A stored value that is not a
+// number would compare false with every clock and end unlocks for good: it counts as none.
+float NextAdAvailableTime() {
+    float next = Store().GetFloat("NextAdAvailableTime");
+    return std::isnan(next) ? 0.0f : next;
+}
 }  // namespace
 
 void LevelSelect::OnStart() {
@@ -25,7 +33,7 @@ void LevelSelect::OnStart() {
     // an earlier launch: an end further ahead than one cooldown can only come from there, and
     // would hide the button for as long as that launch had run. Bring it back within one cooldown.
     float now = Time::GameTime();
-    if (Store().GetFloat("NextAdAvailableTime") > now + adCooldownSeconds) {
+    if (NextAdAvailableTime() > now + adCooldownSeconds) {
         Store().SetFloat("NextAdAvailableTime", now + adCooldownSeconds);
     }
     SetupLevelUI();
@@ -42,7 +50,7 @@ void LevelSelect::Unsubscribe() {
 
 bool LevelSelect::CanShowAdButton() const {
     if (GetDailyAdCount() >= dailyLimit) return false;
-    return Time::GameTime() >= Store().GetFloat("NextAdAvailableTime");
+    return Time::GameTime() >= NextAdAvailableTime();
 }
 
 int LevelSelect::GetDailyAdCount() const { return Store().GetInt("DailyAdCount"); }

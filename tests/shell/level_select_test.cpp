@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "core/engine.h"
 #include "core/time.h"
 #include "packages/ads/ads_mediation.h"
@@ -89,6 +91,9 @@ TEST_F(LevelSelectTest, LocksAndAdButtonsFromTheStore) {
         {"cooling down", 1, 0, "20261222", 100, ".LL"},
         // A cooldown end far beyond one cooldown is from an earlier launch's clock.
         {"stale cooldown", 2, 0, "20261222", 5000, "..L"},
+        // A stored end that is not a number is no cooldown (it compares false with any clock).
+        {"cooldown not a number", 1, 0, "20261222", std::numeric_limits<float>::quiet_NaN(), ".BL"},
+        {"endless cooldown", 1, 0, "20261222", std::numeric_limits<float>::infinity(), ".LL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
