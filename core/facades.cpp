@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 #include "core/engine.h"
 #include "core/log.h"
@@ -44,7 +47,10 @@ void Screen::SetResolution(int width, int height, bool fullScreen) {
 }
 
 namespace {
-// Spawns the desktop's opener directly (no shell), and reaps it so no zombie is left.
+// Spawns the desktop's opener directly (no shell). The opener may run for as long as the page
+// is open, so a thread of its own waits for that one child and reaps it when it ends: the game
+// never blocks on it, no child is left defunct, and no signal disposition is touched (a SIGCHLD
+// handler would take other children's exits too).
 bool SpawnOpener(const std::string& url) {
     const char* opener = "xdg-open";
     char* argv[] = {const_cast<char*>(opener), const_cast<char*>(url.c_str()), nullptr};
@@ -53,8 +59,17 @@ bool SpawnOpener(const std::string& url) {
         Log::Warning("No program to open " + url + " was found.");
         return false;
     }
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: reap now if it is done already, else it stays until the game ends.
+        int status = 0;
+        waitpid(pid, &status, WNOHANG);
+    }
     return true;
 }
 std::function<bool(const std::string&)>& Opener() {
@@ -69,8 +84,9 @@ bool Application::IsSafeUrl(const std::string& url) {
     auto startsWith = [&](const char* prefix) {
         std::string p = prefix;
         if (url.size() <= p.size()) return false;
+        // Schemes are case-insensitive: "HTTPS://" and "Http://" are web addresses too.
         return std::equal(p.begin(), p.end(), url.begin(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                          [](char lower, char c) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
     };
     if (!startsWith("http://") && !startsWith("https://")) return false;
     return std::none_of(url.begin(), url.end(), [](char c) {

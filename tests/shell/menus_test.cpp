@@ -1,3 +1,9 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "core/animator.h"
 #include "core/engine.h"
 #include "core/time.h"
@@ -79,6 +85,59 @@ TEST_F(ShellTest, OutsidePagesOpenOnlyForWebAddresses) {
         rate->Rate();
     }
     EXPECT_EQ(opened.size(), 3u);
+}
+
+TEST_F(ShellTest, SchemesAreCaseInsensitive) {
+    Start("Garage");
+    auto* utility = At("MainUtility")->GetComponent<MainUtility>();
+    const std::pair<const char*, bool> cases[] = {
+        {"HTTPS://furrow.example/a", true}, {"Http://furrow.example/b", true}, {"hTtPs://furrow.example/c", true},
+        {"HTTP:/furrow.example", false},    {"HTTPS://", false},              {"FILE:///etc/passwd", false},
+    };
+    for (auto& [url, opens] : cases) {
+        SCOPED_TRACE(url);
+        opened.clear();
+        utility->OpenURL(url);
+        EXPECT_EQ(opened.size(), opens ? 1u : 0u);
+    }
+}
+
+// Our children that have ended and not been reaped.
+int DefunctChildren() {
+    int count = 0;
+    std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        size_t close = line.rfind(')');  // the command name may hold blanks and parentheses
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        count += state == "Z" && parent == self;
+    }
+    return count;
+}
+
+TEST_F(ShellTest, OpenedPagesLeaveNoDefunctChild) {
+    // The desktop's opener is found on PATH: here it is one that ends at once.
+    std::string bin = dir_ + "/bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink("/bin/true", bin + "/xdg-open");
+    std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    Application::SetUrlOpener(nullptr);
+    int before = DefunctChildren();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Application::OpenURL("https://furrow.example/" + std::to_string(i)));
+    setenv("PATH", path.c_str(), 1);
+    int left = 0;
+    for (int tries = 0; tries < 200; ++tries) {  // up to 2 s for the openers to end
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = DefunctChildren() - before;
+        if (left == 0 && tries >= 20) break;
+    }
+    EXPECT_EQ(left, 0);
 }
 
 TEST_F(ShellTest, LoadSubmitPageAndPanelHandlers) {
