@@ -135,3 +135,32 @@ TEST_F(ShellTest, AdOverlayCoversTheScreenAndClosesByItsButton) {
 
 }  // namespace
 }  // namespace furrow::test
+
+namespace furrow::test {
+namespace {
+
+// The banner is a strip across the top that takes the taps on it, so what lies under it cannot
+// be pressed unseen; hidden, it takes none.
+TEST_F(ShellTest, BannerStripSitsAtTheTopAndTakesItsTaps) {
+    Start("Garage", "ready", 1080, 2340);
+    Frames(2);
+    ASSERT_TRUE(Active("AdOverlay/Banner"));
+    Rect strip = ui::ScreenRect(*At("AdOverlay/Banner"));
+    EXPECT_NEAR(strip.x, 0, 1);
+    EXPECT_NEAR(strip.width, 1080, 1);
+    EXPECT_NEAR(strip.y + strip.height, 2340, 1);
+    EXPECT_GT(strip.height, 50);
+    EXPECT_LT(strip.height, 2340 * 0.1f);
+    Vec2 centre = strip.Center();
+    SceneObject* hit = ui::HitTest(E(), centre);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == At("AdOverlay/Banner") || hit->GetTransform().IsChildOf(At("AdOverlay/Banner")->GetTransform()));
+    Mediation_Manager::Find()->HideBanner();
+    Frames(1);
+    EXPECT_FALSE(Active("AdOverlay/Banner"));
+    hit = ui::HitTest(E(), centre);
+    EXPECT_TRUE(hit == nullptr || !hit->GetTransform().IsChildOf(At("AdOverlay")->GetTransform()));
+}
+
+}  // namespace
+}  // namespace furrow::test
