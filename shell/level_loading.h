@@ -22,6 +22,8 @@ public:
     std::vector<Ref<SceneObject>> Levels;
 
     void OnStart() override;
+    // The entry of Levels that is `object` or one of its ancestors, or -1.
+    int IndexOf(const SceneObject& object) const;
     static void Register();
 };
 
