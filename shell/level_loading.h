@@ -15,8 +15,8 @@ public:
 };
 
 // Switches every level root off, then the one of the stored "TruckLevelID" on. An index past the
-// last root (continuing after the last level) starts again from level 0; a negative one plays
-// level 0. So exactly one root is on whenever the list is not empty.
+// last root wraps around the list; a negative one plays level 0. So exactly one root is on
+// whenever the list is not empty.
 class LevelLoader : public Script {
 public:
     std::vector<Ref<SceneObject>> Levels;
