@@ -8,12 +8,12 @@ namespace {
 void Show(const Ref<SceneObject>& ref, bool on) {
     if (SceneObject* o = ref.Get(); o && o->IsActiveSelf() != on) o->SetActive(on);
 }
-}  // namespace
 
-namespace {
 // Only 1 means without a trailer; any other stored value plays as a missing key does, so
 // exactly one level group is on.
-bool WithTrailer() { return Store().GetInt("LevelType") != 1; }
+bool WithTrailer() {
+    return Store().GetInt("LevelType") != 1;
+}
 }  // namespace
 
 void WithTrailerWithoutTrailer::OnStart() {

@@ -105,10 +105,7 @@ void ParkingManager::OnFrame() {
         }
         SetText(CountDownText, std::to_string(std::max(0, static_cast<int>(endTime - now))));
     } else {
-        if (finishCheck_) {
-            StopRoutine(finishCheck_);
-            finishCheck_ = {};
-        }
+        DropFinishCheck();
         isFinish = false;
         Show(TimerCountMen, false);
         endTime = now + 4;
@@ -188,19 +185,22 @@ void ParkingManager::TimeFailed() {
     Store().Flush();
 }
 
+void ParkingManager::DropFinishCheck() {
+    if (finishCheck_) StopRoutine(finishCheck_);
+    finishCheck_ = {};
+}
+
 bool ParkingManager::End(Outcome outcome) {
     if (HasEnded()) return false;
     outcome_ = outcome;
-    if (finishCheck_) StopRoutine(finishCheck_);
-    finishCheck_ = {};
+    DropFinishCheck();
     return true;
 }
 
 bool ParkingManager::Leave() {
     if (leaving_) return false;
     leaving_ = true;
-    if (finishCheck_) StopRoutine(finishCheck_);
-    finishCheck_ = {};
+    DropFinishCheck();
     return true;
 }
 

@@ -88,6 +88,7 @@ private:
     Routine CheckTimeToFinisheD();
     // Decides the outcome; false when the level has ended already.
     bool End(Outcome outcome);
+    void DropFinishCheck();
     void SetMarking(Color color);
     void PlayClip(const AssetRef<AudioClip>& clip);
     RoutineHandle finishCheck_;

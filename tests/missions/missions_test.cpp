@@ -15,7 +15,8 @@ namespace {
 
 // A level of the test's own: a manager with its panels, a bay, two obstacles and a "Player" box
 // body that tests push around; the pause menu; the ads controller.
-const char* kManager = R"({"name": "Manager", "tag": "Manager", "components": [{"type": "ParkingManager", "fields": {
+const char* kManager =
+    R"({"name": "Manager", "tag": "Manager", "components": [{"type": "ParkingManager", "fields": {
      "FinishMenu": "UI/Finish", "success": "UI/Finish:Success", "TimerCountMen": "UI/Countdown",
      "Controller": "UI/Controls", "FailedMenu": "UI/Failed", "CountDownText": "UI/Countdown/Digit:Text",
      "ParkRenderer": "Bay:MeshRenderer", "star1": "UI/Finish/Star1", "star2": "UI/Finish/Star2",
@@ -45,28 +46,37 @@ const char* kLevelRest = R"(,
      {"name": "Timermen", "active": false}]},
   {"name": "Garage"}])";
 
-std::string LevelScene(const std::string& managers) {
-    return R"([{"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
+const char* kLevelStart =
+    R"([{"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
   {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [200, 1, 200]}}]},
-  )" + managers + kLevelRest;
+  )";
+
+std::string LevelScene(const std::string& managers) {
+    return kLevelStart + managers + kLevelRest;
 }
 
 // The same level as one of three level roots, each with its own manager, under a level loader.
 std::string ThreeLevels() {
     std::string roots;
     for (int i = 0; i < 3; ++i) {
-        roots += std::string(i ? ", " : "") + R"({"name": "L)" + std::to_string(i) + R"(", "active": false, "children": [)" + kManager + "]}";
+        std::string name = "L" + std::to_string(i);
+        roots += std::string(i ? ", " : "") + R"({"name": ")" + name +
+                 R"(", "active": false, "children": [)" + kManager + "]}";
     }
-    return R"({"name": "Levels", "components": [{"type": "LevelLoader", "fields": {"Levels": ["Levels/L0", "Levels/L1", "Levels/L2"]}}],
-  "children": [)" + roots + "]}";
+    const char* loader = R"({"name": "Levels", "components": [{"type": "LevelLoader", "fields": {
+      "Levels": ["Levels/L0", "Levels/L1", "Levels/L2"]}}], "children": [)";
+    return loader + roots + "]}";
 }
 
 class MissionTest : public ShellTest {
 protected:
-    void Open(const std::string& ads = "none", int level = 0, int unlocked = 1, bool threeLevels = false) {
+    void Open(const std::string& ads = "none", int level = 0, int unlocked = 1,
+              bool threeLevels = false) {
         std::string& content = threeLevels ? threeLevelContent_ : content_;
         if (content.empty()) {
-            content = WriteContent({{"MainLevel", LevelScene(threeLevels ? ThreeLevels() : kManager)}, {"Garage", "[]"}});
+            content =
+                WriteContent({{"MainLevel", LevelScene(threeLevels ? ThreeLevels() : kManager)},
+                              {"Garage", "[]"}});
         }
         Start("Garage", ads, 1080, 2340, false, content);
         E().Store().SetInt("TruckLevelID", level);
@@ -247,7 +257,8 @@ TEST_F(MissionTest, AnEndedLevelCannotBePausedOrUnfrozen) {
         Frames(2);
     };
     // How the level ends, and the time scale it is left at.
-    const std::pair<const char*, float> cases[] = {{"passed", 0.0f}, {"timed out", 0.0f}, {"four collisions", 1.0f}};
+    const std::pair<const char*, float> cases[] = {
+        {"passed", 0.0f}, {"timed out", 0.0f}, {"four collisions", 1.0f}};
     for (auto& [end, scale] : cases) {
         SCOPED_TRACE(end);
         std::filesystem::remove(dir_ + "/prefs.sqlite");
@@ -299,8 +310,10 @@ TEST_F(MissionTest, RetryOrExitInTheCountdownLeavesWithoutRating) {
             pause->Pause();
             // A double press is one choice.
             for (int press = 0; press < 2; ++press) {
-                if (retry) pause->Retry();
-                else pause->Exit();
+                if (retry)
+                    pause->Retry();
+                else
+                    pause->Exit();
             }
             Seconds(1);
             EXPECT_EQ(E().Store().GetInt("TotalPassed"), 0);
@@ -325,9 +338,9 @@ TEST_F(MissionTest, RetryOrExitInTheCountdownLeavesWithoutRating) {
 TEST_F(MissionTest, ResultsAreFiledUnderThePlayedLevel) {
     struct Case {
         int stored, unlocked;
-        int played;                     // the level root switched on
+        int played;  // the level root switched on
         int unlockedAfter, passedLevels;
-        int next;                       // "TruckLevelID" after Continue
+        int next;  // "TruckLevelID" after Continue
     };
     const Case cases[] = {
         {1, 2, 1, 3, 1, 2},
@@ -340,7 +353,8 @@ TEST_F(MissionTest, ResultsAreFiledUnderThePlayedLevel) {
         std::filesystem::remove(dir_ + "/prefs.sqlite");
         Open("none", c.stored, c.unlocked, true);
         ASSERT_NE(manager, nullptr);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(Active("Levels/L" + std::to_string(i)), i == c.played);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Active("Levels/L" + std::to_string(i)), i == c.played);
         Park(true);
         Seconds(4.2f);
         ASSERT_TRUE(manager->FinisheD);
