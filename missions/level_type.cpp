@@ -8,12 +8,16 @@ namespace {
 void Show(const Ref<SceneObject>& ref, bool on) {
     if (SceneObject* o = ref.Get(); o && o->IsActiveSelf() != on) o->SetActive(on);
 }
+
+// Only 1 means without a trailer; any other stored value plays as a missing key does, so
+// exactly one level group is on.
+bool WithTrailer() {
+    return Store().GetInt("LevelType") != 1;
+}
 }  // namespace
 
 void WithTrailerWithoutTrailer::OnStart() {
-    int type = Store().GetInt("LevelType");
-    if (type != 0 && type != 1) return;
-    bool trailer = type == 0;
+    bool trailer = WithTrailer();
     Show(LevelswithTrailer, trailer);
     Show(CamerawithTrailer, trailer);
     Show(ZoomButtons_Trailer, trailer);
@@ -23,10 +27,9 @@ void WithTrailerWithoutTrailer::OnStart() {
 }
 
 void WithTrailerWithoutTrailer::OnFrame() {
-    int type = Store().GetInt("LevelType");
-    if (type != 0 && type != 1) return;
-    Show(ZoomButtons_Trailer, type == 0);
-    Show(ZoomButtons_NoTrailer, type == 1);
+    bool trailer = WithTrailer();
+    Show(ZoomButtons_Trailer, trailer);
+    Show(ZoomButtons_NoTrailer, !trailer);
 }
 
 void WithTrailerWithoutTrailer::Register() {

@@ -13,6 +13,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "missions/success.h"
+#include "shell/level_loading.h"
 #include "shell/store.h"
 
 namespace furrow {
@@ -91,7 +92,7 @@ void ParkingManager::PlayClip(const AssetRef<AudioClip>& clip) {
 }
 
 void ParkingManager::OnFrame() {
-    if (FinisheD) return;
+    if (FinisheD || HasEnded()) return;
     float now = Time::GameTime();
     if (tFront && tBack) {
         // A pending check is never restarted while the vehicle stays parked.
@@ -104,10 +105,7 @@ void ParkingManager::OnFrame() {
         }
         SetText(CountDownText, std::to_string(std::max(0, static_cast<int>(endTime - now))));
     } else {
-        if (finishCheck_) {
-            StopRoutine(finishCheck_);
-            finishCheck_ = {};
-        }
+        DropFinishCheck();
         isFinish = false;
         Show(TimerCountMen, false);
         endTime = now + 4;
@@ -121,9 +119,12 @@ Routine ParkingManager::CheckTimeToFinisheD() {
     co_await Seconds(4.0f);
     finishCheck_ = {};
     if (!isFinish || Score) co_return;
+    if (!End(Outcome::Passed)) co_return;
     FinisheD = true;
     Score = true;
-    std::string id = std::to_string(Store().GetInt("TruckLevelID"));
+    // The result is filed under the level that was played, whatever the stored number says.
+    int level = LevelId();
+    std::string id = std::to_string(level);
     int n = CollisionCount;
     if (n <= 3) {
         const int rewards[] = {CollisionScore0, CollisionScore1, CollisionScore2, CollisionScore3};
@@ -146,7 +147,10 @@ Routine ParkingManager::CheckTimeToFinisheD() {
         Time::SetScale(0);
     }
     Add("TotalPassed", 1);
-    if (Store().GetInt("TruckLevelID") + 1 == Store().GetInt("TruckLevelNum")) {
+    // Passing the last level opens nothing: the number of open levels stays within the list.
+    int count = LevelCount();
+    bool opensNext = count == 0 || level + 1 < count;
+    if (opensNext && level + 1 == Store().GetInt("TruckLevelNum")) {
         Add("TruckLevelNum", 1);
         Add("PassedLevels", 1);
     }
@@ -168,6 +172,7 @@ void ParkingManager::TimeDown() {
 }
 
 void ParkingManager::TimeFailed() {
+    if (!End(Outcome::Failed)) return;
     PlayClip(clipLost);
     Show(FailedMenu, true);
     Add("TotalFailed", 1);
@@ -178,6 +183,61 @@ void ParkingManager::TimeFailed() {
     SetText(_text, "00:00");
     Time::SetScale(0);
     Store().Flush();
+}
+
+void ParkingManager::DropFinishCheck() {
+    if (finishCheck_) StopRoutine(finishCheck_);
+    finishCheck_ = {};
+}
+
+bool ParkingManager::End(Outcome outcome) {
+    if (HasEnded()) return false;
+    outcome_ = outcome;
+    DropFinishCheck();
+    return true;
+}
+
+bool ParkingManager::Leave() {
+    if (leaving_) return false;
+    leaving_ = true;
+    DropFinishCheck();
+    return true;
+}
+
+void ParkingManager::CollisionsFailed() {
+    if (!End(Outcome::Failed)) return;
+    Show(FailedMenu, true);
+    Show(Controller, false);
+    if (SceneObject* player = Engine::Current().FindWithTag("Player")) {
+        if (auto* body = player->GetComponent<RigidBody>()) body->SetKinematic(true);
+    }
+    Add("TotalFailed", 1);
+    // The manager stays, switched off, so that the pause menu and the panels see the outcome.
+    SetEnabled(false);
+}
+
+int ParkingManager::LevelId() const {
+    if (auto* loader = Object().GetComponentInParent<LevelLoader>()) {
+        if (int index = loader->IndexOf(Object()); index >= 0) return index;
+    }
+    return Store().GetInt("TruckLevelID");
+}
+
+int ParkingManager::LevelCount() const {
+    auto* loader = Object().GetComponentInParent<LevelLoader>();
+    return loader && loader->IndexOf(Object()) >= 0 ? static_cast<int>(loader->Levels.size()) : 0;
+}
+
+ParkingManager* ParkingManager::Find() {
+    SceneObject* o = Engine::Current().FindWithTag("Manager");
+    return o ? o->GetComponent<ParkingManager>() : nullptr;
+}
+
+bool ChooseSceneChange(ParkingManager* manager, bool& chosen) {
+    if (chosen) return false;
+    if (manager && !manager->Leave()) return false;
+    chosen = true;
+    return true;
 }
 
 void ParkingManager::CountCollision() {
@@ -251,25 +311,20 @@ void CollisionItem::OnStart() {
     triggerManager = Ref<ParkingManager>(manager ? manager->GetComponent<ParkingManager>() : nullptr);
 }
 
-bool CollisionItem::Count(const Collision& collision) {
-    bool counted = false;
+bool CollisionItem::Counts(const Collision& collision) const {
     ParkingManager* m = triggerManager.Get();
     SceneObject* other = collision.rigidbody ? &collision.rigidbody->Object() : collision.object;
-    if (!CanCollid && m && other && other->CompareTag("Player")) {
+    return !CanCollid && m && !m->HasEnded() && other && other->CompareTag("Player");
+}
+
+bool CollisionItem::Count(const Collision& collision) {
+    bool counted = Counts(collision);
+    if (counted) {
+        ParkingManager* m = triggerManager.Get();
         m->CountCollision();
-        counted = true;
         CanCollid = true;
         StartRoutine(Grace());
-        if (m->CollisionCount >= 4) {
-            if (SceneObject* menu = m->FailedMenu.Get()) menu->SetActive(true);
-            if (SceneObject* controls = m->Controller.Get()) controls->SetActive(false);
-            if (SceneObject* player = Engine::Current().FindWithTag("Player")) {
-                if (auto* body = player->GetComponent<RigidBody>()) body->SetKinematic(true);
-            }
-            Add("TotalFailed", 1);
-            // Its parking watch, pending finish check and time limit end with it.
-            Engine::Current().DestroyNow(m);
-        }
+        if (m->CollisionCount >= 4) m->CollisionsFailed();
     }
     Store().Flush();
     return counted;
@@ -290,10 +345,7 @@ void CollisionItem::Register() {
 
 void CollisionItemCar::OnCollisionBegin(const Collision& collision) {
     // The alarm starts with the count, before the grace time and the failure test.
-    bool before = CanCollid;
-    ParkingManager* m = triggerManager.Get();
-    SceneObject* other = collision.rigidbody ? &collision.rigidbody->Object() : collision.object;
-    if (!before && m && other && other->CompareTag("Player")) StartRoutine(Alarm());
+    if (Counts(collision)) StartRoutine(Alarm());
     Count(collision);
 }
 

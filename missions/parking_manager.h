@@ -58,18 +58,48 @@ public:
 
     void TimeDown();
     void TimeFailed();
-    // A counted collision (from CollisionItem / CollisionItemCar); fails the level at the fourth.
+    // A counted collision (from CollisionItem / CollisionItemCar).
     void CountCollision();
+    // The fourth counted collision: the failure panel, and the player's vehicle stops.
+    void CollisionsFailed();
     bool FinishPending() const { return static_cast<bool>(finishCheck_); }
+
+    // How the level ended, decided once: the finish passes it, the time-out or the fourth
+    // counted collision fails it, and whichever comes first stands.
+    enum class Outcome { None, Passed, Failed };
+    Outcome GetOutcome() const { return outcome_; }
+    // Ended, or the player has chosen a scene change: from then on nothing is rated, failed or
+    // counted, and the level cannot be paused; its panels are the only way on.
+    bool HasEnded() const { return outcome_ != Outcome::None || leaving_; }
+    // The player chose Continue, Retry or Exit: a pending finish is dropped. False when a scene
+    // change was chosen already (one per level).
+    bool Leave();
+    // The index of the level this manager runs (its root's entry in the level loader above it;
+    // without a loader, the stored "TruckLevelID") and the number of levels there (0: no loader).
+    int LevelId() const;
+    int LevelCount() const;
+
+    // The manager of the level being played (on the active object tagged "Manager"), or null.
+    static ParkingManager* Find();
     static void Register();
 
 private:
     Routine Begin();
     Routine CheckTimeToFinisheD();
+    // Decides the outcome; false when the level has ended already.
+    bool End(Outcome outcome);
+    void DropFinishCheck();
     void SetMarking(Color color);
     void PlayClip(const AssetRef<AudioClip>& clip);
     RoutineHandle finishCheck_;
+    Outcome outcome_ = Outcome::None;
+    bool leaving_ = false;
 };
+
+// A scene change chosen on one of the level's panels (Continue, Retry, Exit): true for the first
+// choice in the level, which `manager` then holds to; `chosen` is the panel's own record, for a
+// level without a manager.
+bool ChooseSceneChange(ParkingManager* manager, bool& chosen);
 
 enum class TriggerType { Front, Back };
 FURROW_ENUM(TriggerType, "Front", "Back")
@@ -96,7 +126,10 @@ public:
     static void Register();
 
 protected:
-    // True when the collision was counted.
+    // True when the collision counts against the player: not within the grace time, by the
+    // player's vehicle, in a level still being played.
+    bool Counts(const Collision& collision) const;
+    // Counts it when it counts; true when it did.
     bool Count(const Collision& collision);
 
 private:

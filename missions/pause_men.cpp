@@ -4,6 +4,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/time.h"
+#include "missions/parking_manager.h"
 #include "shell/mediation_manager.h"
 #include "shell/store.h"
 
@@ -28,8 +29,13 @@ void PauseMen::OnFrame() {
     FindAds();
 }
 
+bool PauseMen::LevelEnded() const {
+    ParkingManager* m = ParkingManager::Find();
+    return leaving_ || (m && m->HasEnded());
+}
+
 void PauseMen::Pause() {
-    if (!started) return;
+    if (!started || LevelEnded()) return;
     if (SceneObject* menu = PauseMenu.Get()) menu->SetActive(true);
     if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->ShowBanner();
     Time::SetScale(0);
@@ -37,11 +43,13 @@ void PauseMen::Pause() {
 
 void PauseMen::Resume() {
     if (SceneObject* menu = PauseMenu.Get()) menu->SetActive(false);
-    Time::SetScale(1);
+    // A level that ended while the menu was open stays frozen under its panel.
+    if (!LevelEnded()) Time::SetScale(1);
     if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->HideBanner();
 }
 
 void PauseMen::Retry() {
+    if (!ChooseSceneChange(ParkingManager::Find(), leaving_)) return;
     if (SceneObject* menu = PauseMenu.Get()) menu->SetActive(false);
     Time::SetScale(1);
     if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->HideBanner();
@@ -60,6 +68,7 @@ Routine PauseMen::waitloading() {
 }
 
 void PauseMen::Exit() {
+    if (!ChooseSceneChange(ParkingManager::Find(), leaving_)) return;
     Store().SetInt("adtypee", 5);
     Time::SetScale(1);
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);

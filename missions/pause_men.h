@@ -37,7 +37,10 @@ private:
     Routine StartGuard();
     Routine waitloading();
     Routine ExitInterstitial();
+    // The level has ended or a scene change was chosen: no pausing, and no un-freezing.
+    bool LevelEnded() const;
     bool started = false;
+    bool leaving_ = false;
 };
 
 }  // namespace furrow

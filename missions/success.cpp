@@ -21,8 +21,20 @@ void Success::OnFrame() {
     if (!AdsMSucess.Get()) AdsMSucess = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
 }
 
+ParkingManager* Success::Manager() {
+    if (ParkingManager* m = manager.Get()) return m;
+    return ParkingManager::Find();
+}
+
 void Success::Continue() {
-    Store().SetInt("TruckLevelID", Store().GetInt("TruckLevelID") + 1);
+    ParkingManager* m = Manager();
+    if (!ChooseSceneChange(m, leaving_)) return;
+    // The level after the one just played; after the last one the list starts again.
+    if (m && m->LevelCount() > 0) {
+        Store().SetInt("TruckLevelID", (m->LevelId() + 1) % m->LevelCount());
+    } else {
+        Store().AddInt("TruckLevelID", 1);
+    }
     Store().SetInt("adtypee", 2);
     Store().Flush();
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
@@ -31,6 +43,7 @@ void Success::Continue() {
 }
 
 void Success::Retry() {
+    if (!ChooseSceneChange(Manager(), leaving_)) return;
     Store().SetInt("adtypee", 3);
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
     Store().Flush();
@@ -39,6 +52,7 @@ void Success::Retry() {
 }
 
 void Success::Exit() {
+    if (!ChooseSceneChange(Manager(), leaving_)) return;
     Store().SetInt("adtypee", 5);
     Time::SetScale(1);
     StartRoutine(ExitInterstitial());

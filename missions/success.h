@@ -34,6 +34,8 @@ private:
     Routine waitloading();
     Routine Feedback();
     Routine ExitInterstitial();
+    ParkingManager* Manager();
+    bool leaving_ = false;
 };
 
 }  // namespace furrow

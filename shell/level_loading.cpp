@@ -41,6 +41,15 @@ void LevelLoader::OnStart() {
     Store().Flush();
 }
 
+int LevelLoader::IndexOf(const SceneObject& object) const {
+    for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
+        for (size_t i = 0; i < Levels.size(); ++i) {
+            if (Levels[i].Get() == &t->Object()) return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 void LevelLoader::Register() { RegisterType<LevelLoader>("LevelLoader").Field("Levels", &LevelLoader::Levels); }
 
 }  // namespace furrow

@@ -15,13 +15,15 @@ public:
 };
 
 // Switches every level root off, then the one of the stored "TruckLevelID" on. An index past the
-// last root (continuing after the last level) starts again from level 0; a negative one plays
-// level 0. So exactly one root is on whenever the list is not empty.
+// last root wraps around the list; a negative one plays level 0. So exactly one root is on
+// whenever the list is not empty.
 class LevelLoader : public Script {
 public:
     std::vector<Ref<SceneObject>> Levels;
 
     void OnStart() override;
+    // The entry of Levels that is `object` or one of its ancestors, or -1.
+    int IndexOf(const SceneObject& object) const;
     static void Register();
 };
 

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "core/engine.h"
 #include "core/time.h"
 #include "engine/physics/collider.h"
@@ -13,15 +15,15 @@ namespace {
 
 // A level of the test's own: a manager with its panels, a bay, two obstacles and a "Player" box
 // body that tests push around; the pause menu; the ads controller.
-const char* kLevel = R"([
-  {"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
-  {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [200, 1, 200]}}]},
-  {"name": "Manager", "tag": "Manager", "components": [{"type": "ParkingManager", "fields": {
+const char* kManager =
+    R"({"name": "Manager", "tag": "Manager", "components": [{"type": "ParkingManager", "fields": {
      "FinishMenu": "UI/Finish", "success": "UI/Finish:Success", "TimerCountMen": "UI/Countdown",
      "Controller": "UI/Controls", "FailedMenu": "UI/Failed", "CountDownText": "UI/Countdown/Digit:Text",
      "ParkRenderer": "Bay:MeshRenderer", "star1": "UI/Finish/Star1", "star2": "UI/Finish/Star2",
      "star3": "UI/Finish/Star3", "clipSucces": "success", "clipLost": "lost",
-     "TimeDownMenu": "UI/Time", "_text": "UI/Time/Label:Text"}}]},
+     "TimeDownMenu": "UI/Time", "_text": "UI/Time/Label:Text"}}]})";
+// The rest of the level, after its manager (or its level roots).
+const char* kLevelRest = R"(,
   {"name": "Bay", "position": [0, 0, 30], "components": [{"type": "MeshFilter", "fields": {"mesh": "plane"}},
      {"type": "MeshRenderer"}]},
   {"name": "Crate1", "position": [10, 0.5, 0], "components": [{"type": "BoxCollider"}, {"type": "CollisionItem"}]},
@@ -44,16 +46,44 @@ const char* kLevel = R"([
      {"name": "Timermen", "active": false}]},
   {"name": "Garage"}])";
 
+const char* kLevelStart =
+    R"([{"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
+  {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [200, 1, 200]}}]},
+  )";
+
+std::string LevelScene(const std::string& managers) {
+    return kLevelStart + managers + kLevelRest;
+}
+
+// The same level as one of three level roots, each with its own manager, under a level loader.
+std::string ThreeLevels() {
+    std::string roots;
+    for (int i = 0; i < 3; ++i) {
+        std::string name = "L" + std::to_string(i);
+        roots += std::string(i ? ", " : "") + R"({"name": ")" + name +
+                 R"(", "active": false, "children": [)" + kManager + "]}";
+    }
+    const char* loader = R"({"name": "Levels", "components": [{"type": "LevelLoader", "fields": {
+      "Levels": ["Levels/L0", "Levels/L1", "Levels/L2"]}}], "children": [)";
+    return loader + roots + "]}";
+}
+
 class MissionTest : public ShellTest {
 protected:
-    void Open(const std::string& ads = "none", int level = 0, int unlocked = 1) {
-        if (content_.empty()) content_ = WriteContent({{"MainLevel", kLevel}, {"Garage", "[]"}});
-        Start("Garage", ads, 1080, 2340, false, content_);
+    void Open(const std::string& ads = "none", int level = 0, int unlocked = 1,
+              bool threeLevels = false) {
+        std::string& content = threeLevels ? threeLevelContent_ : content_;
+        if (content.empty()) {
+            content =
+                WriteContent({{"MainLevel", LevelScene(threeLevels ? ThreeLevels() : kManager)},
+                              {"Garage", "[]"}});
+        }
+        Start("Garage", ads, 1080, 2340, false, content);
         E().Store().SetInt("TruckLevelID", level);
         E().Store().SetInt("TruckLevelNum", unlocked);
         E().LoadSceneNow("MainLevel");
         Frames(1);
-        manager = At("Manager")->GetComponent<ParkingManager>();
+        manager = ParkingManager::Find();
     }
     std::string Digit() { return At("UI/Countdown/Digit")->GetComponent<Text>()->text; }
     void Park(bool on) { manager->tFront = manager->tBack = on; }
@@ -71,7 +101,7 @@ protected:
         Frames(2);
     }
     ParkingManager* manager = nullptr;
-    std::string content_;
+    std::string content_, threeLevelContent_;
 };
 
 TEST_F(MissionTest, ParkingBrieflyCountsDownAndResetsWithoutPassing) {
@@ -173,9 +203,175 @@ TEST_F(MissionTest, TheFourthCollisionFailsEvenDuringTheCountdown) {
     EXPECT_FALSE(Active("UI/Controls"));
     EXPECT_TRUE(At("Tractor")->GetComponent<RigidBody>()->isKinematic);
     EXPECT_EQ(E().Store().GetInt("TotalFailed"), 1);
-    EXPECT_EQ(At("Manager")->GetComponent<ParkingManager>(), nullptr);
+    EXPECT_EQ(manager->GetOutcome(), ParkingManager::Outcome::Failed);
+    EXPECT_FALSE(manager->IsEnabled());
     Seconds(5);
     EXPECT_FALSE(Active("UI/Finish"));
+    EXPECT_EQ(E().Store().GetInt("TotalPassed"), 0);
+}
+
+TEST_F(MissionTest, ALevelIsNeverBothPassedAndFailed) {
+    {
+        SCOPED_TRACE("the time runs out during the countdown");
+        Open();
+        manager->timeLimit = true;
+        manager->minutes = 0;
+        manager->seconds = 1;
+        Park(true);
+        Seconds(5);
+        EXPECT_TRUE(Active("UI/Failed"));
+        EXPECT_FALSE(Active("UI/Finish"));
+        EXPECT_EQ(manager->GetOutcome(), ParkingManager::Outcome::Failed);
+        EXPECT_EQ(E().Store().GetInt("TotalFailed"), 1);
+        EXPECT_EQ(E().Store().GetInt("TotalPassed"), 0);
+        EXPECT_FALSE(E().Store().HasKey("Star0"));
+        EXPECT_EQ(E().Store().GetInt("TruckLevelNum"), 1);
+    }
+    {
+        SCOPED_TRACE("a time-out and bumps after the pass");
+        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        Open();
+        Park(true);
+        Seconds(4.2f);
+        ASSERT_EQ(manager->GetOutcome(), ParkingManager::Outcome::Passed);
+        manager->TimeFailed();
+        // Retry runs the clock again for its wait: four bumps then count nothing.
+        At("UI/Finish")->GetComponent<Success>()->Retry();
+        Bump("Crate1", 8);
+        Bump("Crate2", 8);
+        Seconds(3);
+        Bump("Crate1", 8);
+        Bump("Crate2", 8);
+        EXPECT_FALSE(Active("UI/Failed"));
+        EXPECT_EQ(manager->CollisionCount, 0);
+        EXPECT_EQ(E().Store().GetInt("TotalCollisions"), 0);
+        EXPECT_EQ(E().Store().GetInt("TotalFailed"), 0);
+        EXPECT_EQ(E().Store().GetInt("TotalPassed"), 1);
+    }
+}
+
+TEST_F(MissionTest, AnEndedLevelCannotBePausedOrUnfrozen) {
+    auto escape = [&] {
+        E().InputData().QueueKey(Key::Escape, true);
+        E().InputData().QueueKey(Key::Escape, false);
+        Frames(2);
+    };
+    // How the level ends, and the time scale it is left at.
+    const std::pair<const char*, float> cases[] = {
+        {"passed", 0.0f}, {"timed out", 0.0f}, {"four collisions", 1.0f}};
+    for (auto& [end, scale] : cases) {
+        SCOPED_TRACE(end);
+        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        Open();
+        Seconds(3.1f);  // past the pause guard
+        if (std::string(end) == "passed") {
+            Park(true);
+            Seconds(4.2f);
+        } else if (std::string(end) == "timed out") {
+            manager->TimeFailed();
+        } else {
+            manager->CollisionCount = 3;
+            Bump("Crate1", 8);
+        }
+        ASSERT_TRUE(manager->HasEnded());
+        escape();
+        EXPECT_FALSE(Active("UI/PauseMenu"));
+        auto* pause = At("Pause")->GetComponent<PauseMen>();
+        pause->Pause();
+        EXPECT_FALSE(Active("UI/PauseMenu"));
+        EXPECT_FALSE(ads::AdsMediation::Instance().IsBannerShown());
+        pause->Resume();
+        EXPECT_EQ(Time::Scale(), scale);
+    }
+    // The menu was open when the level ended: Resume closes it and the level stays frozen.
+    std::filesystem::remove(dir_ + "/prefs.sqlite");
+    Open();
+    Seconds(3.1f);
+    auto* pause = At("Pause")->GetComponent<PauseMen>();
+    pause->Pause();
+    manager->TimeFailed();
+    pause->Resume();
+    EXPECT_FALSE(Active("UI/PauseMenu"));
+    EXPECT_TRUE(Active("UI/Failed"));
+    EXPECT_EQ(Time::Scale(), 0.0f);
+}
+
+TEST_F(MissionTest, RetryOrExitInTheCountdownLeavesWithoutRating) {
+    for (const char* ads : {"none", "ready"}) {
+        for (bool retry : {true, false}) {
+            SCOPED_TRACE(std::string(ads) + (retry ? " retry" : " exit"));
+            std::filesystem::remove(dir_ + "/prefs.sqlite");
+            log.clear();
+            Open(ads);
+            Seconds(3.1f);
+            Park(true);
+            Seconds(3.6f);  // 0.4 s of the countdown left
+            auto* pause = At("Pause")->GetComponent<PauseMen>();
+            pause->Pause();
+            // A double press is one choice.
+            for (int press = 0; press < 2; ++press) {
+                if (retry)
+                    pause->Retry();
+                else
+                    pause->Exit();
+            }
+            Seconds(1);
+            EXPECT_EQ(E().Store().GetInt("TotalPassed"), 0);
+            EXPECT_FALSE(E().Store().HasKey("Star0"));
+            if (std::string(ads) == "ready") {
+                EXPECT_EQ(Count("Ad Available"), 1);
+                ASSERT_EQ(ads::AdsMediation::Instance().Showing(), ads::Overlay::Interstitial);
+                ads::AdsMediation::Instance().Skip();
+                Frames(2);
+            } else {
+                EXPECT_EQ(Count("Ad not loaded"), 1);
+            }
+            EXPECT_EQ(E().ActiveSceneName(), retry ? "MainLevel" : "Garage");
+            EXPECT_EQ(Time::Scale(), 1.0f);
+            if (retry) {
+                EXPECT_FALSE(Active("UI/Loading"));  // a fresh level
+            }
+        }
+    }
+}
+
+TEST_F(MissionTest, ResultsAreFiledUnderThePlayedLevel) {
+    struct Case {
+        int stored, unlocked;
+        int played;  // the level root switched on
+        int unlockedAfter, passedLevels;
+        int next;  // "TruckLevelID" after Continue
+    };
+    const Case cases[] = {
+        {1, 2, 1, 3, 1, 2},
+        {7, 2, 1, 3, 1, 2},   // past the list: wraps around
+        {-4, 1, 0, 2, 1, 1},  // negative: the first level
+        {2, 3, 2, 3, 0, 0},   // the last level opens nothing; Continue starts the list again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("stored " + std::to_string(c.stored));
+        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        Open("none", c.stored, c.unlocked, true);
+        ASSERT_NE(manager, nullptr);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Active("Levels/L" + std::to_string(i)), i == c.played);
+        Park(true);
+        Seconds(4.2f);
+        ASSERT_TRUE(manager->FinisheD);
+        std::string played = std::to_string(c.played);
+        EXPECT_EQ(E().Store().GetInt("Star" + played), 3);
+        EXPECT_TRUE(E().Store().HasKey("TruckSeconds" + played));
+        if (c.stored != c.played) {
+            EXPECT_FALSE(E().Store().HasKey("Star" + std::to_string(c.stored)));
+            EXPECT_FALSE(E().Store().HasKey("TruckSeconds" + std::to_string(c.stored)));
+        }
+        EXPECT_EQ(E().Store().GetInt("TruckLevelNum"), c.unlockedAfter);
+        EXPECT_EQ(E().Store().GetInt("PassedLevels"), c.passedLevels);
+        auto* success = At("UI/Finish")->GetComponent<Success>();
+        success->Continue();
+        success->Continue();  // one press, one level on
+        EXPECT_EQ(E().Store().GetInt("TruckLevelID"), c.next);
+    }
 }
 
 TEST_F(MissionTest, TimeLimitLabelsAndFailure) {
@@ -310,23 +506,20 @@ TEST_F(ShellTest, LevelTypeShowsOneVariant) {
       {"name": "T", "children": [{"name": "Levels"}, {"name": "Camera"}, {"name": "Zoom"}]},
       {"name": "N", "children": [{"name": "Levels"}, {"name": "Camera", "active": false}, {"name": "Zoom"}]}])";
     std::string content = WriteContent({{"Level", scene}, {"Menu", "[]"}});
-    // stored type → trailer variant shown, no-trailer variant shown ("-": as stored)
-    const std::tuple<int, const char*, const char*> cases[] = {{-1, "1", "0"}, {0, "1", "0"}, {1, "0", "1"}, {7, "1", "-"}};
+    // stored type → trailer variant shown, no-trailer variant shown; any value but 1 plays as a
+    // missing key, so exactly one variant is on.
+    const std::tuple<std::optional<int>, const char*, const char*> cases[] = {
+        {std::nullopt, "1", "0"}, {0, "1", "0"}, {1, "0", "1"}, {7, "1", "0"}, {-5, "1", "0"}};
     for (auto& [type, trailer, plain] : cases) {
-        SCOPED_TRACE(type);
+        SCOPED_TRACE(type ? std::to_string(*type) : "missing");
         std::filesystem::remove(dir_ + "/prefs.sqlite");
         Start("Menu", "none", 1080, 2340, false, content);
-        if (type >= 0) E().Store().SetInt("LevelType", type);
+        if (type) E().Store().SetInt("LevelType", *type);
         E().LoadSceneNow("Level");
         Frames(1);
         for (const char* part : {"Levels", "Camera", "Zoom"}) {
             EXPECT_EQ(Active(std::string("T/") + part), std::string(trailer) == "1") << part;
-            if (std::string(plain) != "-") {
-                EXPECT_EQ(Active(std::string("N/") + part), std::string(plain) == "1") << part;
-            }
-        }
-        if (std::string(plain) == "-") {
-            EXPECT_FALSE(Active("N/Camera"));  // left as stored
+            EXPECT_EQ(Active(std::string("N/") + part), std::string(plain) == "1") << part;
         }
     }
 }
