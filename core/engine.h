@@ -123,8 +123,11 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-    // Every object of the live scene in hierarchy order (pre-order), skipping destroyed ones.
-    // Allocates nothing (finds run every frame); `visit` may create, move or destroy objects.
+    // Every object of the live scene, active or not, in hierarchy order (pre-order) as it stood
+    // when the walk began. `visit` may create, move, switch off or destroy objects: one destroyed
+    // before its turn is not visited, a moved one is visited once, in its old place, and one
+    // created during the walk is not visited. Walks may nest. Allocates nothing in steady state
+    // (finds run every frame).
     template <class F>
     void ForEachObject(F&& visit) const;
 
@@ -206,8 +209,6 @@ private:
     void Start(Script& script);
     template <class F>
     void DeliverToObject(SceneObject& receiver, uint32_t hooks, F&& deliver);
-    template <class F>
-    static void VisitTree(Transform& t, F& visit);
     void PumpDelayedDestroys();
 
     EngineOptions options_;
@@ -264,16 +265,14 @@ private:
 
 template <class F>
 void Engine::ForEachObject(F&& visit) const {
-    // By index, not a copy: a visit that adds or removes roots stays safe, and nothing allocates.
-    const std::vector<Transform*>& roots = activeScene_->Roots();
-    for (size_t i = 0; i < roots.size(); ++i) VisitTree(*roots[i], visit);
-}
-
-template <class F>
-void Engine::VisitTree(Transform& t, F& visit) {
-    if (t.Object().IsDestroyed()) return;
-    visit(t.Object());
-    for (size_t i = 0; i < t.Children().size(); ++i) VisitTree(*t.Children()[i], visit);
+    // A snapshot of handles: the live tree may change under the visitor, the snapshot does not.
+    ScratchStack<Ref<SceneObject>>::Lease lease(objectScratch_);
+    std::vector<Ref<SceneObject>>& objects = lease.List();
+    for (Transform* root : activeScene_->Roots()) CollectSubtree(root->Object(), objects);
+    for (const Ref<SceneObject>& ref : objects) {
+        SceneObject* o = ref.Get();
+        if (o && !o->IsDestroyed()) visit(*o);
+    }
 }
 
 template <class T>
