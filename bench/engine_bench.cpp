@@ -1,6 +1,7 @@
 // Cost of one engine frame (no physics or render backend) over 1,000 objects: bare, and with a
 // trivial every-frame script on each. BM_FrameScripts1000 also times bare frames in the same run
-// and reports the ratio, so the cost of the script passes reads directly.
+// and reports the ratio, so the cost of the script passes reads directly. BM_FindWithTag1000 is
+// the cost of one walk of the tree.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -75,6 +76,17 @@ void BM_FrameScripts1000(benchmark::State& state) {
     state.counters["scripted_vs_bare"] = bare > 0 ? scripted / bare : 0;
 }
 BENCHMARK(BM_FrameScripts1000);
+
+// A find that walks the whole tree (no object has the tag), as scripts do every frame.
+void BM_FindWithTag1000(benchmark::State& state) {
+    auto engine = MakeEngine(false);
+    for (auto _ : state) benchmark::DoNotOptimize(engine->FindWithTag("Missing"));
+    state.counters["objects"] = kObjects;
+    state.counters["ns/object"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FindWithTag1000);
 
 }  // namespace
 }  // namespace furrow

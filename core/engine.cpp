@@ -17,17 +17,19 @@ constexpr int kMaxPhysicsSteps = 8;
 enum Stage { kIdle = 0, kInput = 1, kTime, kStarts, kPhysics, kFrame, kRoutines, kAfterFrame, kRender, kEndOfFrame, kFinish };
 int stage = kIdle;
 
-void CollectSubtree(SceneObject& root, std::vector<Ref<SceneObject>>& out) {
-    out.emplace_back(&root);
-    for (Transform* child : root.GetTransform().Children()) CollectSubtree(child->Object(), out);
-}
-
-void ScriptsOf(const SceneObject& object, std::vector<Ref<Script>>& out) {
+// The scripts on the object that use any of `hooks`; every script when `hooks` is 0.
+void ScriptsOf(const SceneObject& object, std::vector<Ref<Script>>& out, uint32_t hooks = 0) {
     for (auto& c : object.Components()) {
-        if (auto* s = dynamic_cast<Script*>(c.get())) out.emplace_back(s);
+        auto* s = dynamic_cast<Script*>(c.get());
+        if (s && (hooks == 0 || s->UsesHook(hooks))) out.emplace_back(s);
     }
 }
 }  // namespace
+
+void Engine::CollectSubtree(SceneObject& root, std::vector<Ref<SceneObject>>& out) {
+    out.emplace_back(&root);
+    for (Transform* child : root.GetTransform().Children()) CollectSubtree(child->Object(), out);
+}
 
 struct Engine::RoutineSlot {
     uint64_t id = 0;
@@ -128,15 +130,19 @@ void Engine::RunFrame(float unscaledSeconds) {
     stage = kIdle;
 }
 
-void Engine::Snapshot() { snapshot_.assign(scripts_.begin(), scripts_.end()); }
+void Engine::Snapshot(const std::vector<Ref<Script>>& list) { snapshot_.assign(list.begin(), list.end()); }
+
+void Engine::Start(Script& script) {
+    script.started_ = true;
+    if (script.UsesHook(kHookStart)) script.OnStart();
+}
 
 void Engine::RunStarts() {
-    Snapshot();
+    Snapshot(startList_);
     for (size_t i = 0; i < snapshot_.size(); ++i) {
         Script* s = snapshot_[i].Get();
         if (!s || s->started_ || !s->IsActiveAndEnabled()) continue;
-        s->started_ = true;
-        s->OnStart();
+        Start(*s);
     }
 }
 
@@ -150,7 +156,7 @@ void Engine::RunPhysics() {
         ++steps;
         time_.inPhysicsStep = true;
         time_.delta = fixed;
-        Snapshot();
+        Snapshot(physicsList_);
         for (size_t i = 0; i < snapshot_.size(); ++i) {
             Script* s = snapshot_[i].Get();
             if (!s || !s->started_ || !s->IsActiveAndEnabled()) continue;
@@ -166,22 +172,23 @@ void Engine::RunPhysics() {
 }
 
 void Engine::RunFrameHooks() {
-    Snapshot();
+    // The list holds every script not started yet too: one switched on earlier in this frame
+    // starts here, in creation order, whatever hooks it uses.
+    Snapshot(frameList_);
     for (size_t i = 0; i < snapshot_.size(); ++i) {
         Script* s = snapshot_[i].Get();
         if (!s || !s->IsActiveAndEnabled()) continue;
         if (!s->started_) {
-            s->started_ = true;
-            s->OnStart();
+            Start(*s);
             s = snapshot_[i].Get();
             if (!s || !s->IsActiveAndEnabled()) continue;
         }
-        s->OnFrame();
+        if (s->UsesHook(kHookFrame)) s->OnFrame();
     }
 }
 
 void Engine::RunAfterFrameHooks() {
-    Snapshot();
+    Snapshot(afterFrameList_);
     for (size_t i = 0; i < snapshot_.size(); ++i) {
         Script* s = snapshot_[i].Get();
         if (!s || !s->started_ || !s->IsActiveAndEnabled()) continue;
@@ -316,32 +323,54 @@ void Engine::ResumeRoutines(bool endOfFrame) {
 
 void Engine::OnComponentAdded(Component& component) {
     if (auto* s = dynamic_cast<Script*>(&component)) {
-        s->serial_ = nextScriptSerial_++;
-        if (s->UsesFrameHooks()) scripts_.emplace_back(s);
+        Enlist(*s);
         RefreshScript(*s);
     }
+}
+
+void Engine::Enlist(Script& script) {
+    script.serial_ = nextScriptSerial_++;
+    script.hooks_ = script.Type() ? script.Type()->scriptHooks : kAllScriptHooks;
+    script.Object().scriptHooks_ |= script.hooks_;
+    if ((script.hooks_ & kFramePassHooks) == 0) return;
+    Ref<Script> ref(&script);
+    startList_.push_back(ref);
+    frameList_.push_back(ref);
+    if (script.UsesHook(kHookAfterFrame)) afterFrameList_.push_back(ref);
+    if (script.UsesHook(kHookPhysicsStep)) physicsList_.push_back(ref);
+}
+
+void Engine::PruneScriptLists() {
+    std::erase_if(startList_, [](const Ref<Script>& r) {
+        Script* s = r.Get();
+        return !s || s->started_;
+    });
+    std::erase_if(frameList_, [](const Ref<Script>& r) {
+        Script* s = r.Get();
+        return !s || (s->started_ && !s->UsesHook(kHookFrame));
+    });
+    auto dead = [](const Ref<Script>& r) { return r.Get() == nullptr; };
+    std::erase_if(afterFrameList_, dead);
+    std::erase_if(physicsList_, dead);
 }
 
 void Engine::RefreshLifecycle(SceneObject& root) {
     if (suppressLifecycle_ > 0 || !root.GetScene()->IsLive()) return;
     // Switching objects on and off is every-frame work for some scripts: reuse the lists.
-    if (lifecycleDepth_ == lifecycleScratch_.size()) lifecycleScratch_.emplace_back();
-    LifecycleScratch& scratch = lifecycleScratch_[lifecycleDepth_++];
-    std::vector<Ref<SceneObject>>& objects = scratch.objects;
-    std::vector<Ref<Script>>& scripts = scratch.scripts;
-    objects.clear();
+    ScratchStack<Ref<SceneObject>>::Lease objectLease(objectScratch_);
+    std::vector<Ref<SceneObject>>& objects = objectLease.List();
     CollectSubtree(root, objects);
     for (auto& ref : objects) {
         SceneObject* o = ref.Get();
         if (!o || o->IsDestroyed()) continue;
         if (!o->IsActiveInHierarchy()) CancelRoutinesOfObject(*o);
-        scripts.clear();
+        ScratchStack<Ref<Script>>::Lease scriptLease(scriptScratch_);
+        std::vector<Ref<Script>>& scripts = scriptLease.List();
         ScriptsOf(*o, scripts);
         for (auto& sref : scripts) {
             if (Script* s = sref.Get()) RefreshScript(*s);
         }
     }
-    --lifecycleDepth_;
 }
 
 void Engine::RefreshScript(Script& script) {
@@ -508,7 +537,7 @@ void Engine::FinishFrame() {
     PumpDelayedDestroys();
     graveyard_.clear();
     componentGraveyard_.clear();
-    std::erase_if(scripts_, [](const Ref<Script>& r) { return r.Get() == nullptr; });
+    PruneScriptLists();
     std::erase_if(routines_, [](const std::unique_ptr<RoutineSlot>& s) { return s->dead; });
 
     if (finishedAsyncLoad_) finishedAsyncLoad_.reset();
@@ -650,7 +679,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
     ApplySceneSwap(std::move(scene));
     graveyard_.clear();
     componentGraveyard_.clear();
-    std::erase_if(scripts_, [](const Ref<Script>& r) { return r.Get() == nullptr; });
+    PruneScriptLists();
     return true;
 }
 
@@ -697,10 +726,7 @@ void Engine::ApplySceneSwap(std::unique_ptr<Scene> next) {
     for (auto& r : rootRefs) CollectSubtree(*r.Get(), all);
     for (auto& r : all) {
         for (auto& c : r.Get()->components_) {
-            if (auto* s = dynamic_cast<Script*>(c.get()); s && s->serial_ == 0) {
-                s->serial_ = nextScriptSerial_++;
-                if (s->UsesFrameHooks()) scripts_.emplace_back(s);
-            }
+            if (auto* s = dynamic_cast<Script*>(c.get()); s && s->serial_ == 0) Enlist(*s);
         }
     }
     for (auto& r : rootRefs) {
@@ -730,12 +756,14 @@ void Engine::SetNativeScreen(int width, int height) {
 
 // ---- events ------------------------------------------------------------------------------------
 
-namespace {
+// The scripts on the receiver as it stood when the event came (of those using `hooks`, or all
+// when it is 0), re-checked after every callback: a script may switch off or destroy its object.
 template <class F>
-void DeliverToObject(SceneObject& receiver, F&& deliver) {
+void Engine::DeliverToObject(SceneObject& receiver, uint32_t hooks, F&& deliver) {
     if (!receiver.IsActiveInHierarchy()) return;
-    std::vector<Ref<Script>> scripts;
-    ScriptsOf(receiver, scripts);
+    ScratchStack<Ref<Script>>::Lease lease(scriptScratch_);
+    std::vector<Ref<Script>>& scripts = lease.List();
+    ScriptsOf(receiver, scripts, hooks);
     Ref<SceneObject> self(&receiver);
     for (auto& ref : scripts) {
         SceneObject* o = self.Get();
@@ -745,19 +773,19 @@ void DeliverToObject(SceneObject& receiver, F&& deliver) {
         deliver(*s);
     }
 }
-}  // namespace
 
 void Engine::DispatchTriggerEnter(SceneObject& receiver, Collider& other) {
-    DeliverToObject(receiver, [&](Script& s) { s.OnTriggerEnter(other); });
+    DeliverToObject(receiver, 0, [&](Script& s) { s.OnTriggerEnter(other); });
 }
 void Engine::DispatchTriggerExit(SceneObject& receiver, Collider& other) {
-    DeliverToObject(receiver, [&](Script& s) { s.OnTriggerExit(other); });
+    DeliverToObject(receiver, 0, [&](Script& s) { s.OnTriggerExit(other); });
 }
 void Engine::DispatchCollisionBegin(SceneObject& receiver, const Collision& collision) {
-    DeliverToObject(receiver, [&](Script& s) { s.OnCollisionBegin(collision); });
+    DeliverToObject(receiver, 0, [&](Script& s) { s.OnCollisionBegin(collision); });
 }
 void Engine::DispatchWillRender(SceneObject& object, Camera& camera) {
-    DeliverToObject(object, [&](Script& s) {
+    if (!object.AnyScriptUses(kHookWillRender)) return;
+    DeliverToObject(object, kHookWillRender, [&](Script& s) {
         if (s.IsEnabled()) s.OnWillRender(camera);
     });
 }

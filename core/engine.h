@@ -14,10 +14,11 @@
 //   8. render (cameras by depth, OnWillRender just before a camera draws the object), UI on top
 //   9. routines waiting for the end of the frame resume
 //  10. pending destroys take effect; then a requested scene load replaces the scene
-// Passes iterate a snapshot of the script list and skip anything destroyed or switched off
+// Each pass visits only the scripts that use its hook (core/script_hook.h); a script not started
+// yet is visited by steps 3 and 5 whatever its hooks, so that it starts where the order above
+// says. Passes iterate a snapshot of their list and skip anything destroyed or switched off
 // earlier in the same pass; structural changes made mid-pass are safe.
 #pragma once
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@
 #include "core/routine.h"
 #include "core/scene_file.h"
 #include "core/scene_object.h"
+#include "core/scratch_stack.h"
 #include "core/time.h"
 
 namespace furrow {
@@ -121,8 +123,11 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-    // Every object of the live scene in hierarchy order (pre-order), skipping destroyed ones.
-    // Allocates nothing (finds run every frame); `visit` may create, move or destroy objects.
+    // Every object of the live scene, active or not, in hierarchy order (pre-order) as it stood
+    // when the walk began. `visit` may create, move, switch off or destroy objects: one destroyed
+    // before its turn is not visited, a moved one is visited once, in its old place, and one
+    // created during the walk is not visited. Walks may nest. Allocates nothing in steady state
+    // (finds run every frame).
     template <class F>
     void ForEachObject(F&& visit) const;
 
@@ -164,7 +169,8 @@ public:
     void DispatchTriggerEnter(SceneObject& receiver, Collider& other);
     void DispatchTriggerExit(SceneObject& receiver, Collider& other);
     void DispatchCollisionBegin(SceneObject& receiver, const Collision& collision);
-    // Called by the renderer just before a camera draws `object`.
+    // Called by the renderer just before a camera draws `object`; reaches its enabled scripts
+    // that use OnWillRender.
     void DispatchWillRender(SceneObject& object, Camera& camera);
 
     // ---- routines (used by Script)
@@ -195,9 +201,14 @@ private:
     void DestroyObjectTree(SceneObject& object);
     void DestroyComponentNow(Component& component);
     void CancelRoutinesOfObject(const SceneObject& object);
+    static void CollectSubtree(SceneObject& root, std::vector<Ref<SceneObject>>& out);
+    // Gives a new script its place in creation order and in the lists of the passes it uses.
+    void Enlist(Script& script);
+    void PruneScriptLists();
+    void Snapshot(const std::vector<Ref<Script>>& list);
+    void Start(Script& script);
     template <class F>
-    static void VisitTree(Transform& t, F& visit);
-    void Snapshot();
+    void DeliverToObject(SceneObject& receiver, uint32_t hooks, F&& deliver);
     void PumpDelayedDestroys();
 
     EngineOptions options_;
@@ -217,18 +228,18 @@ private:
     std::vector<std::pair<int, std::function<void(float)>>> frameBeginHooks_;
     std::vector<std::pair<int, std::function<void(const std::string&)>>> sceneHooks_;
     int suppressLifecycle_ = 0;
-    // Lists reused by RefreshLifecycle, one pair per nesting depth (hooks inside it may switch
-    // other objects); a deque keeps the outer ones in place while a nested call adds a level.
-    struct LifecycleScratch {
-        std::vector<Ref<SceneObject>> objects;
-        std::vector<Ref<Script>> scripts;
-    };
-    std::deque<LifecycleScratch> lifecycleScratch_;
-    size_t lifecycleDepth_ = 0;
+    // Lists reused by the walks that run every frame (finds, lifecycle refreshes, deliveries).
+    mutable ScratchStack<Ref<SceneObject>> objectScratch_;
+    ScratchStack<Ref<Script>> scriptScratch_;
     int nextHookId_ = 1;
 
-    std::vector<Ref<Script>> scripts_;   // creation order; dead entries pruned at frame end
-    std::vector<Ref<Script>> snapshot_;  // reused by the passes
+    // The scripts each pass visits, in creation order; entries that no longer belong are pruned
+    // at the end of the frame.
+    std::vector<Ref<Script>> startList_;       // not started yet, using any frame-pass hook
+    std::vector<Ref<Script>> frameList_;       // OnFrame users, and every script of startList_
+    std::vector<Ref<Script>> afterFrameList_;  // OnAfterFrame users
+    std::vector<Ref<Script>> physicsList_;     // OnPhysicsStep users
+    std::vector<Ref<Script>> snapshot_;        // reused by the passes
     uint64_t nextScriptSerial_ = 1;
 
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
@@ -254,16 +265,14 @@ private:
 
 template <class F>
 void Engine::ForEachObject(F&& visit) const {
-    // By index, not a copy: a visit that adds or removes roots stays safe, and nothing allocates.
-    const std::vector<Transform*>& roots = activeScene_->Roots();
-    for (size_t i = 0; i < roots.size(); ++i) VisitTree(*roots[i], visit);
-}
-
-template <class F>
-void Engine::VisitTree(Transform& t, F& visit) {
-    if (t.Object().IsDestroyed()) return;
-    visit(t.Object());
-    for (size_t i = 0; i < t.Children().size(); ++i) VisitTree(*t.Children()[i], visit);
+    // A snapshot of handles: the live tree may change under the visitor, the snapshot does not.
+    ScratchStack<Ref<SceneObject>>::Lease lease(objectScratch_);
+    std::vector<Ref<SceneObject>>& objects = lease.List();
+    for (Transform* root : activeScene_->Roots()) CollectSubtree(root->Object(), objects);
+    for (const Ref<SceneObject>& ref : objects) {
+        SceneObject* o = ref.Get();
+        if (o && !o->IsDestroyed()) visit(*o);
+    }
 }
 
 template <class T>

@@ -16,6 +16,7 @@
 #include "core/component.h"
 #include "core/handle.h"
 #include "core/math.h"
+#include "core/script_hook.h"
 
 namespace furrow {
 
@@ -75,6 +76,8 @@ struct TypeInfo {
     std::vector<OpInfo> ops;
     // True when instances of `other` are also instances of this type.
     std::function<bool(const Component&)> isInstance;
+    // For a script type, the hooks it overrides (core/script_hook.h).
+    uint32_t scriptHooks = kAllScriptHooks;
 
     const FieldInfo* FindField(std::string_view fieldName) const;
     const OpInfo* FindOp(std::string_view opName) const;
@@ -376,6 +379,7 @@ TypeBuilder<T> RegisterType(const char* name) {
     }
     if constexpr (!std::is_abstract_v<T>) info.create = [] { return std::unique_ptr<Component>(new T()); };
     info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    if constexpr (std::is_base_of_v<Script, T>) info.scriptHooks = ScriptHooksOf<T>();
     TypeOfSlot<T>() = &info;
     return TypeBuilder<T>(info);
 }

@@ -12,6 +12,7 @@
 
 #include "core/component.h"
 #include "core/handle.h"
+#include "core/script_hook.h"
 #include "core/transform.h"
 
 namespace furrow {
@@ -68,6 +69,9 @@ public:
     Component* GetComponentByName(const std::string& typeName) const;
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // A script on it uses one of the hooks (or did: the mask does not shrink when a script goes),
+    // so a false answer lets a delivery skip the object without looking at its components.
+    bool AnyScriptUses(uint32_t hooks) const { return (scriptHooks_ & hooks) != 0; }
 
 private:
     friend class Scene;
@@ -84,7 +88,8 @@ private:
     Scene* scene_;
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
-    size_t ownerIndex_ = 0;  // position in Scene's owner list
+    size_t ownerIndex_ = 0;     // position in Scene's owner list
+    uint32_t scriptHooks_ = 0;  // union of its scripts' hooks
 };
 
 // Scene: the objects of one loaded scene file (or of a scene being built for a load).

@@ -11,6 +11,7 @@
 
 #include "core/component.h"
 #include "core/routine.h"
+#include "core/script_hook.h"
 
 namespace furrow {
 
@@ -40,10 +41,9 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-    // Components that never use OnStart, OnFrame, OnAfterFrame or OnPhysicsStep (colliders,
-    // renderers, lights...) answer false, and the frame's passes never visit them; every other
-    // hook still reaches them.
-    virtual bool UsesFrameHooks() const { return true; }
+    // Whether its type overrides the hook, or any of a mask of hooks (found at registration,
+    // core/script_hook.h); the frame's passes and OnWillRender reach a script only for those.
+    bool UsesHook(uint32_t hooks) const { return (hooks_ & hooks) != 0; }
 
     bool HasStarted() const { return started_; }
     bool HasCreated() const { return created_; }
@@ -58,6 +58,7 @@ private:
     bool started_ = false;
     bool enabledDelivered_ = false;  // OnEnable delivered without a matching OnDisable
     uint64_t serial_ = 0;            // creation order
+    uint32_t hooks_ = kAllScriptHooks;
 };
 
 }  // namespace furrow

@@ -23,7 +23,6 @@ namespace furrow {
 
 class AudioListener : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 

@@ -31,7 +31,6 @@ enum class ColliderShape { Box, Sphere, Capsule, Mesh, Terrain };
 
 class Collider : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     bool isTrigger = false;
     float friction = 0.6f;
     float bounciness = 0;

@@ -22,7 +22,6 @@ struct WorldImpl;
 
 class HitchJoint : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     Ref<RigidBody> connectedBody;
     Vec3 anchor;
     Vec3 connectedAnchor;

@@ -61,7 +61,6 @@ private:
 
 class Terrain : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     // Used to make the TerrainData when none is set by the time the terrain is created.
     int32_t heightmapResolution = 33;
     Vec3 size{100, 30, 100};

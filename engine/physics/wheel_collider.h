@@ -53,7 +53,6 @@ struct WheelHit {
 
 class WheelCollider : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     Vec3 center;
     float radius = 0.5f;
     float mass = 20;

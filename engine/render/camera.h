@@ -30,7 +30,6 @@ public:
 
 class Camera : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     bool orthographic = false;
     float fieldOfView = 60;       // vertical, degrees
     float orthographicSize = 5;   // half the view height in metres

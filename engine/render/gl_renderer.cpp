@@ -168,20 +168,6 @@ void NormalMatrix(const Mat4& model, float out[9]) {
         for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.m[c][r];
 }
 
-// Only render components live on most drawn objects; they have no will-render hook, and
-// skipping them keeps the dispatch (which gathers a list) off the per-frame path.
-bool HasWillRenderReceiver(const SceneObject& o) {
-    for (auto& c : o.Components()) {
-        auto* s = dynamic_cast<const Script*>(c.get());
-        if (!s) continue;
-        if (dynamic_cast<const MeshRenderer*>(s) || dynamic_cast<const Camera*>(s) || dynamic_cast<const Light*>(s) ||
-            dynamic_cast<const TerrainRenderer*>(s) || dynamic_cast<const RenderEnvironment*>(s))
-            continue;
-        return true;
-    }
-    return false;
-}
-
 float Hash01(uint32_t x) {
     x ^= x >> 16;
     x *= 0x7feb352dU;
@@ -762,7 +748,7 @@ struct GlRenderer::Impl {
                 ++stats.objectsCulled;
                 continue;
             }
-            if (visible && HasWillRenderReceiver(o)) {
+            if (visible && o.AnyScriptUses(kHookWillRender)) {
                 Ref<MeshRenderer> keep(r);
                 engine.DispatchWillRender(o, cam);
                 if (!keep || !r->IsActiveAndEnabled()) continue;

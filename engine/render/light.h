@@ -20,7 +20,6 @@ FURROW_ENUM(LightShadows, "None", "Soft", "Hard")
 
 class Light : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     Color color = Color::White();
     float intensity = 1;
     LightShadows shadows = LightShadows::Soft;
@@ -52,7 +51,6 @@ struct RenderSettings {
 // Scene data's way to set RenderSettings (applied on enable).
 class RenderEnvironment : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     Color ambientLight{0.35f, 0.37f, 0.42f, 1};
     bool fog = false;
     FogMode fogMode = FogMode::ExponentialSquared;

@@ -25,7 +25,6 @@ public:
 
 class MeshRenderer : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     std::vector<AssetRef<Material>> materials;
     bool castShadows = true;
     bool receiveShadows = true;

@@ -37,7 +37,6 @@ struct DetailLayer {
 
 class TerrainRenderer : public Script {
 public:
-    bool UsesFrameHooks() const override { return false; }
     AssetRef<Material> material;
     float treeDistance = 2000;
     float treeBillboardDistance = 50;

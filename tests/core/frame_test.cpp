@@ -330,5 +330,89 @@ TEST(Frame, AsyncLoadBuildsOneRootPerFrame) {
     EXPECT_EQ(engine->LoadSceneAsync("Nowhere"), nullptr);
 }
 
+// Scripts that override a few hooks each: the passes call only those, and a script that is not
+// started yet still starts where the frame order says, whichever hooks it has.
+class Labelled : public Script {
+public:
+    std::string label;
+
+protected:
+    void Note(const char* hook) const { furrow::Note(label + "." + hook); }
+};
+class StartOnly : public Labelled {
+public:
+    void OnStart() override { Note("OnStart"); }
+};
+class AfterFrameOnly : public Labelled {
+public:
+    void OnAfterFrame() override { Note("OnAfterFrame"); }
+};
+class PhysicsOnly : public Labelled {
+public:
+    void OnPhysicsStep() override { Note("OnPhysicsStep"); }
+};
+class HiddenFrame : public Labelled {
+    void OnFrame() override { Note("OnFrame"); }
+};
+class InheritedFrame : public HiddenFrame {};
+class OverloadedAfterFrame : public Labelled {
+public:
+    void OnAfterFrame() override {}
+    void OnAfterFrame(int) {}
+};
+class EnableOnly : public Labelled {
+public:
+    void OnEnable() override {}
+};
+
+static_assert(ScriptHooksOf<Probe>() == kFramePassHooks);
+static_assert(ScriptHooksOf<StartOnly>() == kHookStart);
+static_assert(ScriptHooksOf<AfterFrameOnly>() == kHookAfterFrame);
+static_assert(ScriptHooksOf<PhysicsOnly>() == kHookPhysicsStep);
+// An override the registration cannot name counts as used, wherever it was declared.
+static_assert(ScriptHooksOf<HiddenFrame>() == kHookFrame);
+static_assert(ScriptHooksOf<InheritedFrame>() == kHookFrame);
+static_assert(ScriptHooksOf<OverloadedAfterFrame>() == kHookAfterFrame);
+static_assert(ScriptHooksOf<EnableOnly>() == 0);
+
+TEST(Frame, PassesCallOnlyTheHooksAScriptOverrides) {
+    RegisterProbe();
+    static bool registered = [] {
+        RegisterType<StartOnly>("HookStartOnly").Field("label", &Labelled::label);
+        RegisterType<AfterFrameOnly>("HookAfterFrameOnly").Field("label", &Labelled::label);
+        RegisterType<PhysicsOnly>("HookPhysicsOnly").Field("label", &Labelled::label);
+        RegisterType<InheritedFrame>("HookInheritedFrame").Field("label", &Labelled::label);
+        return true;
+    }();
+    (void)registered;
+    test::ContentDir content;
+    auto object = [](const char* name, const char* type, bool active) {
+        return std::string(R"({"name": ")") + name + R"(", "active": )" + (active ? "true" : "false") +
+               R"(, "components": [{"type": ")" + type + R"(", "fields": {"label": ")" + name + R"("}}]})";
+    };
+    content.Scene("Hooks", "hooks.json",
+                  R"({"name": "Hooks", "objects": [)" + object("A", "FrameProbe", true) + ", " +
+                      object("S", "HookStartOnly", false) + ", " + object("L", "HookAfterFrameOnly", false) + ", " +
+                      object("P", "HookPhysicsOnly", true) + ", " + object("F", "HookInheritedFrame", true) + "]}");
+    auto engine = test::MakeEngine(content);
+    Engine* e = engine.get();
+    Trace().clear();
+    Actions() = {{"A", "OnFrame", 1, [](Probe&) {
+                      Named("S").SetActive(true);
+                      Named("L").SetActive(true);
+                  }}};
+    e->AddFrameBeginHook([e](float) { Note("#" + std::to_string(e->TimeData().frameCount + 1)); });
+    Time::SetScale(1);
+    ASSERT_TRUE(e->LoadSceneNow("Hooks"));
+    for (int i = 0; i < 2; ++i) e->RunFrame(0.02f);
+    // S and L, switched on in A's OnFrame, start in that same pass; L's first OnAfterFrame follows.
+    EXPECT_EQ(Lines(Trace()), Lines({"A.OnCreate", "A.OnEnable",
+                                     "#1", "A.OnStart", "A.OnPhysicsStep", "P.OnPhysicsStep", "A.OnFrame", "S.OnStart",
+                                     "F.OnFrame", "A.OnAfterFrame", "L.OnAfterFrame",
+                                     "#2", "A.OnPhysicsStep", "P.OnPhysicsStep", "A.OnFrame", "F.OnFrame",
+                                     "A.OnAfterFrame", "L.OnAfterFrame"}));
+    Actions().clear();
+}
+
 }  // namespace
 }  // namespace furrow

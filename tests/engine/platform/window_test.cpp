@@ -5,8 +5,16 @@
 #include <SDL.h>
 #include <GLES3/gl3.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
+#include <string>
 
 #include "core/engine.h"
 #include "core/log.h"
@@ -170,31 +178,97 @@ TEST_F(OffscreenWindow, PlatformFeedsTheEngineAndFollowsItsResolution) {
     EXPECT_TRUE(engine.QuitRequested());
 }
 
+// An X server of its own (Xvfb on a display number it picks itself), for as long as it lives.
+class XvfbServer {
+public:
+    XvfbServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            pid_ = 0;
+            installed_ = spawned != ENOENT;
+            close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~XvfbServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool Installed() const { return installed_; }
+    // ":N", or empty when the server did not come up.
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    bool installed_ = true;
+    std::string display_;
+};
+
+// Sets an environment variable (nullptr unsets it) and puts the old value back at the end.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const char* name) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (old) old_ = old;
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+    void Set(const char* value) const {
+        if (value) setenv(name_, value, 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 TEST(HasDisplay, NeedsADisplayThatShowsSomething) {
+    XvfbServer server;
+    if (!server.Installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+    const std::string live = server.Display();
     struct Case {
         const char* display;
-        const char* driver;
+        const char* driver;  // SDL_VIDEODRIVER; nullptr leaves the choice to SDL
         bool expected;
     };
-    std::string oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    std::string oldWayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
-    std::string oldDriver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
-    unsetenv("WAYLAND_DISPLAY");
-    for (Case c : {Case{nullptr, "offscreen", false}, Case{"", "offscreen", false}, Case{":77", "offscreen", false},
-                   Case{":77", "x11", false}}) {  // no X server on display 77
-        SCOPED_TRACE(testing::Message() << (c.display ? c.display : "(unset)") << " " << c.driver);
-        if (c.display) setenv("DISPLAY", c.display, 1);
-        else unsetenv("DISPLAY");
-        setenv("SDL_VIDEODRIVER", c.driver, 1);
+    ScopedEnv display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+    wayland.Set(nullptr);
+    for (Case c : {Case{nullptr, "offscreen", false}, Case{"", "x11", false}, Case{":77", "x11", false},
+                   Case{live.c_str(), "offscreen", false}, Case{live.c_str(), "dummy", false},
+                   Case{live.c_str(), "x11", true}, Case{live.c_str(), nullptr, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.display ? c.display : "(unset)") << " "
+                                        << (c.driver ? c.driver : "(unset)"));
+        display.Set(c.display);
+        driver.Set(c.driver);
         EXPECT_EQ(HasDisplay(), c.expected);
     }
-    auto restore = [](const char* name, const std::string& value) {
-        if (value.empty()) unsetenv(name);
-        else setenv(name, value.c_str(), 1);
-    };
-    restore("DISPLAY", oldDisplay);
-    restore("WAYLAND_DISPLAY", oldWayland);
-    restore("SDL_VIDEODRIVER", oldDriver);
 }
 
 }  // namespace

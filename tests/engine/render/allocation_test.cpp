@@ -1,11 +1,15 @@
-// Steady-state frames of the renderer allocate nothing: this test program counts every
-// operator new while the renderer draws the showroom (scene, shadows, sky, UI text).
+// Steady-state frames allocate nothing: this test program counts every operator new while the
+// renderer draws the showroom (scene, shadows, sky, UI text), and while the game runs whole frames
+// of the level (scripts, physics, the chase camera, drawing).
 // The replacement operators below pair malloc with free on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "app/game.h"
+#include "core/log.h"
+#include "packages/vehicle/drivo_autopilot.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace {
@@ -24,17 +28,68 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace furrow::test {
 namespace {
 
+// Allocations made while `run` runs.
+template <class F>
+long CountAllocations(F&& run) {
+    gAllocations = 0;
+    gCounting = true;
+    run();
+    gCounting = false;
+    return gAllocations.load();
+}
+
 TEST_F(RenderTest, SteadyStateFramesOfTheShowroomAllocateNothing) {
     Start(480, 270);
     ASSERT_TRUE(engine->LoadSceneNow("Showroom"));
     Frame(3);
     ASSERT_GT(renderer->Stats().shadowDrawCalls, 0) << "the showroom exercises shadows";
     ASSERT_GT(renderer->Stats().uiDrawCalls, 0) << "and the UI";
-    gAllocations = 0;
-    gCounting = true;
-    for (int i = 0; i < 5; ++i) renderer->Render();
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(CountAllocations([&] {
+                  for (int i = 0; i < 5; ++i) renderer->Render();
+              }),
+              0);
+}
+
+// The level as the game composes it (its store, ads, physics world and scripts) drawn by the GL
+// renderer, with the tractor driving so that bodies, wheels, sounds and the camera all move.
+TEST(LevelAllocation, SteadyStateFramesOfTheDrivenLevelAllocateNothing) {
+    ASSERT_TRUE(SharedContext().IsValid()) << SharedContext().Error();
+    ASSERT_TRUE(SharedContext().MakeCurrent());
+    int sink = Log::AddSink([](LogLevel, std::string_view) {});
+    {
+        GameConfig config;
+        ParseAdsMode("none", config.ads);
+        config.screenWidth = 480;
+        config.screenHeight = 270;
+        Game game(config);
+        Engine& engine = game.GetEngine();
+        engine.Store().SetInt("TruckLevelID", 1);
+        engine.Store().SetInt("LevelType", 1);
+        GlRenderer renderer(engine);
+        ASSERT_TRUE(renderer.IsReady()) << renderer.Error();
+        engine.SetRenderer(&renderer);
+        ASSERT_TRUE(game.Start("MainLevel"));
+        for (int i = 0; i < 90; ++i) game.Frame(1.0f / 60);
+        ASSERT_GT(renderer.Stats().drawCalls, 0) << "the level is drawn";
+        ASSERT_TRUE(Drivo_Autopilot::SetForActiveLevel(true));
+        for (int i = 0; i < 60; ++i) game.Frame(1.0f / 60);
+
+        SceneObject* player = engine.FindWithTag("Player");
+        ASSERT_NE(player, nullptr);
+        Vec3 from = player->GetTransform().Position();
+
+        long renderOnly = CountAllocations([&] {
+            for (int i = 0; i < 5; ++i) renderer.Render();
+        });
+        long frames = CountAllocations([&] {
+            for (int i = 0; i < 30; ++i) game.Frame(1.0f / 60);
+        });
+        EXPECT_EQ(renderOnly, 0) << "allocations in 5 draws of the level";
+        EXPECT_EQ(frames, 0) << "allocations in 30 whole frames of the level";
+        EXPECT_GT((player->GetTransform().Position() - from).Length(), 0.3f) << "the tractor drove meanwhile";
+        engine.SetRenderer(nullptr);
+    }
+    Log::RemoveSink(sink);
 }
 
 }  // namespace
