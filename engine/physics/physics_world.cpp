@@ -323,8 +323,9 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
                 for (Vec3 p : mesh->positions) {
                     if (IsFinite(p)) shape->addPoint(ToBt(Scale(p, ls)), false);
                 }
-                shape->recalcLocalAabb();
+                // The cached bounds take the margin in force when they are computed.
                 shape->setMargin(0.01f);
+                shape->recalcLocalAabb();
                 c.shape = std::move(shape);
             } else {
                 size_t nv = mesh->positions.size();
