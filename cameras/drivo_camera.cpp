@@ -29,6 +29,8 @@ namespace {
 constexpr float kDefaultDistance = 12;
 constexpr float kDefaultHeight = 4.7f;
 constexpr float kDefaultPitch = 16.6f;
+// How far the view keeps off a wall or the ground it is pulled in front of.
+constexpr float kSurfaceClearance = 0.2f;
 
 // "F1": fixed point, one digit after the separator of the current locale.
 void ShowValue(Text* label, float value) {
@@ -179,6 +181,9 @@ void Drivo_Camera::SetTarget(Drivo_Vehicle* vehicle) {
     }
     cameraTarget = CameraTarget{};
     cameraTarget.playerVehicle = Ref<Drivo_Vehicle>(vehicle);
+    Bounds box;
+    const Transform& vt = vehicle->GetTransform();
+    focusLocal_ = Drivo_BoundsBox(vt, box) ? vt.InverseTransformPoint(box.center) : Vec3();
     if (TPSAutoFocus) AutoFocus();
     SetupForNewMode();
     TPSLastRotation_ = vehicle->GetTransform().Rotation();
@@ -446,7 +451,9 @@ void Drivo_Camera::TPS() {
     const float s = cameraTarget.Velocity().x;
     TPSTiltAngle_ = TPSTiltMultiplier * TPSTiltMaximum * (Clamp(s, -1, 1) * std::fabs(s) / 250);
 
-    if (useOcclusion) OccludeRay(vt.Position());
+    const Vec3 focus = FocusPoint(*v);
+    if (useOcclusion) OccludeRay(focus);
+    KeepAboveGround(focus);
     TPSLastRotation_ = r;
     // Pitch and tilt go on last, in the root's own axes, and stay out of the next run's smoothing.
     root.SetRotation(r * Quat::Euler(TPSPitch, 0, TPSYaw + TPSTiltAngle_));
@@ -533,6 +540,24 @@ bool Drivo_Camera::HitsVehicle(const SceneObject* object) const {
     return v && object && object->GetTransform().IsChildOf(v->GetTransform());
 }
 
+Vec3 Drivo_Camera::FocusPoint(const Drivo_Vehicle& v) const { return v.GetTransform().TransformPoint(focusLocal_); }
+
+void Drivo_Camera::KeepAboveGround(Vec3 focus) {
+    Transform& root = GetTransform();
+    const Vec3 p = root.Position();
+    // Above the vehicle's middle the occlusion line, coming down to the camera, meets any ground
+    // first; below it (a low orbit pitch) the view is checked straight down.
+    if (!(p.y < focus.y)) return;
+    PhysicsWorld* world = PhysicsWorld::Current();
+    if (!world) return;
+    RaycastHit hit;
+    if (!world->Linecast({p.x, focus.y, p.z}, {p.x, p.y - kSurfaceClearance, p.z}, hit,
+                         static_cast<uint32_t>(occlusionLayerMask), false))
+        return;
+    if (HitsVehicle(hit.object)) return;
+    root.SetPosition({p.x, std::max(p.y, hit.point.y + kSurfaceClearance), p.z});
+}
+
 void Drivo_Camera::OccludeRay(Vec3 targetFollow) {
     PhysicsWorld* world = PhysicsWorld::Current();
     if (!world) return;
@@ -540,7 +565,7 @@ void Drivo_Camera::OccludeRay(Vec3 targetFollow) {
     Transform& root = GetTransform();
     if (!world->Linecast(targetFollow, root.Position(), hit, static_cast<uint32_t>(occlusionLayerMask), false)) return;
     if (HitsVehicle(hit.object)) return;
-    root.SetPosition(hit.point + hit.normal * 0.2f);
+    root.SetPosition(hit.point + hit.normal * kSurfaceClearance);
 }
 
 void Drivo_Camera::CheckIfOccluded() {
@@ -548,7 +573,7 @@ void Drivo_Camera::CheckIfOccluded() {
     Drivo_Vehicle* v = cameraTarget.Vehicle();
     if (!world || !v) return;
     RaycastHit hit;
-    if (!world->Linecast(v->GetTransform().Position(), GetTransform().Position(), hit,
+    if (!world->Linecast(FocusPoint(*v), GetTransform().Position(), hit,
                          static_cast<uint32_t>(occlusionLayerMask), false))
         return;
     if (!HitsVehicle(hit.object)) occluded_ = true;

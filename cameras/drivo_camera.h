@@ -247,6 +247,11 @@ private:
     void ORBIT();
     void OccludeRay(Vec3 targetFollow);
     void CheckIfOccluded();
+    // Where the occlusion lines start: the middle of the vehicle's bounds, not its origin (at the
+    // wheels' contact, from where a wall behind meets the line at tyre height).
+    Vec3 FocusPoint(const Drivo_Vehicle& v) const;
+    // Lifts the root out of the ground under it (terrain, road or floor).
+    void KeepAboveGround(Vec3 focus);
     Routine FocusRoutine(float bounds);
     bool HitsVehicle(const SceneObject* object) const;
     Drivo_Vehicle* FollowedVehicle() const;
@@ -270,6 +275,7 @@ private:
     int32_t direction_ = 1;
     int32_t lastDirection_ = 1;
     Quat TPSLastRotation_;
+    Vec3 focusLocal_;  // FocusPoint in the vehicle's own axes, measured when the target is set
     float TPSTiltAngle_ = 0;
     float xVelocity_ = 0, yVelocity_ = 0, zVelocity_ = 0;
     Vec3 accelerationVelocity_;
