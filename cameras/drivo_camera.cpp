@@ -640,13 +640,22 @@ Routine Drivo_Camera::FocusRoutine(float bounds) {
 // ---- settings and zoom -------------------------------------------------------------------------------
 
 void Drivo_Camera::LoadSettings() {
-    Prefs& store = Store();
-    TPSDistance = store.GetFloat(kDistanceKey, TPSDistance);
-    TPSHeight = store.GetFloat(kHeightKey, TPSHeight);
-    TPSPitch = store.GetFloat(kPitchKey, TPSPitch);
-    TPSOffset.x = store.GetFloat(kOffsetXKey, TPSOffset.x);
-    TPSOffset.y = store.GetFloat(kOffsetYKey, TPSOffset.y);
-    TPSOffset.z = store.GetFloat(kOffsetZKey, TPSOffset.z);
+    LoadSetting(TPSDistance, kDistanceKey, distanceSlider.Get(), kDistanceRange);
+    LoadSetting(TPSHeight, kHeightKey, heightSlider.Get(), kHeightRange);
+    LoadSetting(TPSPitch, kPitchKey, pitchAngleSlider.Get(), kPitchRange);
+    LoadSetting(TPSOffset.x, kOffsetXKey, offsetXSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.y, kOffsetYKey, offsetYSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.z, kOffsetZKey, offsetZSlider.Get(), kOffsetRange);
+}
+
+void Drivo_Camera::LoadSetting(float& field, const char* key, const Slider* slider, Range range) {
+    // A stored value is one a slider could have written: within the slider's range (or the
+    // settings panel's, without a slider); anything else (1e30, NaN) would throw the view out of
+    // the world. Not a number: the field keeps its starting value.
+    if (slider) range = {std::min(slider->minValue, slider->maxValue), std::max(slider->minValue, slider->maxValue)};
+    const float stored = Store().GetFloat(key, field);
+    if (std::isnan(stored)) return;
+    field = Clamp(stored, range.lo, range.hi);
 }
 
 void Drivo_Camera::ShowSettings() {
