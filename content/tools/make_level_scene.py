@@ -97,7 +97,8 @@ def parked_car(i, x, z, heading, path):
     # One collider per drawn block, both on the car so its CollisionItemCar hears either. Its
     # hazard lamps blink when the alarm goes off (each light shows its lamp while it is on).
     body, cabin = ((0, 0.65, 0), (1.9, 0.8, 4.2)), ((0, 1.35, -0.2), (1.7, 0.6, 2.2))
-    lamps = [("Lamp%s%s" % (fb, lr), (sx * 0.72, 0.9, sz * 2.1)) for fb, sz in (("F", 1), ("B", -1)) for lr, sx in (("L", -1), ("R", 1))]
+    # Corner lamps stand 15 mm out of the side and the end, so they show from every side.
+    lamps = [("Lamp%s%s" % (fb, lr), (sx * 0.8, 0.9, sz * 1.98)) for fb, sz in (("F", 1), ("B", -1)) for lr, sx in (("L", -1), ("R", 1))]
     me = "%s/Car%d" % (path, i)
     return obj("Car%d" % i, (x, 0, z), (0, heading, 0), None, [
         {"type": "BoxCollider", "fields": {"center": list(body[0]), "size": list(body[1])}},
@@ -107,7 +108,7 @@ def parked_car(i, x, z, heading, path):
     ], [
         box("Body", body[0], body[1], "Lit:#2a5aa0", 0, False),
         box("Cabin", cabin[0], cabin[1], "Lit:#8fb8d8", 0, False),
-    ] + [obj(n, p, None, (0.3, 0.14, 0.03), mesh("box", "Unlit:#ffa21a", False) + [
+    ] + [obj(n, p, None, (0.33, 0.14, 0.27), mesh("box", "Unlit:#ffa21a", False) + [
         {"type": "Light", "enabled": False, "fields": {"type": "Point", "color": [1, 0.64, 0.1], "intensity": 2.0}}]) for n, p in lamps])
 
 
