@@ -14,6 +14,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
+#include "engine/render/terrain_renderer.h"
 #include "packages/vehicle/drivo_camera_rigs.h"
 #include "packages/vehicle/drivo_input_manager.h"
 #include "packages/vehicle/drivo_vehicle.h"
@@ -545,17 +546,25 @@ Vec3 Drivo_Camera::FocusPoint(const Drivo_Vehicle& v) const { return v.GetTransf
 void Drivo_Camera::KeepAboveGround(Vec3 focus) {
     Transform& root = GetTransform();
     const Vec3 p = root.Position();
-    // Above the vehicle's middle the occlusion line, coming down to the camera, meets any ground
-    // first; below it (a low orbit pitch) the view is checked straight down.
-    if (!(p.y < focus.y)) return;
+    float floor = p.y;
+    // The drawn terrain under the view, wherever the view is.
+    for (const Ref<TerrainRenderer>& ref : TerrainRenderer::AllEnabled()) {
+        const TerrainRenderer* t = ref.Get();
+        if (!t || t->Resolution() < 2) continue;
+        const Vec3 o = t->GetTransform().Position(), size = t->Size();
+        if (p.x < o.x || p.z < o.z || p.x > o.x + size.x || p.z > o.z + size.z) continue;
+        floor = std::max(floor, t->SampleHeight(p) + kSurfaceClearance);
+    }
+    // Other ground (a road deck, a floor): above the vehicle's middle the occlusion line, coming
+    // down to the view, meets it first; below (a low orbit pitch) it is looked for straight down.
     PhysicsWorld* world = PhysicsWorld::Current();
-    if (!world) return;
     RaycastHit hit;
-    if (!world->Linecast({p.x, focus.y, p.z}, {p.x, p.y - kSurfaceClearance, p.z}, hit,
-                         static_cast<uint32_t>(occlusionLayerMask), false))
-        return;
-    if (HitsVehicle(hit.object)) return;
-    root.SetPosition({p.x, std::max(p.y, hit.point.y + kSurfaceClearance), p.z});
+    if (world && p.y < focus.y &&
+        world->Linecast({p.x, focus.y, p.z}, {p.x, p.y - kSurfaceClearance, p.z}, hit,
+                        static_cast<uint32_t>(occlusionLayerMask), false) &&
+        !HitsVehicle(hit.object))
+        floor = std::max(floor, hit.point.y + kSurfaceClearance);
+    if (floor > p.y) root.SetPosition({p.x, floor, p.z});
 }
 
 void Drivo_Camera::OccludeRay(Vec3 targetFollow) {

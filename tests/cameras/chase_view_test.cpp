@@ -1,6 +1,7 @@
 // The chase view on real Bullet: where it settles, zoom, field of view, tilt, look-back and
 // reverse, free fall, the dynamic offset, occlusion and the collision shake.
 #include <cmath>
+#include <vector>
 
 #include "tests/cameras/camera_fixture.h"
 
@@ -281,6 +282,26 @@ TEST_F(ChaseViewOnGround, TheLowestOrbitPitchKeepsTheViewAboveTheGround) {
         EXPECT_LT(p.y, 0.5f);
         EXPECT_LT(p.z, -8);  // still behind the tractor
     }
+}
+
+TEST_F(ChaseViewOnGround, TheViewRisesOverDrawnTerrainEvenWithoutOcclusionTests) {
+    Drivo_Camera* cam = Begin();
+    ASSERT_TRUE(cam);
+    cam->useOcclusion = false;
+    // A 12 m bank behind the tractor, from z = −6 back; drawn only, so no line cast meets it.
+    SceneObject* bank = engine->CreateObject("Bank");
+    bank->GetTransform().SetPosition({-32, 0, -38});
+    const int n = 33;
+    std::vector<float> heights(n * n);
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) heights[z * n + x] = z * 2.0f < 32 ? 0.6f : 0.0f;
+    auto* drawn = bank->AddComponent<TerrainRenderer>();
+    drawn->SetHeights(n, {64, 20, 64}, heights);
+    Run(0.2f);
+    const Vec3 p = cam->GetTransform().Position();
+    ASSERT_LT(p.z, -8);
+    EXPECT_GE(p.y, drawn->SampleHeight(p) + 0.15f) << "at " << p.x << ", " << p.y << ", " << p.z;
+    EXPECT_LT(p.y, 12.5f);
 }
 
 TEST_F(ChaseViewOnGround, AWallBehindTheTractorKeepsTheViewAtItsHeightNotAtTheTyres) {
