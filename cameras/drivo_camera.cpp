@@ -14,6 +14,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
+#include "engine/render/terrain_renderer.h"
 #include "packages/vehicle/drivo_camera_rigs.h"
 #include "packages/vehicle/drivo_input_manager.h"
 #include "packages/vehicle/drivo_vehicle.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr float kDefaultDistance = 12;
 constexpr float kDefaultHeight = 4.7f;
 constexpr float kDefaultPitch = 16.6f;
+// How far the view keeps off a wall or the ground it is pulled in front of.
+constexpr float kSurfaceClearance = 0.2f;
 
 // "F1": fixed point, one digit after the separator of the current locale.
 void ShowValue(Text* label, float value) {
@@ -179,6 +182,9 @@ void Drivo_Camera::SetTarget(Drivo_Vehicle* vehicle) {
     }
     cameraTarget = CameraTarget{};
     cameraTarget.playerVehicle = Ref<Drivo_Vehicle>(vehicle);
+    Bounds box;
+    const Transform& vt = vehicle->GetTransform();
+    focusLocal_ = Drivo_BoundsBox(vt, box) ? vt.InverseTransformPoint(box.center) : Vec3();
     if (TPSAutoFocus) AutoFocus();
     SetupForNewMode();
     TPSLastRotation_ = vehicle->GetTransform().Rotation();
@@ -446,7 +452,9 @@ void Drivo_Camera::TPS() {
     const float s = cameraTarget.Velocity().x;
     TPSTiltAngle_ = TPSTiltMultiplier * TPSTiltMaximum * (Clamp(s, -1, 1) * std::fabs(s) / 250);
 
-    if (useOcclusion) OccludeRay(vt.Position());
+    const Vec3 focus = FocusPoint(*v);
+    if (useOcclusion) OccludeRay(focus);
+    KeepAboveGround(focus);
     TPSLastRotation_ = r;
     // Pitch and tilt go on last, in the root's own axes, and stay out of the next run's smoothing.
     root.SetRotation(r * Quat::Euler(TPSPitch, 0, TPSYaw + TPSTiltAngle_));
@@ -533,6 +541,32 @@ bool Drivo_Camera::HitsVehicle(const SceneObject* object) const {
     return v && object && object->GetTransform().IsChildOf(v->GetTransform());
 }
 
+Vec3 Drivo_Camera::FocusPoint(const Drivo_Vehicle& v) const { return v.GetTransform().TransformPoint(focusLocal_); }
+
+void Drivo_Camera::KeepAboveGround(Vec3 focus) {
+    Transform& root = GetTransform();
+    const Vec3 p = root.Position();
+    float floor = p.y;
+    // The drawn terrain under the view, wherever the view is.
+    for (const Ref<TerrainRenderer>& ref : TerrainRenderer::AllEnabled()) {
+        const TerrainRenderer* t = ref.Get();
+        if (!t || t->Resolution() < 2) continue;
+        const Vec3 o = t->GetTransform().Position(), size = t->Size();
+        if (p.x < o.x || p.z < o.z || p.x > o.x + size.x || p.z > o.z + size.z) continue;
+        floor = std::max(floor, t->SampleHeight(p) + kSurfaceClearance);
+    }
+    // Other ground (a road deck, a floor): above the vehicle's middle the occlusion line, coming
+    // down to the view, meets it first; below (a low orbit pitch) it is looked for straight down.
+    PhysicsWorld* world = PhysicsWorld::Current();
+    RaycastHit hit;
+    if (world && p.y < focus.y &&
+        world->Linecast({p.x, focus.y, p.z}, {p.x, p.y - kSurfaceClearance, p.z}, hit,
+                        static_cast<uint32_t>(occlusionLayerMask), false) &&
+        !HitsVehicle(hit.object))
+        floor = std::max(floor, hit.point.y + kSurfaceClearance);
+    if (floor > p.y) root.SetPosition({p.x, floor, p.z});
+}
+
 void Drivo_Camera::OccludeRay(Vec3 targetFollow) {
     PhysicsWorld* world = PhysicsWorld::Current();
     if (!world) return;
@@ -540,7 +574,7 @@ void Drivo_Camera::OccludeRay(Vec3 targetFollow) {
     Transform& root = GetTransform();
     if (!world->Linecast(targetFollow, root.Position(), hit, static_cast<uint32_t>(occlusionLayerMask), false)) return;
     if (HitsVehicle(hit.object)) return;
-    root.SetPosition(hit.point + hit.normal * 0.2f);
+    root.SetPosition(hit.point + hit.normal * kSurfaceClearance);
 }
 
 void Drivo_Camera::CheckIfOccluded() {
@@ -548,7 +582,7 @@ void Drivo_Camera::CheckIfOccluded() {
     Drivo_Vehicle* v = cameraTarget.Vehicle();
     if (!world || !v) return;
     RaycastHit hit;
-    if (!world->Linecast(v->GetTransform().Position(), GetTransform().Position(), hit,
+    if (!world->Linecast(FocusPoint(*v), GetTransform().Position(), hit,
                          static_cast<uint32_t>(occlusionLayerMask), false))
         return;
     if (!HitsVehicle(hit.object)) occluded_ = true;
@@ -615,13 +649,22 @@ Routine Drivo_Camera::FocusRoutine(float bounds) {
 // ---- settings and zoom -------------------------------------------------------------------------------
 
 void Drivo_Camera::LoadSettings() {
-    Prefs& store = Store();
-    TPSDistance = store.GetFloat(kDistanceKey, TPSDistance);
-    TPSHeight = store.GetFloat(kHeightKey, TPSHeight);
-    TPSPitch = store.GetFloat(kPitchKey, TPSPitch);
-    TPSOffset.x = store.GetFloat(kOffsetXKey, TPSOffset.x);
-    TPSOffset.y = store.GetFloat(kOffsetYKey, TPSOffset.y);
-    TPSOffset.z = store.GetFloat(kOffsetZKey, TPSOffset.z);
+    LoadSetting(TPSDistance, kDistanceKey, distanceSlider.Get(), kDistanceRange);
+    LoadSetting(TPSHeight, kHeightKey, heightSlider.Get(), kHeightRange);
+    LoadSetting(TPSPitch, kPitchKey, pitchAngleSlider.Get(), kPitchRange);
+    LoadSetting(TPSOffset.x, kOffsetXKey, offsetXSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.y, kOffsetYKey, offsetYSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.z, kOffsetZKey, offsetZSlider.Get(), kOffsetRange);
+}
+
+void Drivo_Camera::LoadSetting(float& field, const char* key, const Slider* slider, Range range) {
+    // A stored value is one a slider could have written: within the slider's range (or the
+    // settings panel's, without a slider); anything else (1e30, NaN) would throw the view out of
+    // the world. Not a number: the field keeps its starting value.
+    if (slider) range = {std::min(slider->minValue, slider->maxValue), std::max(slider->minValue, slider->maxValue)};
+    const float stored = Store().GetFloat(key, field);
+    if (std::isnan(stored)) return;
+    field = Clamp(stored, range.lo, range.hi);
 }
 
 void Drivo_Camera::ShowSettings() {

@@ -247,6 +247,11 @@ private:
     void ORBIT();
     void OccludeRay(Vec3 targetFollow);
     void CheckIfOccluded();
+    // Where the occlusion lines start: the middle of the vehicle's bounds, not its origin (at the
+    // wheels' contact, from where a wall behind meets the line at tyre height).
+    Vec3 FocusPoint(const Drivo_Vehicle& v) const;
+    // Lifts the root out of the ground under it (terrain, road or floor).
+    void KeepAboveGround(Vec3 focus);
     Routine FocusRoutine(float bounds);
     bool HitsVehicle(const SceneObject* object) const;
     Drivo_Vehicle* FollowedVehicle() const;
@@ -260,6 +265,12 @@ private:
     void ApplySetting(float& field, Text* label, const char* key, float value);
     RoutineHandle FocusOn(std::initializer_list<Transform*> subjects);
     void ShowSettings();
+    struct Range {
+        float lo, hi;
+    };
+    // The settings panel's slider ranges, for a setting whose slider is not set.
+    static constexpr Range kDistanceRange{4, 30}, kHeightRange{0, 15}, kPitchRange{-10, 60}, kOffsetRange{-5, 5};
+    void LoadSetting(float& field, const char* key, const Slider* slider, Range range);
 
     float zoomCamera_ = 0;
     CameraMode lastCameraMode_ = CameraMode::TPS;
@@ -270,6 +281,7 @@ private:
     int32_t direction_ = 1;
     int32_t lastDirection_ = 1;
     Quat TPSLastRotation_;
+    Vec3 focusLocal_;  // FocusPoint in the vehicle's own axes, measured when the target is set
     float TPSTiltAngle_ = 0;
     float xVelocity_ = 0, yVelocity_ = 0, zVelocity_ = 0;
     Vec3 accelerationVelocity_;

@@ -1,5 +1,6 @@
 #include "content/builders/farm_terrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -19,7 +20,15 @@ float Hash(int x, int z, int seed) {
     h = (h ^ (h >> 13)) * 1274126177u;
     return static_cast<float>((h ^ (h >> 16)) & 0xffffff) / static_cast<float>(0xffffff);
 }
+// Lattice coordinates stay well inside the int range (a far terrain or a huge one would overflow
+// the conversion); not a number counts as 0.
+float Lattice(float v) {
+    constexpr float kLimit = 1e9f;
+    return std::isnan(v) ? 0.0f : std::clamp(v, -kLimit, kLimit);
+}
 float ValueNoise(float x, float z, int seed) {
+    x = Lattice(x);
+    z = Lattice(z);
     int x0 = static_cast<int>(std::floor(x)), z0 = static_cast<int>(std::floor(z));
     float fx = x - x0, fz = z - z0;
     float u = fx * fx * (3 - 2 * fx), v = fz * fz * (3 - 2 * fz);
@@ -88,7 +97,8 @@ void FarmTerrain::OnCreate() {
             state = state * 1664525u + 1013904223u;
             return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
         };
-        for (int placed = 0, tries = 0; placed < treeCount && tries < treeCount * 20; ++tries) {
+        const int trees = std::clamp(treeCount, 0, kMaxTrees);
+        for (int placed = 0, tries = 0; placed < trees && tries < trees * 20; ++tries) {
             float u = next(), v = next();
             float wx = origin.x + size.x * u, wz = origin.z + size.z * v;
             if (HillMask(wx, wz) < 0.9f) continue;

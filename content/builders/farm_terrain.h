@@ -22,7 +22,8 @@ public:
     float roadWidth = 10;      // metres kept flat along a road
     std::vector<Vec3> flatSpots;  // world x, z and a radius in y
     std::vector<Vec3> roads;      // road segments as pairs of world points (y ignored): 0-1, 2-3, ...
-    int32_t treeCount = 250;
+    int32_t treeCount = 250;      // limited to 0..kMaxTrees
+    static constexpr int32_t kMaxTrees = 20000;
 
     void OnCreate() override;
     static void Register();

@@ -72,6 +72,13 @@ def box(name, pos, size, material, heading=0, collider=True, extra=None):
     return obj(name, pos, (0, heading, 0), size, comps + (extra or []))
 
 
+# Collider sizes are in the object's local units (the engine scales them by the object's scale),
+# so a collider that matches its mesh is given the mesh's own size. Round things collide as the
+# hull of the mesh they draw: a capsule would round off a bale's flat ends.
+def drawn_hull(m):
+    return {"type": "MeshCollider", "fields": {"mesh": m, "convex": True}}
+
+
 def local(origin, heading, dx, dz):
     h = math.radians(heading)
     return (origin[0] + dx * math.cos(h) + dz * math.sin(h), origin[1] - dx * math.sin(h) + dz * math.cos(h))
@@ -80,23 +87,29 @@ def local(origin, heading, dx, dz):
 def obstacle(kind, i, x, z, heading):
     item = [{"type": "CollisionItem"}]
     if kind == "bale":
-        return obj("Bale%d" % i, (x, 0.7, z), (0, heading, 90), (1.4, 1.2, 1.4),
-                   mesh("cylinder", "Lit:#d8b24c") + [{"type": "CapsuleCollider", "fields": {"radius": 0.7, "height": 1.4, "direction": 1}}] + item)
+        return obj("Bale%d" % i, (x, 0.7, z), (0, heading, 90), (1.4, 1.2, 1.4), mesh("cylinder", "Lit:#d8b24c") + [drawn_hull("cylinder")] + item)
     if kind == "crate":
         return box("Crate%d" % i, (x, 0.6, z), (1.2, 1.2, 1.2), "Lit:#a0703a", heading, True, item)
     return box("Post%d" % i, (x, 0.9, z), (0.3, 1.8, 0.3), "Lit:#6b4a2a", heading, True, item)
 
 
-def parked_car(i, x, z, heading):
+def parked_car(i, x, z, heading, path):
+    # One collider per drawn block, both on the car so its CollisionItemCar hears either. Its
+    # hazard lamps blink when the alarm goes off (each light shows its lamp while it is on).
+    body, cabin = ((0, 0.65, 0), (1.9, 0.8, 4.2)), ((0, 1.35, -0.2), (1.7, 0.6, 2.2))
+    # Corner lamps stand 15 mm out of the side and the end, so they show from every side.
+    lamps = [("Lamp%s%s" % (fb, lr), (sx * 0.8, 0.9, sz * 1.98)) for fb, sz in (("F", 1), ("B", -1)) for lr, sx in (("L", -1), ("R", 1))]
+    me = "%s/Car%d" % (path, i)
     return obj("Car%d" % i, (x, 0, z), (0, heading, 0), None, [
-        {"type": "BoxCollider", "fields": {"center": [0, 0.8, 0], "size": [1.9, 1.6, 4.2]}},
+        {"type": "BoxCollider", "fields": {"center": list(body[0]), "size": list(body[1])}},
+        {"type": "BoxCollider", "fields": {"center": list(cabin[0]), "size": list(cabin[1])}},
         {"type": "AudioSource", "fields": {"clip": "alarm", "spatialBlend": 1, "minDistance": 5}},
-        {"type": "CollisionItemCar", "fields": {"AlarmLights": ["Levels/LevelN/Car%d/LightL:Light" % i], "AlarmDelay": 0.5}},
+        {"type": "CollisionItemCar", "fields": {"AlarmLights": ["%s/%s:Light" % (me, n) for n, _ in lamps], "AlarmDelay": 0.5}},
     ], [
-        box("Body", (0, 0.65, 0), (1.9, 0.8, 4.2), "Lit:#2a5aa0", 0, False),
-        box("Cabin", (0, 1.35, -0.2), (1.7, 0.6, 2.2), "Lit:#8fb8d8", 0, False),
-        obj("LightL", (0, 1.8, 0), None, None, [{"type": "Light", "fields": {"intensity": 0.0}}]),
-    ])
+        box("Body", body[0], body[1], "Lit:#2a5aa0", 0, False),
+        box("Cabin", cabin[0], cabin[1], "Lit:#8fb8d8", 0, False),
+    ] + [obj(n, p, None, (0.33, 0.14, 0.27), mesh("box", "Unlit:#ffa21a", False) + [
+        {"type": "Light", "enabled": False, "fields": {"type": "Point", "color": [1, 0.64, 0.1], "intensity": 2.0}}]) for n, p in lamps])
 
 
 def level(group, index, spec, trailer):
@@ -142,9 +155,7 @@ def level(group, index, spec, trailer):
     for i, (kind, x, z, h) in enumerate(spec["obstacles"]):
         children.append(obstacle(kind, i, x, z, h))
     for i, (x, z, h) in enumerate(spec["cars"]):
-        car = parked_car(i, x, z, h)
-        car["components"][2]["fields"]["AlarmLights"] = ["%s/Car%d/LightL:Light" % (path, i)]
-        children.append(car)
+        children.append(parked_car(i, x, z, h, path))
     return obj(name, active=False, children=children)
 
 
@@ -161,7 +172,7 @@ def farm():
         box("BarnRoof", (fx - 22, 8.6, fz - 4), (12.6, 1.2, 18.6), "Lit:#5a4a40", 0, False),
         box("House", (fx + 20, 3, fz - 8), (10, 6, 8), "Lit:#e8dcc0"),
         box("HouseRoof", (fx + 20, 6.6, fz - 8), (10.6, 1.2, 8.6), "Lit:#6a3a2a", 0, False),
-        obj("Silo", (fx - 34, 6, fz + 10), None, (5, 12, 5), mesh("cylinder", "Lit:#b8b8b0") + [{"type": "CapsuleCollider", "fields": {"radius": 2.5, "height": 12, "direction": 1}}]),
+        obj("Silo", (fx - 34, 6, fz + 10), None, (5, 12, 5), mesh("cylinder", "Lit:#b8b8b0") + [drawn_hull("cylinder")]),
         obj("Pond", (fx + 45, 0.03, fz + 30), None, (1.8, 1, 1.2), mesh("plane", "Lit:#3a6a9a", False)),
     ]
     # Fences along the yard.

@@ -28,6 +28,12 @@ def box(name, pos, size, color, collider=False, rot=None, tag=None, extra=None):
 def cyl(name, pos, radius, height, color, rot=None):
     return obj(name, pos, rot=rot, scale=(2*radius, height/2, 2*radius), comps=mesh("cylinder", color))
 
+# Center and size of the box around unrotated box children (their position and scale).
+def parts_box(kids):
+    lo = [min(k["position"][a] - k["scale"][a] / 2 for k in kids) for a in range(3)]
+    hi = [max(k["position"][a] + k["scale"][a] / 2 for k in kids) for a in range(3)]
+    return {"center": [round((l + h) / 2, 4) for l, h in zip(lo, hi)], "size": [round(h - l, 4) for l, h in zip(lo, hi)]}
+
 # Rest: a wheel hangs about 0.07 m below its mount (settings: 0.3 m travel resting near its middle).
 HANG = 0.07
 
@@ -60,13 +66,13 @@ def tractor(i, t):
                                       (sx * (cab_w / 2 - 0.05), 0, sz * (cab_l / 2 - 0.05)), (0.08, cab_h, 0.08), "#303030"))
         cabin_kids.append(box("Roof", (0, cab_h / 2, 0), (cab_w + 0.2, 0.08, cab_l + 0.2), t["cabin_color"]))
         cabin_kids.append(box("Seat", (0, -cab_h / 2 + 0.35, -0.2), (0.5, 0.3, 0.5), "#202020"))
-        cab_comps = [{"type": "BoxCollider", "fields": {"size": [cab_w, cab_h, cab_l]}}]
     else:
         glass = "#9fc9e0" if t["cabin_shape"] == "glass" else "#c8d8e0"
         cabin_kids.append(box("Glass", (0, 0.1, 0), (cab_w * 0.98, cab_h * 0.6, cab_l * 1.01), glass))
         cabin_kids.append(box("Roof", (0, cab_h / 2, 0), (cab_w + 0.1, 0.1, cab_l + 0.1), t["cabin_color"]))
         cabin_kids.append(box("Frame", (0, -cab_h / 4, 0), (cab_w, cab_h / 2, cab_l), t["cabin_color"]))
-        cab_comps = [{"type": "BoxCollider", "fields": {"size": [cab_w, cab_h, cab_l]}}]
+    # The cabin collides as the box around its parts, the roof's overhang included.
+    cab_comps = [{"type": "BoxCollider", "fields": parts_box(cabin_kids)}]
     kids.append(obj("Cabin", (0, cab_y, cab_z), comps=cab_comps, children=cabin_kids))
     # Exhaust stack in front of the cabin, its height and side per model.
     ex_h = t["exhaust"]

@@ -323,8 +323,9 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
                 for (Vec3 p : mesh->positions) {
                     if (IsFinite(p)) shape->addPoint(ToBt(Scale(p, ls)), false);
                 }
-                shape->recalcLocalAabb();
+                // The cached bounds take the margin in force when they are computed.
                 shape->setMargin(0.01f);
+                shape->recalcLocalAabb();
                 c.shape = std::move(shape);
             } else {
                 size_t nv = mesh->positions.size();
@@ -1110,13 +1111,57 @@ WorldImpl::RayResult WorldImpl::CastRay(const btVector3& from, const btVector3& 
     return cb.result;
 }
 
+namespace {
+// Room kept round everything in the world when a cast is cut to it.
+constexpr double kQueryMargin = 1;
+
+// Cuts the segment from-to to the box lo-hi, false when it misses the box. The ends may lie 1e38
+// apart, so a cut point takes the box's face exactly on the axis that made the cut, and is
+// measured from the nearer end on the others (t from `from`, u = 1 − t from `to`, each worked
+// out on its own).
+bool ClipSegment(Vec3 from, Vec3 to, const btVector3& lo, const btVector3& hi, Vec3& a, Vec3& b) {
+    double t0 = 0, u0 = 1, t1 = 1, u1 = 0, face0 = 0, face1 = 0;
+    int axis0 = -1, axis1 = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double f = from[i], e = to[i], d = e - f;
+        const double l = lo[i] - kQueryMargin, h = hi[i] + kQueryMargin;
+        if (d == 0) {
+            if (f < l || f > h) return false;
+            continue;
+        }
+        const double enter = d > 0 ? l : h, leave = d > 0 ? h : l;
+        const double tIn = (enter - f) / d, tOut = (leave - f) / d;
+        if (tIn > t0) t0 = tIn, u0 = (e - enter) / d, axis0 = i, face0 = enter;
+        if (tOut < t1) t1 = tOut, u1 = (e - leave) / d, axis1 = i, face1 = leave;
+        if (t0 > t1) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const double f = from[i], e = to[i], d = e - f;
+        a[i] = static_cast<float>(i == axis0 ? face0 : t0 <= 0.5 ? f + d * t0 : e - d * u0);
+        b[i] = static_cast<float>(i == axis1 ? face1 : t1 <= 0.5 ? f + d * t1 : e - d * u1);
+    }
+    return true;
+}
+
+// Length in doubles: its square overflows a float for far ends.
+double Span(Vec3 p, Vec3 q) {
+    double x = static_cast<double>(q.x) - p.x, y = static_cast<double>(q.y) - p.y, z = static_cast<double>(q.z) - p.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+}  // namespace
+
 bool WorldImpl::Raycast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t mask, bool hitTriggers) {
     Flush();
-    RayResult r = CastRay(ToBt(from), ToBt(to), mask, hitTriggers);
+    // Casts never reach past the world: a long one would cross a height field cell by cell.
+    btVector3 lo, hi;
+    broadphase.getBroadphaseAabb(lo, hi);
+    Vec3 a, b;
+    if (!ClipSegment(from, to, lo, hi, a, b) || a == b) return false;
+    RayResult r = CastRay(ToBt(a), ToBt(b), mask, hitTriggers);
     if (!r.hit) return false;
     hit.point = FromBt(r.point);
     hit.normal = FromBt(r.normal);
-    hit.distance = r.fraction * Distance(from, to);
+    hit.distance = static_cast<float>(Span(from, a) + r.fraction * Span(a, b));
     hit.collider = r.collider->collider.Get();
     hit.body = r.collider->body ? r.collider->body->body.Get() : nullptr;
     hit.object = hit.collider ? &hit.collider->Object() : nullptr;
@@ -1174,10 +1219,16 @@ void PhysicsWorld::Step(float seconds) { impl_->Step(seconds); }
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit& hit, uint32_t layerMask,
                            bool hitTriggers) {
-    Vec3 d = dir.Normalized();
+    // Scaled first: the squared length of a very long direction overflows.
+    const float largest = std::max({std::fabs(dir.x), std::fabs(dir.y), std::fabs(dir.z)});
+    Vec3 d = std::isfinite(largest) && largest > 0 ? (dir / largest).Normalized() : Vec3();
     if (d == Vec3() || !IsFinite(origin) || !(maxDistance > 0)) return false;
-    if (!std::isfinite(maxDistance)) maxDistance = 1e6f;
-    return impl_->Raycast(origin, origin + d * maxDistance, hit, layerMask, hitTriggers);
+    // An endless ray ends beyond anything: the cast is cut to the world anyway. The end is
+    // worked out in doubles and kept within the float range.
+    const double length = std::isfinite(maxDistance) ? maxDistance : 1e39;
+    Vec3 end;
+    for (int i = 0; i < 3; ++i) end[i] = static_cast<float>(std::clamp(origin[i] + d[i] * length, -1e38, 1e38));
+    return impl_->Raycast(origin, end, hit, layerMask, hitTriggers);
 }
 
 bool PhysicsWorld::Linecast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t layerMask, bool hitTriggers) {

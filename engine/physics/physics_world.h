@@ -58,8 +58,10 @@ public:
 
     void Step(float seconds) override;
 
-    // Closest hit along the ray within maxDistance (dir need not be unit). Only colliders whose
-    // object's layer is in layerMask count; triggers count when hitTriggers is set.
+    // Closest hit along the ray within maxDistance (dir need not be unit; infinity: no limit).
+    // Only colliders whose object's layer is in layerMask count; triggers count when hitTriggers
+    // is set. Both casts are cut to the box round everything in the world (plus a metre), so
+    // their cost never grows with their length.
     bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit& hit, uint32_t layerMask = kDefaultMask,
                  bool hitTriggers = true);
     bool Linecast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t layerMask = kDefaultMask, bool hitTriggers = true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/scene_object.h"
+#include "engine/render/mesh_renderer.h"
 
 namespace furrow {
 
@@ -33,13 +34,23 @@ std::vector<Ref<Light>>& Lights() {
 }
 }  // namespace
 
+void Light::ShowLamp(bool on) {
+    if (type != LightType::Point) return;
+    if (auto* lamp = GetComponent<MeshRenderer>()) lamp->SetEnabled(on);
+}
+
+// A light switched off in scene data never hears OnEnable: its lamp starts dark here.
+void Light::OnCreate() { ShowLamp(IsEnabled()); }
+
 void Light::OnEnable() {
+    ShowLamp(true);
     auto& list = Lights();
     std::erase_if(list, [](const Ref<Light>& r) { return !r; });
     list.push_back(Ref<Light>(this));
 }
 
 void Light::OnDisable() {
+    ShowLamp(false);
     Ref<Light> self(this);
     std::erase_if(Lights(), [&](const Ref<Light>& r) { return r == self || !r; });
 }
@@ -48,7 +59,7 @@ Light* Light::Sun() {
     Light* best = nullptr;
     for (auto& ref : Lights()) {
         Light* l = ref.Get();
-        if (!l || !l->IsActiveAndEnabled()) continue;
+        if (!l || !l->IsActiveAndEnabled() || l->type != LightType::Directional) continue;
         if (!best || l->intensity > best->intensity) best = l;
     }
     return best;

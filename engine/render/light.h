@@ -1,7 +1,10 @@
-// Light (the directional sun) and the scene-wide render settings: ambient light, fog, sky.
+// Light (the directional sun, or a lamp) and the scene-wide render settings: ambient light, fog,
+// sky.
 //
 // The renderer lights with the brightest enabled directional Light; its rotation's forward is
-// the direction the light travels. RenderSettings is process-wide; a RenderEnvironment component
+// the direction the light travels. A point light shades nothing and is never the sun, however
+// bright: it shows as its lamp, the MeshRenderer on its own object, drawn exactly while the light
+// is enabled and active (a blinking warning light flips the light's enabled state). RenderSettings is process-wide; a RenderEnvironment component
 // in scene data writes its fields into it when it is enabled.
 #pragma once
 #include <memory>
@@ -18,8 +21,12 @@ namespace furrow {
 enum class LightShadows { None, Soft, Hard };
 FURROW_ENUM(LightShadows, "None", "Soft", "Hard")
 
+enum class LightType { Directional, Point };
+FURROW_ENUM(LightType, "Directional", "Point")
+
 class Light : public Script {
 public:
+    LightType type = LightType::Directional;
     Color color = Color::White();
     float intensity = 1;
     LightShadows shadows = LightShadows::Soft;
@@ -28,8 +35,12 @@ public:
 
     // The brightest enabled light, or nullptr.
     static Light* Sun();
+    void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    void ShowLamp(bool on);
 };
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };

@@ -21,6 +21,7 @@ void RegisterRenderTypes() {
         .Field("backgroundColor", &Camera::backgroundColor)
         .Op("Render", &Camera::Render);
     RegisterType<Light>("Light")
+        .Field("type", &Light::type)
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("shadows", &Light::shadows)

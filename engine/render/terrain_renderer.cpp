@@ -55,6 +55,7 @@ float TerrainRenderer::SampleHeight(Vec3 world) const {
     Vec3 origin = GetTransform().Position();
     float fx = Mathf::Clamp01((world.x - origin.x) / size_.x) * (resolution_ - 1);
     float fz = Mathf::Clamp01((world.z - origin.z) / size_.z) * (resolution_ - 1);
+    if (!std::isfinite(fx) || !std::isfinite(fz)) return origin.y;
     int x0 = std::min(static_cast<int>(fx), resolution_ - 2), z0 = std::min(static_cast<int>(fz), resolution_ - 2);
     float tx = fx - x0, tz = fz - z0;
     auto at = [&](int x, int z) { return Mathf::Clamp01(heights_[static_cast<size_t>(z) * resolution_ + x]); };

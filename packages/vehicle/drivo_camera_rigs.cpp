@@ -57,12 +57,16 @@ void Collect(const Transform& t, Bounds& box, bool& any, bool renderers) {
 
 }  // namespace
 
-float Drivo_MeasureBounds(const Transform& root) {
-    Bounds box;
+bool Drivo_BoundsBox(const Transform& root, Bounds& box) {
     bool any = false;
     Collect(root, box, any, true);
     if (!any) Collect(root, box, any, false);
-    if (!any) return 0;
+    return any;
+}
+
+float Drivo_MeasureBounds(const Transform& root) {
+    Bounds box;
+    if (!Drivo_BoundsBox(root, box)) return 0;
     Vec3 s = box.Size();
     return std::max({s.x, s.y, s.z});
 }

@@ -92,5 +92,7 @@ private:
 // descendant (enabled MeshRenderers); colliders' bounds stand in when there is no renderer at
 // all; 0 when there is neither.
 float Drivo_MeasureBounds(const Transform& root);
+// The world box itself, by the same rule; false (box untouched) when there is nothing to measure.
+bool Drivo_BoundsBox(const Transform& root, Bounds& box);
 
 }  // namespace furrow

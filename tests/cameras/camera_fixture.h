@@ -25,6 +25,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_types.h"
+#include "engine/render/terrain_renderer.h"
 #include "engine/storage/sqlite_prefs.h"
 #include "packages/vehicle/drivo_camera_rigs.h"
 #include "packages/vehicle/drivo_input_manager.h"

@@ -1,5 +1,9 @@
 // The player's chase settings in a real SQLite store across runs, the settings panel of the
 // template, the first second's ignored input, and the auto-focus fit.
+#include <chrono>
+#include <cmath>
+#include <limits>
+
 #include "tests/cameras/camera_fixture.h"
 
 namespace furrow::test {
@@ -66,16 +70,47 @@ TEST_F(CameraSettings, SliderMovesAreStoredAtOnceAndComeBackNextRun) {
     EXPECT_FLOAT_EQ(cam->distanceSlider->value, 9.24f);
     EXPECT_EQ(cam->distanceText->text, "9.2");
 
-    // A stored value outside the slider's range: the slider shows its limit, the field keeps
-    // the stored value until the slider is moved.
-    engine->Store().SetFloat("TPSDistance", 50);
-    engine->Store().Flush();
+}
+
+TEST_F(CameraSettings, StoredValuesAreLimitedToTheirSlidersRanges) {
+    struct Case {
+        const char* key;
+        float stored;
+        float Drivo_Camera::*field;  // nullptr: an offset component, by `axis`
+        int axis;
+        float expected;  // NaN: the starting value
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const Case cases[] = {
+        {"TPSDistance", 50, &Drivo_Camera::TPSDistance, 0, 30},
+        {"TPSDistance", 1e8f, &Drivo_Camera::TPSDistance, 0, 30},
+        {"TPSDistance", -inf, &Drivo_Camera::TPSDistance, 0, 4},
+        {"TPSHeight", nan, &Drivo_Camera::TPSHeight, 0, 4.7f},
+        {"TPSPitch", 1e30f, &Drivo_Camera::TPSPitch, 0, 60},
+        {"TPSOffsetX", -1e30f, nullptr, 0, -5},
+        {"TPSOffsetY", inf, nullptr, 1, 5},
+        {"TPSOffsetZ", 2.5f, nullptr, 2, 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.stored));
+        StartRun();
+        engine->Store().DeleteAll();
+        engine->Store().SetFloat(c.key, c.stored);
+        engine->Store().Flush();
+        StartRun();
+        Drivo_Camera* cam = StartedCamera();
+        ASSERT_TRUE(cam);
+        const float got = c.field ? cam->*c.field : cam->TPSOffset[c.axis];
+        EXPECT_FLOAT_EQ(got, c.expected);
+        // Nothing is written at start-up: the stored value waits for the next slider move.
+        EXPECT_FALSE(engine->Store().HasPending());
+    }
+    // Without its slider the setting is limited to the panel's range all the same.
     StartRun();
-    cam = StartedCamera();
-    ASSERT_TRUE(cam);
-    EXPECT_FLOAT_EQ(cam->TPSDistance, 50);
-    EXPECT_FLOAT_EQ(cam->distanceSlider->value, cam->distanceSlider->maxValue);
-    EXPECT_LT(cam->distanceSlider->maxValue, 50);
+    engine->Store().SetFloat("TPSDistance", 1e8f);
+    Drivo_Camera* bare = engine->CreateObject("Plain")->AddComponent<Drivo_Camera>();
+    Frames(1);
+    EXPECT_FLOAT_EQ(bare->TPSDistance, 30);
 }
 
 TEST_F(CameraSettings, ResetButtonRestoresTheDefaultsAndForgetsAllSixKeys) {
@@ -168,6 +203,43 @@ TEST_F(CameraSettings, AutoFocusFitsDistanceAndHeightToTheBoundsIn3Seconds) {
     Run(3.1f);
     EXPECT_FLOAT_EQ(cam->TPSDistance, (2.5f + 1.5f) * 2.8f);
     EXPECT_FLOAT_EQ(cam->TPSHeight, (2.5f + 1.5f) * 0.65f);
+}
+
+}  // namespace
+}  // namespace furrow::test
+
+namespace furrow::test {
+namespace {
+
+// The level itself with an extreme stored setting: it runs at its pace and the view stays by the
+// tractor (a view thrown 1e8 away used to send its occlusion line across the whole terrain).
+TEST(CameraStoredExtremes, TheLevelRunsAndTheViewStaysByTheTractor) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<const char*, float> cases[] = {
+        {"TPSDistance", 1e8f}, {"TPSDistance", inf},      {"TPSOffsetX", 1e30f}, {"TPSOffsetZ", -1e30f},
+        {"TPSHeight", -1e30f}, {"TPSPitch", std::nanf("")}, {"TPSOffsetY", -inf},
+    };
+    for (auto [key, value] : cases) {
+        SCOPED_TRACE(std::string(key) + " = " + std::to_string(value));
+        Game game{GameConfig{}};
+        Engine& e = game.GetEngine();
+        e.Store().SetFloat(key, value);
+        ASSERT_TRUE(game.Start("MainLevel"));
+        auto start = std::chrono::steady_clock::now();
+        float farthest = 0;
+        for (int i = 0; i < 120; ++i) {
+            game.Frame(1.0f / 60);
+            SceneObject* player = e.FindWithTag("Player");
+            SceneObject* cam = e.ActiveScene().FindPath("ChaseCamera");
+            ASSERT_TRUE(player && cam);
+            const Vec3 p = cam->GetTransform().Position();
+            ASSERT_TRUE(IsFinite(p));
+            farthest = std::max(farthest, Distance(p, player->GetTransform().Position()));
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 20);
+        EXPECT_LT(farthest, 60);
+    }
 }
 
 }  // namespace

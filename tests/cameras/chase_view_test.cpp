@@ -1,6 +1,7 @@
 // The chase view on real Bullet: where it settles, zoom, field of view, tilt, look-back and
 // reverse, free fall, the dynamic offset, occlusion and the collision shake.
 #include <cmath>
+#include <vector>
 
 #include "tests/cameras/camera_fixture.h"
 
@@ -239,6 +240,80 @@ TEST_F(ChaseView, OnlyFirmSidewaysImpactsShakeTheView) {
         engine->DestroyNow(&cam->Object());
         engine->DestroyNow(&v->Object());
     }
+}
+
+}  // namespace
+}  // namespace furrow::test
+
+namespace furrow::test {
+namespace {
+
+// The content's tractor on flat ground, followed with auto-focus (the view the level shows).
+class ChaseViewOnGround : public CameraTest {
+protected:
+    Drivo_Camera* Begin() {
+        Start("");  // a fresh engine for each case
+        Ground();
+        v = Tractor();
+        if (!v) return nullptr;
+        Drivo_Camera* cam = SpawnCamera(true);
+        Run(4);  // past the first second and the auto-focus
+        return cam;
+    }
+    Vec3 Middle() {
+        Bounds box;
+        EXPECT_TRUE(Drivo_BoundsBox(v->GetTransform(), box));
+        return box.center;
+    }
+    Drivo_Vehicle* v = nullptr;
+};
+
+TEST_F(ChaseViewOnGround, TheLowestOrbitPitchKeepsTheViewAboveTheGround) {
+    for (bool occlusion : {true, false}) {
+        SCOPED_TRACE(occlusion ? "occlusion on" : "occlusion off");
+        Drivo_Camera* cam = Begin();
+        ASSERT_TRUE(cam);
+        cam->useOcclusion = occlusion;
+        cam->OnDrag(0, 1e5f);  // the pitch stops at minOrbitY
+        Run(1);
+        ASSERT_EQ(cam->OrbitY(), cam->minOrbitY);
+        const Vec3 p = cam->GetTransform().Position();
+        EXPECT_GE(p.y, 0.15f) << "at " << p.x << ", " << p.y << ", " << p.z;  // the ground's top is at 0
+        EXPECT_LT(p.y, 0.5f);
+        EXPECT_LT(p.z, -8);  // still behind the tractor
+    }
+}
+
+TEST_F(ChaseViewOnGround, TheViewRisesOverDrawnTerrainEvenWithoutOcclusionTests) {
+    Drivo_Camera* cam = Begin();
+    ASSERT_TRUE(cam);
+    cam->useOcclusion = false;
+    // A 12 m bank behind the tractor, from z = −6 back; drawn only, so no line cast meets it.
+    SceneObject* bank = engine->CreateObject("Bank");
+    bank->GetTransform().SetPosition({-32, 0, -38});
+    const int n = 33;
+    std::vector<float> heights(n * n);
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) heights[z * n + x] = z * 2.0f < 32 ? 0.6f : 0.0f;
+    auto* drawn = bank->AddComponent<TerrainRenderer>();
+    drawn->SetHeights(n, {64, 20, 64}, heights);
+    Run(0.2f);
+    const Vec3 p = cam->GetTransform().Position();
+    ASSERT_LT(p.z, -8);
+    EXPECT_GE(p.y, drawn->SampleHeight(p) + 0.15f) << "at " << p.x << ", " << p.y << ", " << p.z;
+    EXPECT_LT(p.y, 12.5f);
+}
+
+TEST_F(ChaseViewOnGround, AWallBehindTheTractorKeepsTheViewAtItsHeightNotAtTheTyres) {
+    Drivo_Camera* cam = Begin();
+    ASSERT_TRUE(cam);
+    const float freeHeight = cam->GetTransform().Position().y;
+    Wall({0, 5, -5}, {20, 10, 1});  // its near face at z = −4.5, just behind the rear wheels
+    Run(0.5f);
+    const Vec3 p = cam->GetTransform().Position();
+    EXPECT_NEAR(p.z, -4.3f, 0.01f);
+    EXPECT_GT(p.y, Middle().y) << "at " << p.x << ", " << p.y << ", " << p.z;
+    EXPECT_LT(p.y, freeHeight);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Rigid bodies, compounds, kinematic switching, interpolation, terrain and bad data.
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -306,6 +308,45 @@ TEST_F(PhysicsTerrain, GroundAndMeshSurfacesAreHitOnlyFromTheirFront) {
         ASSERT_TRUE(got);
         EXPECT_EQ(hit.object->Name(), c.expected);
         EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
+    }
+}
+
+TEST_F(PhysicsTerrain, CastsOfAnyLengthStayWithinTheWorldAndReturnPromptly) {
+    // A level-sized grid: a cast crossing it cell by cell to a point 1e8 away would never end.
+    terrain->SetData(std::make_shared<TerrainData>(513, Vec3{600, 40, 600}));
+    land->GetTransform().SetPosition({-300, 0, -300});
+    struct Case {
+        const char* name;
+        Vec3 from, to;
+        bool hits;
+        float distance;  // to the hit
+    };
+    const Case cases[] = {
+        {"chase view 1e8 behind", {0, 1, 0}, {0, 5, -1e8f}, false, 0},
+        {"down from above", {10, 50, 10}, {10, -1e30f, 10}, true, 50},
+        {"from far away onto the ground", {0, 1e30f, 0}, {0, -1, 0}, true, 1e30f},
+        {"camera placed 1e8 away", {0, 1, 0}, {-1e8f, 1e8f, -1e8f}, false, 0},
+        {"along the ground, 1e30 long", {-250, 5, 0}, {1e30f, 5, 0}, false, 0},
+        {"far outside, pointing away", {1e20f, 5, 1e20f}, {3e20f, -5, 3e20f}, false, 0},
+        {"into the ground from the side, far out", {-1e9f, -5, 1}, {1e9f, -5, 1}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto start = std::chrono::steady_clock::now();
+        RaycastHit hit;
+        bool got = world.Linecast(c.from, c.to, hit);
+        RaycastHit ray;
+        Vec3 d = c.to - c.from;
+        bool rayGot = world.Raycast(c.from, d, std::numeric_limits<float>::infinity(), ray);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(ms, 200);
+        EXPECT_EQ(got, c.hits);
+        EXPECT_EQ(rayGot, c.hits);
+        if (!got || !c.hits) continue;
+        EXPECT_EQ(hit.object, land);
+        EXPECT_NEAR(hit.point.y, 0, 1e-3f);
+        EXPECT_NEAR(hit.distance, c.distance, c.distance * 1e-5f);
+        EXPECT_NEAR(ray.distance, c.distance, c.distance * 1e-5f);
     }
 }
 
