@@ -46,6 +46,14 @@ void Screen::SetResolution(int width, int height, bool fullScreen) {
 namespace {
 // Spawns the desktop's opener directly (no shell), and reaps it so no zombie is left.
 bool SpawnOpener(const std::string& url) {
+    // The system caps one argument far below what a string can hold; say so rather than
+    // blaming a missing program.
+    constexpr size_t kMaxUrlBytes = 32 * 1024;
+    if (url.size() > kMaxUrlBytes) {
+        Log::Warning("Refused to open an address of " + std::to_string(url.size()) + " bytes: it is too long (at most " +
+                     std::to_string(kMaxUrlBytes) + ").");
+        return false;
+    }
     const char* opener = "xdg-open";
     char* argv[] = {const_cast<char*>(opener), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
