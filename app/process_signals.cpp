@@ -1,5 +1,7 @@
 #include "app/process_signals.h"
 
+#include <unistd.h>
+
 #include <csignal>
 
 namespace furrow {
@@ -7,7 +9,11 @@ namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
 
-void OnStopSignal(int signal) { stopSignal = signal; }
+void OnStopSignal(int signal) {
+    // A second press of Ctrl-C means "now": the first one's orderly exit is not awaited.
+    if (stopSignal != 0) _exit(128 + signal);
+    stopSignal = signal;
+}
 
 }  // namespace
 

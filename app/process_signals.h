@@ -1,6 +1,7 @@
 // Signals that must not end the process abruptly. SIGTERM and SIGINT only set a flag that the
 // game, demo and sim loops check, so they leave through the normal path that flushes the store;
-// SIGXFSZ is ignored, so a write past a file-size limit fails and is reported like any other.
+// a second one ends the process at once. SIGXFSZ is ignored, so a write past a file-size limit
+// fails and is reported like any other.
 #pragma once
 
 namespace furrow {
