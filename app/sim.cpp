@@ -49,9 +49,6 @@ struct SimError {
     std::string why;
 };
 
-bool ParseInt(const std::string& s, int& out) { return ParseSimInt(s, out); }
-bool ParseFloat(const std::string& s, float& out) { return ParseSimFloat(s, out); }
-
 std::string Text(const std::string& word) {
     std::string out, error;
     if (!DecodeSimText(word, out, error)) throw SimError{error};
@@ -233,18 +230,18 @@ private:
         if (cmd == "wait") {
             Need(w, 2, 2, "wait SECONDS");
             float s;
-            if (!ParseFloat(w[1], s) || s < 0) throw SimError{"expected seconds, got \"" + w[1] + "\""};
+            if (!ParseSimFloat(w[1], s) || s < 0) throw SimError{"expected seconds, got \"" + w[1] + "\""};
             RunFrames(std::lround(s * static_cast<float>(opt_.fps)));
         } else if (cmd == "frames") {
             Need(w, 2, 2, "frames N");
             int n;
-            if (!ParseInt(w[1], n) || n < 0) throw SimError{"expected a frame count, got \"" + w[1] + "\""};
+            if (!ParseSimInt(w[1], n) || n < 0) throw SimError{"expected a frame count, got \"" + w[1] + "\""};
             RunFrames(n);
         } else if (cmd == "until") {
             Need(w, 3, 4, "until OBJECT active [SECONDS]");
             if (w[2] != "active") throw SimError{"usage: until OBJECT active [SECONDS]"};
             float limit = 30;
-            if (w.size() == 4 && (!ParseFloat(w[3], limit) || limit < 0)) throw SimError{"expected seconds, got \"" + w[3] + "\""};
+            if (w.size() == 4 && (!ParseSimFloat(w[3], limit) || limit < 0)) throw SimError{"expected seconds, got \"" + w[3] + "\""};
             long maxFrames = std::lround(limit * static_cast<float>(opt_.fps));
             for (long i = 0;; ++i) {
                 SceneObject* o = FindObject(w[1], false);
@@ -262,7 +259,7 @@ private:
                 e.InputData().QueueKey(k, false);
             } else {
                 float s;
-                if (!ParseFloat(w[2], s) || s < 0) throw SimError{"expected seconds, got \"" + w[2] + "\""};
+                if (!ParseSimFloat(w[2], s) || s < 0) throw SimError{"expected seconds, got \"" + w[2] + "\""};
                 e.InputData().QueueKey(k, true);
                 RunFrames(std::max(1L, std::lround(s * static_cast<float>(opt_.fps))));
                 e.InputData().QueueKey(k, false);
@@ -273,7 +270,7 @@ private:
         } else if (cmd == "slide") {
             Need(w, 3, 3, "slide OBJECT VALUE");
             float v;
-            if (!ParseFloat(w[2], v)) throw SimError{"expected a number, got \"" + w[2] + "\""};
+            if (!ParseSimFloat(w[2], v)) throw SimError{"expected a number, got \"" + w[2] + "\""};
             Slider* s = ControlOf<Slider>(w[1], "Slider");
             if (s->IsUsable()) s->SetValue(v);
         } else if (cmd == "toggle") {
@@ -284,7 +281,7 @@ private:
         } else if (cmd == "choose") {
             Need(w, 3, 3, "choose OBJECT INDEX");
             int i;
-            if (!ParseInt(w[2], i)) throw SimError{"expected an index, got \"" + w[2] + "\""};
+            if (!ParseSimInt(w[2], i)) throw SimError{"expected an index, got \"" + w[2] + "\""};
             Dropdown* d = ControlOf<Dropdown>(w[1], "Dropdown");
             if (d->IsUsable()) d->SetValue(i);
         } else if (cmd == "tap") {
@@ -301,7 +298,7 @@ private:
             Need(w, 4, 5, "drive THROTTLE STEER BRAKE [HANDBRAKE]");
             float v[4] = {0, 0, 0, 0};
             for (size_t i = 1; i < w.size(); ++i) {
-                if (!ParseFloat(w[i], v[i - 1]) || v[i - 1] < -1 || v[i - 1] > 1)
+                if (!ParseSimFloat(w[i], v[i - 1]) || v[i - 1] < -1 || v[i - 1] > 1)
                     throw SimError{"expected a number in [-1, 1], got \"" + w[i] + "\""};
             }
             Drivo_InputManager::Instance().SetScriptedInput(v[0], v[1], v[2], v[3]);
@@ -349,7 +346,7 @@ private:
             Need(w, 5, 6, "place OBJECT X Y Z [HEADING]");
             SceneObject* o = FindObject(w[1]);
             float x, y, z, h = 0;
-            if (!ParseFloat(w[2], x) || !ParseFloat(w[3], y) || !ParseFloat(w[4], z) || (w.size() == 6 && !ParseFloat(w[5], h)))
+            if (!ParseSimFloat(w[2], x) || !ParseSimFloat(w[3], y) || !ParseSimFloat(w[4], z) || (w.size() == 6 && !ParseSimFloat(w[5], h)))
                 throw SimError{"expected numbers for X Y Z [HEADING]"};
             // The body goes along, at rest.
             Drivo_Teleport(*o, {x, y, z}, w.size() == 6 ? &h : nullptr);
@@ -358,11 +355,11 @@ private:
             std::string key = Text(w[1]);
             if (w[2] == "int") {
                 int v;
-                if (!ParseInt(w[3], v)) throw SimError{"expected a 32-bit integer, got \"" + w[3] + "\""};
+                if (!ParseSimInt(w[3], v)) throw SimError{"expected a 32-bit integer, got \"" + w[3] + "\""};
                 e.Store().SetInt(key, v);
             } else if (w[2] == "float") {
                 float v;
-                if (!ParseFloat(w[3], v)) throw SimError{"expected a number, got \"" + w[3] + "\""};
+                if (!ParseSimFloat(w[3], v)) throw SimError{"expected a number, got \"" + w[3] + "\""};
                 e.Store().SetFloat(key, v);
             } else if (w[2] == "string") {
                 e.Store().SetString(key, Text(w[3]));
@@ -511,12 +508,12 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         } else if (a == "--date") {
             if (!value(o.date) || !Application::IsValidDate(o.date)) return bad("--date takes a date YYYYMMDD");
         } else if (a == "--fps") {
-            if (!value(v) || !ParseInt(v, o.fps) || o.fps < 1 || o.fps > 1000) return bad("--fps takes a number of frames per second (1 to 1000)");
+            if (!value(v) || !ParseSimInt(v, o.fps) || o.fps < 1 || o.fps > 1000) return bad("--fps takes a number of frames per second (1 to 1000)");
         } else if (a == "--screen") {
             int w = 0, h = 0;
             size_t x = 0;
-            if (!value(v) || (x = v.find('x')) == std::string::npos || !ParseInt(v.substr(0, x), w) ||
-                !ParseInt(v.substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
+            if (!value(v) || (x = v.find('x')) == std::string::npos || !ParseSimInt(v.substr(0, x), w) ||
+                !ParseSimInt(v.substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
                 return bad("--screen takes WIDTHxHEIGHT, e.g. 1080x2340");
             o.width = w;
             o.height = h;
