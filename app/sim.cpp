@@ -388,7 +388,7 @@ private:
             Need(w, 2, 3, "print pref KEY | prefs | TARGET.field | active OBJECT | scene | tree [OBJECT]");
             if (w[1] == "pref") {
                 Need(w, 3, 3, "print pref KEY");
-                out_ << "pref " << w[2] << " = " << FormatPref(w[2]) << "\n";
+                out_ << "pref " << w[2] << " = " << FormatPref(Text(w[2])) << "\n";
             } else if (w[1] == "prefs") {
                 std::string text = "{";
                 bool first = true;
