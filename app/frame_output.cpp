@@ -1,5 +1,7 @@
 #include "app/frame_output.h"
 
+#include <filesystem>
+
 #include "core/engine.h"
 
 #ifdef HAVE_FURROW_RENDER
@@ -9,6 +11,11 @@
 #endif
 
 namespace furrow {
+
+std::string ScreenshotFolder(const std::string& prefsPath) {
+    std::string folder = std::filesystem::path(prefsPath).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
 
 struct FrameOutput::Impl {
     Engine* engine = nullptr;

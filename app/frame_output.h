@@ -8,6 +8,10 @@ namespace furrow {
 
 class Engine;
 
+// The folder F12 pictures go to: the one holding the store at `prefsPath`, or the current folder
+// when the path names no folder (`--prefs prefs.sqlite`), never the root.
+std::string ScreenshotFolder(const std::string& prefsPath);
+
 class FrameOutput {
 public:
     FrameOutput();

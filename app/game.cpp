@@ -108,6 +108,9 @@ Game::Game(const GameConfig& config) {
 }
 
 Game::~Game() {
+    // Every orderly exit ends here (quit panel, window closed, end of a sim, SIGTERM): values
+    // written without a flush of their own, such as the chosen level, are kept.
+    engine_->Store().Flush();
     ui::SetPointerBlocker(nullptr);
     ui::SetClickSound(nullptr);
     // The physics world detaches every body before the engine frees the scene.

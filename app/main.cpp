@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/frame_output.h"
 #include "app/game.h"
+#include "app/process_signals.h"
 #include "core/ui.h"
 #include "packages/vehicle/drivo_autopilot.h"
 #include <filesystem>
@@ -27,16 +29,6 @@
 #endif
 
 namespace {
-
-void Usage(std::ostream& out) {
-    out << "usage: furrow [play] [--windowed|--fullscreen] [--resolution WxH] [--render-scale P] [--vsync off|on|adaptive]\n"
-           "                    [--prefs FILE] [--dev]\n"
-           "       furrow sim [--scene NAME] [--prefs FILE] [--ads ready|none] [--date YYYYMMDD] [--fps N]\n"
-           "                  [--screen WxH] [--render DIR] [--dev] [SCRIPT]\n"
-           "       furrow demo\n"
-           "       furrow prefs [--prefs FILE] dump | get KEY | set KEY int|float|string VALUE | delete KEY\n"
-           "       furrow bench [--benchmark_filter=REGEX] [other benchmark options]\n";
-}
 
 // The benchmarks are their own program, built beside this one (build/bench/furrow_bench); it is
 // started in this process's place with the remaining arguments, no shell in between.
@@ -65,7 +57,9 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
     config.prefsPath = demo ? "" : furrow::DefaultPrefsPath();
     std::string renderDir;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--prefs" && i + 1 < args.size()) {
+        if (furrow::PrintInfoFlag(args[i], std::cout)) {
+            return 0;
+        } else if (args[i] == "--prefs" && i + 1 < args.size()) {
             config.prefsPath = args[++i];
         } else if (args[i] == "--dev") {
             config.developerMode = true;
@@ -73,7 +67,7 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
             renderDir = args[++i];
         } else {
             std::cerr << "furrow: unknown option " << args[i] << "\n";
-            Usage(std::cerr);
+            furrow::PrintUsage(std::cerr);
             return 2;
         }
     }
@@ -100,7 +94,8 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
         }
         int shots = 0;
         auto run = [&](float seconds) {
-            for (int f = 0; f < static_cast<int>(seconds * 60 + 0.5f) && !engine.QuitRequested(); ++f) game.Frame(1.0f / 60.0f);
+            for (int f = 0; f < static_cast<int>(seconds * 60 + 0.5f) && !engine.QuitRequested() && !furrow::StopRequested(); ++f)
+                game.Frame(1.0f / 60.0f);
         };
         auto shot = [&](const std::string& name) {
             if (!pictures) return;
@@ -116,7 +111,7 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
             status = 1;
         } else {
             auto until = [&](const std::string& path, float seconds) {
-                for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+                for (int f = 0; f < static_cast<int>(seconds * 60) && !furrow::StopRequested(); ++f) {
                     furrow::SceneObject* o = engine.ActiveScene().FindPath(path);
                     if (o && o->IsActiveInHierarchy()) return true;
                     game.Frame(1.0f / 60.0f);
@@ -187,23 +182,17 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
+
+int Dispatch(const std::vector<std::string>& args) {
     std::string mode = args.empty() || args[0].rfind("--", 0) == 0 ? "play" : args[0];
     std::vector<std::string> rest = args;
     if (!args.empty() && args[0] == mode) rest.erase(rest.begin());
 
     if (mode == "bench") return RunBench(rest);
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            Usage(std::cout);
-            return 0;
-        }
-        if (a == "--version") {
-            std::cout << "furrow 0.1\n";
-            return 0;
-        }
-    }
+    // Help and version are options, not values: only where an option may stand (here, or in each
+    // mode's own option list), never inside a value such as `prefs set KEY string --version`.
+    if (!args.empty() && furrow::PrintInfoFlag(args[0], std::cout)) return 0;
     if (mode == "sim") return furrow::RunSim(rest, std::cout, std::cerr);
 #ifdef FURROW_HAVE_PREFS_COMMAND
     if (mode == "prefs") return furrow::RunPrefsCommand(rest, std::cout, std::cerr);
@@ -212,11 +201,24 @@ int main(int argc, char** argv) {
     if (mode == "play" && furrow::HasDisplay()) return furrow::RunWindowed(rest);
 #endif
     if (mode == "play" || mode == "demo") return RunHeadless(rest, mode == "demo");
-    if (mode == "help" || mode == "-h") {
-        Usage(std::cout);
+    if (mode == "help") {
+        furrow::PrintUsage(std::cout);
         return 0;
     }
     std::cerr << "furrow: unknown mode \"" << mode << "\"\n";
-    Usage(std::cerr);
+    furrow::PrintUsage(std::cerr);
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    furrow::InstallProcessSignals();
+    int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
+    // Stopped by a signal: the store was flushed on the way out; the exit status says why.
+    if (int signal = furrow::StopSignal()) {
+        std::cerr << "furrow: stopped by signal " << signal << "\n";
+        return 128 + signal;
+    }
+    return status;
 }

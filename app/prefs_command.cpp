@@ -1,5 +1,7 @@
 #include "app/prefs_command.h"
 
+#include "app/command_line.h"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -62,6 +64,15 @@ std::string JsonString(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+bool IsUtf8(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
 // Numbers as JSON; NaN and infinities have no JSON form, so they print as null with a note.
 std::string NumberText(const std::string& key, const PrefValue& value, std::ostream& err) {
     if (const int32_t* i = std::get_if<int32_t>(&value)) return std::to_string(*i);
@@ -102,6 +113,13 @@ private:
 int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string path;
     size_t next = 0;
+    // Options stand only before the command; after it every word is a key or a value.
+    auto info = [&](const std::string& word) {
+        if (word != "--help" && word != "-h" && word != "help") return PrintInfoFlag(word, out);
+        out << kUsage << "\n";
+        return true;
+    };
+    if (next < args.size() && info(args[next])) return kDone;
     if (next < args.size() && args[next] == "--prefs") {
         if (next + 1 >= args.size()) return BadUsage(err, "--prefs needs a file");
         path = args[next + 1];
@@ -120,6 +138,8 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         if (words.size() != 1) return BadUsage(err, command + " needs exactly one KEY");
     } else if (command == "set") {
         if (words.size() != 3) return BadUsage(err, "set needs KEY, a type and VALUE");
+        // Keys are text: a key that is not UTF-8 could never be shown or typed back.
+        if (!IsUtf8(words[0])) return BadUsage(err, "the key is not valid UTF-8 text");
         const std::string& type = words[1];
         const std::string& text = words[2];
         if (type == "int") {
@@ -135,8 +155,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         } else {
             return BadUsage(err, "unknown type \"" + type + "\" (int, float or string)");
         }
-    } else if (command == "-h" || command == "--help" || command == "help") {
-        out << kUsage << "\n";
+    } else if (info(command)) {
         return kDone;
     } else {
         return BadUsage(err, "unknown command \"" + command + "\"");

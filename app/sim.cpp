@@ -1,18 +1,26 @@
 #include "app/sim.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
+#include "app/command_line.h"
 #include "app/frame_output.h"
 #include "app/game.h"
+#include "app/process_signals.h"
+#include "app/sim_script.h"
 #include "core/log.h"
 #include "core/reflection.h"
 #include "core/scene_object.h"
@@ -41,63 +49,10 @@ struct SimError {
     std::string why;
 };
 
-bool ParseInt(const std::string& s, int& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (*end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
-bool ParseFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    float v = std::strtof(s.c_str(), &end);
-    if (*end || errno || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-
-std::vector<std::string> SplitWords(const std::string& line) {
-    // Words split on blanks; a double-quoted word may hold blanks ("Day one").
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
-        std::string w;
-        if (line[i] == '"') {
-            size_t j = i + 1;
-            while (j < line.size() && line[j] != '"') {
-                if (line[j] == '\\' && j + 1 < line.size()) ++j;
-                ++j;
-            }
-            if (j >= line.size()) throw SimError{"unterminated string"};
-            w = line.substr(i, j - i + 1);
-            i = j + 1;
-        } else {
-            size_t j = i;
-            while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
-            w = line.substr(i, j - i);
-            i = j;
-        }
-        words.push_back(w);
-    }
-    return words;
-}
-
-// Value text of a script: JSON when it reads as JSON ("x", 3, 1.5, true, [1, 2, 3], null,
-// none), else the bare word as a string (a path, a scene name).
-Json ParseValue(const std::string& text) {
-    if (text == "none") return nullptr;
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error&) {
-        return text;
-    }
+std::string Text(const std::string& word) {
+    std::string out, error;
+    if (!DecodeSimText(word, out, error)) throw SimError{error};
+    return out;
 }
 
 class SimContext : public LoadContext {
@@ -155,7 +110,7 @@ public:
                     err << "sim: line " << number << ": " << e.why << "\n";
                     code = 2;
                 }
-                if (engine_->QuitRequested()) break;
+                if (Stopping()) break;
             }
             game_ = nullptr;
             engine_ = nullptr;
@@ -169,10 +124,13 @@ public:
     }
 
 private:
+    // The game quit, or a signal asked the process to stop: no more frames.
+    bool Stopping() const { return engine_->QuitRequested() || StopRequested(); }
+
     float FrameSeconds() const { return 1.0f / static_cast<float>(opt_.fps); }
 
     void RunFrames(long n) {
-        for (long i = 0; i < n && !engine_->QuitRequested(); ++i) game_->Frame(FrameSeconds());
+        for (long i = 0; i < n && !Stopping(); ++i) game_->Frame(FrameSeconds());
     }
 
     SceneObject* FindObject(const std::string& spec, bool mustExist = true) {
@@ -261,20 +219,10 @@ private:
         for (Transform* child : o.GetTransform().Children()) PrintTree(child->Object(), depth + 1);
     }
 
-    void Execute(const std::string& raw) {
-        std::string line = raw;
-        if (size_t hash = line.find('#'); hash != std::string::npos) {
-            // A '#' inside quotes is text, not a comment.
-            bool quoted = false;
-            for (size_t i = 0; i < line.size(); ++i) {
-                if (line[i] == '"') quoted = !quoted;
-                if (line[i] == '#' && !quoted) {
-                    line = line.substr(0, i);
-                    break;
-                }
-            }
-        }
-        std::vector<std::string> w = SplitWords(line);
+    void Execute(const std::string& line) {
+        std::vector<std::string> w;
+        std::string error;
+        if (!SplitSimLine(line, w, error)) throw SimError{error};
         if (w.empty()) return;
         const std::string& cmd = w[0];
         Engine& e = *engine_;
@@ -282,22 +230,22 @@ private:
         if (cmd == "wait") {
             Need(w, 2, 2, "wait SECONDS");
             float s;
-            if (!ParseFloat(w[1], s) || s < 0) throw SimError{"expected seconds, got \"" + w[1] + "\""};
+            if (!ParseSimFloat(w[1], s) || s < 0) throw SimError{"expected seconds, got \"" + w[1] + "\""};
             RunFrames(std::lround(s * static_cast<float>(opt_.fps)));
         } else if (cmd == "frames") {
             Need(w, 2, 2, "frames N");
             int n;
-            if (!ParseInt(w[1], n) || n < 0) throw SimError{"expected a frame count, got \"" + w[1] + "\""};
+            if (!ParseSimInt(w[1], n) || n < 0) throw SimError{"expected a frame count, got \"" + w[1] + "\""};
             RunFrames(n);
         } else if (cmd == "until") {
             Need(w, 3, 4, "until OBJECT active [SECONDS]");
             if (w[2] != "active") throw SimError{"usage: until OBJECT active [SECONDS]"};
             float limit = 30;
-            if (w.size() == 4 && (!ParseFloat(w[3], limit) || limit < 0)) throw SimError{"expected seconds, got \"" + w[3] + "\""};
+            if (w.size() == 4 && (!ParseSimFloat(w[3], limit) || limit < 0)) throw SimError{"expected seconds, got \"" + w[3] + "\""};
             long maxFrames = std::lround(limit * static_cast<float>(opt_.fps));
             for (long i = 0;; ++i) {
                 SceneObject* o = FindObject(w[1], false);
-                if (o && o->IsActiveInHierarchy()) break;
+                if ((o && o->IsActiveInHierarchy()) || StopRequested()) break;
                 if (i >= maxFrames || e.QuitRequested())
                     throw SimError{"\"" + w[1] + "\" did not become active within " + FormatFloat(limit) + " s"};
                 game_->Frame(FrameSeconds());
@@ -311,7 +259,7 @@ private:
                 e.InputData().QueueKey(k, false);
             } else {
                 float s;
-                if (!ParseFloat(w[2], s) || s < 0) throw SimError{"expected seconds, got \"" + w[2] + "\""};
+                if (!ParseSimFloat(w[2], s) || s < 0) throw SimError{"expected seconds, got \"" + w[2] + "\""};
                 e.InputData().QueueKey(k, true);
                 RunFrames(std::max(1L, std::lround(s * static_cast<float>(opt_.fps))));
                 e.InputData().QueueKey(k, false);
@@ -322,7 +270,7 @@ private:
         } else if (cmd == "slide") {
             Need(w, 3, 3, "slide OBJECT VALUE");
             float v;
-            if (!ParseFloat(w[2], v)) throw SimError{"expected a number, got \"" + w[2] + "\""};
+            if (!ParseSimFloat(w[2], v)) throw SimError{"expected a number, got \"" + w[2] + "\""};
             Slider* s = ControlOf<Slider>(w[1], "Slider");
             if (s->IsUsable()) s->SetValue(v);
         } else if (cmd == "toggle") {
@@ -333,7 +281,7 @@ private:
         } else if (cmd == "choose") {
             Need(w, 3, 3, "choose OBJECT INDEX");
             int i;
-            if (!ParseInt(w[2], i)) throw SimError{"expected an index, got \"" + w[2] + "\""};
+            if (!ParseSimInt(w[2], i)) throw SimError{"expected an index, got \"" + w[2] + "\""};
             Dropdown* d = ControlOf<Dropdown>(w[1], "Dropdown");
             if (d->IsUsable()) d->SetValue(i);
         } else if (cmd == "tap") {
@@ -350,7 +298,7 @@ private:
             Need(w, 4, 5, "drive THROTTLE STEER BRAKE [HANDBRAKE]");
             float v[4] = {0, 0, 0, 0};
             for (size_t i = 1; i < w.size(); ++i) {
-                if (!ParseFloat(w[i], v[i - 1]) || v[i - 1] < -1 || v[i - 1] > 1)
+                if (!ParseSimFloat(w[i], v[i - 1]) || v[i - 1] < -1 || v[i - 1] > 1)
                     throw SimError{"expected a number in [-1, 1], got \"" + w[i] + "\""};
             }
             Drivo_InputManager::Instance().SetScriptedInput(v[0], v[1], v[2], v[3]);
@@ -377,7 +325,7 @@ private:
             const OpInfo* op = c->Type()->FindOp(opName);
             if (!op) throw SimError{c->TypeName() + " has no operation \"" + opName + "\""};
             OpArg arg;
-            Json value = w.size() == 3 ? ParseValue(w[2]) : Json(nullptr);
+            Json value = w.size() == 3 ? ParseSimValue(w[2]) : Json(nullptr);
             if (op->arg == ArgKind::None && w.size() == 3) throw SimError{opName + " takes no argument"};
             if (op->arg != ArgKind::None && w.size() != 3) throw SimError{opName + " takes " + ArgKindName(op->arg)};
             if (op->arg == ArgKind::String && !value.is_string()) value = w[2];
@@ -390,7 +338,7 @@ private:
             Component* c = FindTarget(target);
             const FieldInfo* f = c->Type()->FindField(fieldName);
             if (!f) throw SimError{c->TypeName() + " has no field \"" + fieldName + "\""};
-            Json value = ParseValue(w[2]);
+            Json value = ParseSimValue(w[2]);
             if (f->kind == FieldKind::String && !value.is_string()) value = w[2];
             std::string error = f->apply(*c, value, SimContext(e));
             if (!error.empty()) throw SimError{fieldName + ": " + error};
@@ -398,26 +346,23 @@ private:
             Need(w, 5, 6, "place OBJECT X Y Z [HEADING]");
             SceneObject* o = FindObject(w[1]);
             float x, y, z, h = 0;
-            if (!ParseFloat(w[2], x) || !ParseFloat(w[3], y) || !ParseFloat(w[4], z) || (w.size() == 6 && !ParseFloat(w[5], h)))
+            if (!ParseSimFloat(w[2], x) || !ParseSimFloat(w[3], y) || !ParseSimFloat(w[4], z) || (w.size() == 6 && !ParseSimFloat(w[5], h)))
                 throw SimError{"expected numbers for X Y Z [HEADING]"};
             // The body goes along, at rest.
             Drivo_Teleport(*o, {x, y, z}, w.size() == 6 ? &h : nullptr);
         } else if (cmd == "pref") {
             Need(w, 4, 4, "pref KEY int|float|string VALUE");
-            std::string key = w[1];
-            if (key.size() >= 2 && key.front() == '"') key = Json::parse(key).get<std::string>();
+            std::string key = Text(w[1]);
             if (w[2] == "int") {
                 int v;
-                if (!ParseInt(w[3], v)) throw SimError{"expected a 32-bit integer, got \"" + w[3] + "\""};
+                if (!ParseSimInt(w[3], v)) throw SimError{"expected a 32-bit integer, got \"" + w[3] + "\""};
                 e.Store().SetInt(key, v);
             } else if (w[2] == "float") {
                 float v;
-                if (!ParseFloat(w[3], v)) throw SimError{"expected a number, got \"" + w[3] + "\""};
+                if (!ParseSimFloat(w[3], v)) throw SimError{"expected a number, got \"" + w[3] + "\""};
                 e.Store().SetFloat(key, v);
             } else if (w[2] == "string") {
-                std::string v = w[3];
-                if (v.size() >= 2 && v.front() == '"') v = Json::parse(v).get<std::string>();
-                e.Store().SetString(key, v);
+                e.Store().SetString(key, Text(w[3]));
             } else {
                 throw SimError{"expected int, float or string, got \"" + w[2] + "\""};
             }
@@ -443,13 +388,12 @@ private:
             Need(w, 2, 3, "print pref KEY | prefs | TARGET.field | active OBJECT | scene | tree [OBJECT]");
             if (w[1] == "pref") {
                 Need(w, 3, 3, "print pref KEY");
-                out_ << "pref " << w[2] << " = " << FormatPref(w[2]) << "\n";
+                out_ << "pref " << w[2] << " = " << FormatPref(Text(w[2])) << "\n";
             } else if (w[1] == "prefs") {
-                Json all = Json::object();
                 std::string text = "{";
                 bool first = true;
                 for (auto& [k, v] : e.Store().All()) {
-                    text += (first ? "" : ", ") + Json(k).dump() + ": " + FormatPref(k);
+                    text += (first ? "" : ", ") + QuoteString(k) + ": " + FormatPref(k);
                     first = false;
                 }
                 out_ << text << "}\n";
@@ -487,17 +431,54 @@ private:
     std::vector<std::string> opened_;
 };
 
-// A fresh store in a temporary folder that is removed afterwards.
+// A fresh store in a temporary folder, made only when a run has no --prefs, removed at exit.
+// The folder's name carries the process id, so a run that was killed leaves a folder the next
+// run can tell is stale (its process is gone) and remove.
+constexpr const char* kTempPrefix = "furrow-sim-";
+
+bool IsProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+// Removes furrow-sim-PID-* folders of processes that no longer run. Folders of the older
+// furrow-sim-XXXXXX form carry no process id; they go once untouched for a day.
+void RemoveStaleTempStores(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind(kTempPrefix, 0) != 0 || !it->is_directory(ec) || it->is_symlink(ec)) continue;
+        std::string rest = name.substr(std::string(kTempPrefix).size());
+        size_t dash = rest.find('-');
+        bool stale = false;
+        if (dash == std::string::npos) {
+            auto changed = fs::last_write_time(it->path(), ec);
+            stale = !ec && fs::file_time_type::clock::now() - changed > std::chrono::hours(24);
+        } else {
+            int pid = 0;
+            stale = ParseSimInt(rest.substr(0, dash), pid) && pid > 0 && !IsProcessAlive(pid);
+        }
+        std::error_code removeError;
+        if (stale) fs::remove_all(it->path(), removeError);
+    }
+}
+
 struct TempStore {
     std::string dir;
+    std::string error;
     TempStore() {
-        char pattern[] = "/tmp/furrow-sim-XXXXXX";
-        if (mkdtemp(pattern)) dir = pattern;
+        std::error_code ec;
+        std::filesystem::path root = std::filesystem::temp_directory_path(ec);
+        if (ec) root = "/tmp";
+        RemoveStaleTempStores(root);
+        std::string pattern = (root / (kTempPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data())) dir = pattern;
+        else error = std::strerror(errno);
     }
     ~TempStore() {
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
+    TempStore(const TempStore&) = delete;
+    TempStore& operator=(const TempStore&) = delete;
 };
 
 }  // namespace
@@ -516,7 +497,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return true;
         };
         std::string v;
-        if (a == "--scene") {
+        if (PrintInfoFlag(a, out)) {
+            return 0;
+        } else if (a == "--scene") {
             if (!value(o.scene)) return bad("--scene needs a scene name");
         } else if (a == "--prefs") {
             if (!value(o.prefs)) return bad("--prefs needs a file");
@@ -525,12 +508,12 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         } else if (a == "--date") {
             if (!value(o.date) || !Application::IsValidDate(o.date)) return bad("--date takes a date YYYYMMDD");
         } else if (a == "--fps") {
-            if (!value(v) || !ParseInt(v, o.fps) || o.fps < 1 || o.fps > 1000) return bad("--fps takes a number of frames per second (1 to 1000)");
+            if (!value(v) || !ParseSimInt(v, o.fps) || o.fps < 1 || o.fps > 1000) return bad("--fps takes a number of frames per second (1 to 1000)");
         } else if (a == "--screen") {
             int w = 0, h = 0;
             size_t x = 0;
-            if (!value(v) || (x = v.find('x')) == std::string::npos || !ParseInt(v.substr(0, x), w) ||
-                !ParseInt(v.substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
+            if (!value(v) || (x = v.find('x')) == std::string::npos || !ParseSimInt(v.substr(0, x), w) ||
+                !ParseSimInt(v.substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
                 return bad("--screen takes WIDTHxHEIGHT, e.g. 1080x2340");
             o.width = w;
             o.height = h;
@@ -551,10 +534,11 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         std::filesystem::create_directories(o.renderDir, ec);
         if (ec) return bad("--render: cannot make " + o.renderDir + ": " + ec.message());
     }
-    TempStore temp;
+    std::optional<TempStore> temp;
     if (o.prefs.empty()) {
-        if (temp.dir.empty()) return bad("cannot make a temporary folder for the store");
-        o.prefs = temp.dir + "/prefs.sqlite";
+        temp.emplace();
+        if (temp->dir.empty()) return bad("cannot make a temporary folder for the store: " + temp->error);
+        o.prefs = temp->dir + "/prefs.sqlite";
     }
     Sim sim(o, out);
     if (o.script.empty() || o.script == "-") return sim.Run(std::cin, err);

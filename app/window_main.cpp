@@ -8,10 +8,12 @@
 #include <iostream>
 #include <thread>
 
+#include "app/command_line.h"
 #include "app/fps_overlay.h"
 #include "packages/vehicle/drivo_input_manager.h"
 #include "app/frame_output.h"
 #include "app/game.h"
+#include "app/process_signals.h"
 #include "core/input.h"
 #include <ctime>
 #include <filesystem>
@@ -62,7 +64,9 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
-        if (a == "--windowed") {
+        if (PrintInfoFlag(a, std::cout)) {
+            return 0;
+        } else if (a == "--windowed") {
             options.fullScreen = false;
         } else if (a == "--fullscreen") {
             options.fullScreen = true;
@@ -137,7 +141,7 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
         FrameOutput output;
         bool drawn = output.UseCurrentContext(engine, window.RenderWidth(), window.RenderHeight(), window.ScreenFramebuffer());
         if (!drawn) Log::Error("Nothing will be drawn: " + output.Error());
-        std::string shotDir = std::filesystem::path(config.prefsPath).parent_path().string();
+        std::string shotDir = ScreenshotFolder(config.prefsPath);
         if (!game.Start("Splash")) {
             status = 1;
         } else {
@@ -159,7 +163,7 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
                     game.Frame(0);
                     last = Clock::now();
                 }
-                if (engine.QuitRequested()) break;
+                if (engine.QuitRequested() || StopRequested()) break;
                 if (engine.InputData().GetKeyDown(Key::F12) && drawn) {
                     std::string path = shotDir + "/screenshot-" + std::to_string(std::time(nullptr)) + ".png";
                     if (output.Screenshot(path)) Log::Info("Screenshot saved to " + path);

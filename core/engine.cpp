@@ -618,7 +618,7 @@ const AsyncLoad* Engine::LoadSceneAsync(const std::string& name) {
         Log::Error(error);
         return nullptr;
     }
-    std::string sceneName = build->data.value("name", name);
+    std::string sceneName = SceneNameOf(build->data, name, "scenes/" + file);
     build->scene = std::make_unique<Scene>(sceneName);
     build->builder = std::make_unique<SceneBuilder>(*build->scene, "scenes/" + file);
     build->rootCount = build->data["objects"].size();
@@ -661,7 +661,7 @@ std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::string& 
         error = path + ": expected an object with an \"objects\" array";
         return nullptr;
     }
-    auto scene = std::make_unique<Scene>(data.value("name", name));
+    auto scene = std::make_unique<Scene>(SceneNameOf(data, name, "scenes/" + file));
     SceneBuilder builder(*scene, "scenes/" + file);
     for (auto& object : data["objects"]) builder.Build(object, nullptr);
     builder.Finish();

@@ -52,6 +52,14 @@ namespace {
 // never blocks on it, no child is left defunct, and no signal disposition is touched (a SIGCHLD
 // handler would take other children's exits too).
 bool SpawnOpener(const std::string& url) {
+    // The system caps one argument far below what a string can hold; say so rather than
+    // blaming a missing program.
+    constexpr size_t kMaxUrlBytes = 32 * 1024;
+    if (url.size() > kMaxUrlBytes) {
+        Log::Warning("Refused to open an address of " + std::to_string(url.size()) + " bytes: it is too long (at most " +
+                     std::to_string(kMaxUrlBytes) + ").");
+        return false;
+    }
     const char* opener = "xdg-open";
     char* argv[] = {const_cast<char*>(opener), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;

@@ -86,8 +86,26 @@ std::string ReadJsonFile(const std::string& path, Json& out) {
         std::string reason = cut == std::string::npos ? what : what.substr(cut + 2);
         return path + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
                ": not valid JSON (" + reason + ")";
+    } catch (const Json::exception& e) {
+        // Anything else the reader throws (a number too large for a double) has no byte offset.
+        return path + ": not valid JSON (" + JsonErrorReason(e) + ")";
     }
     return "";
+}
+
+std::string JsonErrorReason(const Json::exception& e) {
+    // "[json.exception.out_of_range.406] number overflow parsing '1e400'" → the part after "] ".
+    std::string what = e.what();
+    size_t cut = what.find("] ");
+    return cut == std::string::npos ? what : what.substr(cut + 2);
+}
+
+std::string SceneNameOf(const Json& data, const std::string& fallback, const std::string& file) {
+    auto it = data.find("name");
+    if (it == data.end()) return fallback;
+    if (it->is_string() && !it->get_ref<const std::string&>().empty()) return it->get<std::string>();
+    Log::Error(file + ": field \"name\": expected a non-empty string, got " + FormatJsonForError(*it));
+    return fallback;
 }
 
 std::shared_ptr<Template> AssetTraits<Template>::Load(const std::string& name, std::string& error) {

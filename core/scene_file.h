@@ -46,6 +46,11 @@ const std::string& ContentDir();
 
 // Reads and parses a JSON file; "" or the reason ("file: line 3, column 5: ...").
 std::string ReadJsonFile(const std::string& path, nlohmann::json& out);
+// The reason in a JSON library error, without its "[json.exception...]" prefix.
+std::string JsonErrorReason(const nlohmann::json::exception& e);
+// A scene's top-level "name", or `fallback` when it is missing; a name that is not a non-empty
+// string is logged as a fault of `file` and the fallback is used.
+std::string SceneNameOf(const nlohmann::json& data, const std::string& fallback, const std::string& file);
 
 class SceneIndex {
 public:

@@ -213,6 +213,8 @@ TEST_F(PrefsCommandTest, BadUsageExitsTwoWithOneLineAndLeavesTheStoreAlone) {
         {"set", "coins", "float", "1e39"},
         {"set", "coins", "float", "0x1p3"},
         {"set", "coins", "float", ""},
+        {"set", "co\xffins", "int", "1"},
+        {"set", "\xc3", "string", "x"},
     };
     for (const auto& args : cases) {
         std::string joined;

@@ -2,11 +2,13 @@
 // what was expected (and the rest still loaded), plus references, templates and placement.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/reflection.h"
+#include "core/scene_file.h"
 #include "core/script.h"
 #include "core/ui.h"
 #include "tests/core/core_test_support.h"
@@ -93,6 +95,24 @@ FieldHolder& HolderOf(Engine& e, const std::string& path = "A") {
     EXPECT_NE(h, nullptr) << path;
     static FieldHolder none;
     return h ? *h : none;
+}
+
+// Loads each case's scene as "S" in a fresh content folder and compares the logged faults.
+void RunFaultCases(const std::vector<FaultCase>& cases) {
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ContentDir content;
+        content.Scene("S", "s.json", c.scene);
+        for (auto& [name, text] : c.templates) content.Template(name, text);
+        auto engine = test::MakeEngine(content);
+        test::LogCapture log;
+        EXPECT_EQ(engine->LoadSceneNow("S"), c.loads);
+        std::vector<std::string> expected;
+        for (auto& e : c.errors) expected.push_back(ReplaceDir(e, content.Path()));
+        EXPECT_EQ(log.errors, expected);
+        if (c.check) c.check(*engine);
+        engine->RunFrame(0.02f);
+    }
 }
 
 TEST(SceneFile, FaultsAreReportedExactlyAndKeepDefaults) {
@@ -197,21 +217,57 @@ TEST(SceneFile, FaultsAreReportedExactlyAndKeepDefaults) {
          true,
          [](Engine& e) { ExpectDefaults(HolderOf(e, "Yard/Cart/Wheel")); }},
     };
+    RunFaultCases(cases);
+}
 
-    for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::ContentDir content;
-        content.Scene("S", "s.json", c.scene);
-        for (auto& [name, text] : c.templates) content.Template(name, text);
-        auto engine = test::MakeEngine(content);
-        test::LogCapture log;
-        EXPECT_EQ(engine->LoadSceneNow("S"), c.loads);
-        std::vector<std::string> expected;
-        for (auto& e : c.errors) expected.push_back(ReplaceDir(e, content.Path()));
-        EXPECT_EQ(log.errors, expected);
-        if (c.check) c.check(*engine);
-        engine->RunFrame(0.02f);
+// Numbers past a double's range and a scene name of the wrong kind are faults of the file, not
+// exceptions: the scene, the template and the index each report them and nothing stops.
+TEST(SceneFile, ReaderErrorsOtherThanSyntaxAreReported) {
+    RegisterHolder();
+    const std::vector<FaultCase> cases = {
+        {"number too large in a scene", HolderScene(R"({"speed": 1e400})"), {},
+         {"$DIR/scenes/s.json: not valid JSON (number overflow parsing '1e400')"}, false, nullptr},
+        {"number too large in a template",
+         R"({"objects": [{"name": "A", "template": "HugeNumber"}]})",
+         {{"HugeNumber", R"({"objects": [{"name": "T", "position": [0, -1e999, 0]}]})"}},
+         {"scenes/s.json: object \"A\", field \"template\": template \"HugeNumber\" could not be loaded: "
+          "$DIR/templates/HugeNumber.json: not valid JSON (number overflow parsing '-1e999')"},
+         true,
+         [](Engine& e) { EXPECT_NE(e.ActiveScene().FindPath("A"), nullptr); }},
+        {"scene name not a string", R"({"name": 5, "objects": [{"name": "A"}]})", {},
+         {"scenes/s.json: field \"name\": expected a non-empty string, got 5"}, true,
+         [](Engine& e) { EXPECT_EQ(e.ActiveSceneName(), "S"); }},
+        {"scene name empty", R"({"name": "", "objects": []})", {},
+         {"scenes/s.json: field \"name\": expected a non-empty string, got \"\""}, true,
+         [](Engine& e) { EXPECT_EQ(e.ActiveSceneName(), "S"); }},
+    };
+    RunFaultCases(cases);
+}
+
+TEST(SceneFile, AsyncLoadReportsABadSceneName) {
+    RegisterHolder();
+    test::ContentDir content;
+    content.Scene("S", "s.json", R"({"name": ["S"], "objects": [{"name": "A"}]})");
+    auto engine = test::MakeEngine(content);
+    test::LogCapture log;
+    const AsyncLoad* load = engine->LoadSceneAsync("S");
+    ASSERT_NE(load, nullptr);
+    for (int i = 0; i < 4 && !load->IsDone(); ++i) engine->RunFrame(0.02f);
+    EXPECT_TRUE(load->IsDone());
+    EXPECT_EQ(engine->ActiveSceneName(), "S");
+    EXPECT_EQ(log.errors, std::vector<std::string>{"scenes/s.json: field \"name\": expected a non-empty string, got [\"S\"]"});
+}
+
+TEST(SceneFile, IndexWithANumberTooLargeIsReported) {
+    test::ContentDir content;
+    {
+        std::ofstream out(content.Path() + "/scenes/index.json", std::ios::trunc);
+        out << R"({"scenes": {"S": "s.json"}, "version": 1e400})";
     }
+    SceneIndex index;
+    EXPECT_EQ(index.Load(content.Path()),
+              content.Path() + "/scenes/index.json: not valid JSON (number overflow parsing '1e400')");
+    EXPECT_TRUE(index.Entries().empty());
 }
 
 // ---- references, templates, placement ----------------------------------------------------------
