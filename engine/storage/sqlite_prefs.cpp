@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <ctime>
@@ -195,6 +196,7 @@ private:
                                                : "something other than a file is in its place";
             return Opened::Damaged;
         }
+        const bool existed = fs::exists(status);
         auto failed = [&](int rc) {
             problem = file_.Error();
             file_.Close();
@@ -205,6 +207,11 @@ private:
         Layout layout = Layout::NotOurs;
         rc = file_.Inspect(layout, problem);
         if (rc != SQLITE_OK) return failed(rc);
+        // A file cut to nothing reads as a new store; with a good copy beside it, it is damage.
+        if (layout == Layout::Empty && existed && !retry && !VerifiedRows(copyPath_).empty()) {
+            problem = "the file holds no settings";
+            layout = Layout::NotOurs;
+        }
         if (layout == Layout::NotOurs) {
             file_.Close();
             return Opened::Damaged;
@@ -245,6 +252,15 @@ private:
             if (it == copy.end() || rows.values.count(key) || restored.set.count(key)) continue;
             restored.set[key] = it->second;
             rows.values[key] = it->second;
+        }
+        // A row whose key the copy does not know may be one whose key was hit: then the key
+        // it had is missing, and the copy's value is the best there is.
+        bool unknownKey = std::any_of(rows.badKeys.begin(), rows.badKeys.end(),
+                                      [&](const std::string& key) { return !copy.count(key); });
+        for (const auto& [key, value] : copy) {
+            if (!unknownKey || rows.values.count(key)) continue;
+            restored.set[key] = value;
+            rows.values[key] = value;
         }
         repaired_ = true;
         if (quiet) return restored;

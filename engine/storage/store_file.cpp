@@ -289,10 +289,10 @@ int StoreFile::Inspect(Layout& layout, std::string& problem) {
                    sqlite3_column_type(schema.Get(), 3) == SQLITE_NULL) {
         } else if (type == "table" && name.rfind("sqlite_stat", 0) == 0) {
             // Statistics a user's ANALYZE leaves; they change no result.
-        } else if (problem.empty()) {
-            problem = name == "prefs" && type == "table"
-                          ? "the prefs table has another layout"
-                          : "it holds a " + type + " named " + name;
+        } else {
+            problem += problem.empty() ? "" : ", ";
+            problem += name == "prefs" && type == "table" ? "the prefs table has another layout"
+                                                          : "it holds a " + type + " named " + name;
         }
     }
     if (rc != SQLITE_DONE) return Fail(rc);
