@@ -1,6 +1,7 @@
 // Cost of the real SQLite store in /tmp: Flush() with nothing changed (called every frame or on
 // every pause), with one changed int (a synchronous, fsynced commit), and opening a store of a
-// first run's size (what every start of the game and of `furrow prefs` pays).
+// first run's size (what every start of the game and of `furrow prefs` pays), once as it mostly
+// is (the last-good copy is recent) and once writing the copy each time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -65,6 +66,16 @@ void BM_PrefsOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrefsOpen)->Unit(benchmark::kMicrosecond);
+
+void BM_PrefsOpenWritingTheCopy(benchmark::State& state) {
+    BenchStore store;
+    store.Close();
+    for (auto _ : state) {
+        Prefs prefs(OpenSqlitePrefs(store.Path(), SqlitePrefsOptions{.copyInterval = {}}));
+        if (prefs.All().size() != 81) state.SkipWithError("store not read");
+    }
+}
+BENCHMARK(BM_PrefsOpenWritingTheCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace furrow
