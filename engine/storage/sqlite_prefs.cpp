@@ -165,9 +165,14 @@ public:
             }
             values_.clear();
         }
-        PrefChanges all = unsaved_;
-        Merge(all, changes);
-        if (file_.Commit(all) != SQLITE_OK) {
+        const PrefChanges* all = &changes;
+        PrefChanges merged;
+        if (!unsaved_.Empty()) {
+            merged = unsaved_;
+            Merge(merged, changes);
+            all = &merged;
+        }
+        if (file_.Commit(*all) != SQLITE_OK) {
             failure_ = file_.Error();
             lastFailure_ = now;
             error = failure_;

@@ -266,5 +266,44 @@ TEST(PrefsNoRoomTest, FullDiskShowsTheProgressAndSavesWhenThereIsRoom) {
     }
 }
 
+// Damage found when no new file can be written: the copy is shown, and the rebuilt store is
+// written with the first save that finds room.
+TEST(PrefsNoRoomTest, DamagedStoreOnAFullDiskIsRebuiltWhenThereIsRoom) {
+    std::string report;
+    int code = RunInChild(
+        [](ChildReport& r, const std::string& folder) {
+            const std::string path = folder + "/prefs.sqlite";
+            MakeStore(path, false, r);
+            r.Check(fs::exists(path + ".lastgood"), "no copy");
+            std::string bytes = ReadFile(path);
+            for (int i = 0; i < 100; ++i) bytes[i] = static_cast<char>(i);
+            test::WriteFile(path, bytes);
+
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlim_t unlimited = limit.rlim_cur;
+            limit.rlim_cur = 0;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) r.Skip("no file size limit");
+            LogRecorder log;
+            auto prefs = std::make_unique<Prefs>(
+                OpenSqlitePrefs(path, SqlitePrefsOptions{.retryInterval = {}}));
+            r.Check(prefs->GetInt("Coins") == 8200, "the copy is not shown");
+            prefs->SetInt("Coins", 8300);
+            r.Check(!prefs->Flush() && !prefs->Flush(), "saved with no room");
+
+            limit.rlim_cur = unlimited;
+            r.Check(setrlimit(RLIMIT_FSIZE, &limit) == 0, "limit not lifted");
+            r.Check(prefs->Flush(), "not saved once there was room");
+            prefs.reset();
+            Prefs again(OpenSqlitePrefs(path));
+            r.Check(again.GetInt("Coins") == 8300, "coins " + std::to_string(again.GetInt("Coins")));
+            r.Check(again.GetString("Name") == "grower", "the rest of the copy was not written");
+        },
+        report);
+    if (code == kSkipped) GTEST_SKIP() << report;
+    EXPECT_EQ(code, 0) << report;
+}
+
 }  // namespace
 }  // namespace furrow
