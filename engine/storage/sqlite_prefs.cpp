@@ -271,13 +271,15 @@ private:
         if (quiet) return restored;
         size_t bad = rows.badKeys.size();
         size_t fromCopy = restored.set.size();
+        auto reset = std::count_if(rows.badKeys.begin(), rows.badKeys.end(),
+                                   [&](const std::string& key) { return !rows.values.count(key); });
         if (bad > 10) keys += ", ...";
         std::string line = std::to_string(bad) + " setting(s) in " + path_ +
                            " failed their check (" + keys + "): ";
         if (fromCopy > 0)
             line += std::to_string(fromCopy) + " restored from the copy of " +
                     ModifiedText(copyPath_) + ", ";
-        line += std::to_string(bad - fromCopy) + " reset to their defaults";
+        line += std::to_string(reset) + " reset to their defaults";
         if (!keptAt.empty()) line += "; the file as it was is kept at " + keptAt;
         Log::Warning(line + ".");
         notice_ = fromCopy > 0 ? "Part of your saved game was damaged and has been restored from "

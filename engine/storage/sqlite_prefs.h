@@ -17,9 +17,12 @@
 // - A row whose checksum, type or value does not fit is taken from the good copy, or dropped to
 //   its default; one warning line names the keys, and the file as it was is copied aside first.
 // - A store written before rows had checksums is upgraded in place, keeping every value.
-// - A file that exists but cannot be opened for writing (read-only folder or mount, full disk,
-//   a file size limit) is opened read-only: its values are shown and played, commits fail, and
-//   a commit retries opening it for writing at most once per `retryInterval`.
+// - A file that cannot be opened for writing (read-only folder or mount, full disk, a file size
+//   limit) is opened read-only: its values are shown and played, commits fail, and a commit
+//   retries opening it for writing at most once per `retryInterval` (a failed commit on a
+//   writable file waits as long). Where no file can be made yet the store starts empty and
+//   retries the same way. A file that can be neither written nor read shows the good copy and
+//   saves nothing in this run, so it is never overwritten from values that are not its own.
 // What the player should hear about comes once from TakeNotice().
 #pragma once
 #include <chrono>
@@ -35,8 +38,8 @@ struct SqlitePrefsOptions {
     std::chrono::seconds retryInterval{10};
 };
 
-// Opens (or creates) the store at `path`. Returns nullptr only when nothing can be read or
-// created there at all (the reason is logged); the caller then runs with an in-memory store.
+// Opens (or creates) the store at `path`. Returns nullptr only when its folder cannot be made
+// (the reason is logged); the caller then runs with an in-memory store.
 std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const std::string& path,
                                               const SqlitePrefsOptions& options = {});
 
