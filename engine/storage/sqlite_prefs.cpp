@@ -49,24 +49,48 @@ std::string FreeDamagedName(const std::string& path) {
     return target;
 }
 
-// Moves the file and its companions to a name no file has yet. Returns the new path of the file,
-// or an empty string with `error` set.
-std::string MoveAside(const std::string& path, std::string& error) {
-    std::string target = FreeDamagedName(path);
+void RemoveWithCompanions(const std::string& path) {
     std::error_code ec;
-    fs::rename(path, target, ec);
-    if (ec) {
-        error = ec.message();
-        return {};
-    }
-    // The journal files belong to the moved file; left behind they would be applied to the new
-    // store.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+}
+
+// The journal files belong to the file at `path`; left behind they would be applied to the
+// store that takes its place.
+bool MoveCompanions(const std::string& path, const std::string& target, std::string& error) {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        std::error_code existsError;
-        if (!fs::exists(path + suffix, existsError)) continue;
+        std::error_code ec;
+        if (!fs::exists(path + suffix, ec)) continue;
         fs::rename(path + suffix, target + suffix, ec);
         if (ec) {
             error = "could not move " + path + suffix + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts the damaged file and its companions under a name no file has yet and, when `rebuilt`
+// names a finished store, that store in its place. A regular file is first linked to its new
+// name, so that the rename of `rebuilt` replaces it in one step and no moment leaves `path`
+// without the player's data. Returns the new path of the damaged file, or an empty string with
+// `error` set.
+std::string MoveAside(const std::string& path, const std::string& rebuilt, std::string& error) {
+    const std::string target = FreeDamagedName(path);
+    std::error_code ec;
+    bool linked = !rebuilt.empty() && fs::is_regular_file(fs::symlink_status(path, ec)) &&
+                  link(path.c_str(), target.c_str()) == 0;
+    if (!linked) {
+        fs::rename(path, target, ec);
+        if (ec) {
+            error = ec.message();
+            return {};
+        }
+    }
+    if (!MoveCompanions(path, target, error)) return {};
+    if (!rebuilt.empty()) {
+        fs::rename(rebuilt, path, ec);
+        if (ec) {
+            error = "could not put the rebuilt store in place: " + ec.message();
             return {};
         }
     }
@@ -293,14 +317,8 @@ private:
     // copy and whatever rows of the damaged file still pass their checksums.
     void RecoverFromDamage(const std::string& problem) {
         file_.Close();
-        std::string moveError;
-        const std::string moved = MoveAside(path_, moveError);
-        if (moved.empty()) {
-            OpenForReading(problem + "; it could not be moved aside: " + moveError);
-            return;
-        }
         const Values copy = VerifiedRows(copyPath_);
-        const Values salvaged = VerifiedRows(moved);
+        const Values salvaged = VerifiedRows(path_);
         Values merged = copy;
         size_t newer = 0;
         for (const auto& [key, value] : salvaged) {
@@ -308,6 +326,28 @@ private:
             if (it == merged.end() || !SameValue(it->second, value)) ++newer;
             merged[key] = value;
         }
+        PrefChanges rebuild;
+        for (const auto& [key, value] : merged) rebuild.set[key] = value;
+
+        // Built beside the damaged file first; only a finished store takes its place.
+        const std::string rebuilt = path_ + ".rebuilt";
+        bool built = false;
+        RemoveWithCompanions(rebuilt);
+        {
+            StoreFile store;
+            built = store.OpenWritable(rebuilt) == SQLITE_OK &&
+                    store.Prepare(Layout::Empty, {}) == SQLITE_OK &&
+                    store.Commit(rebuild) == SQLITE_OK;
+        }
+        if (!built) RemoveWithCompanions(rebuilt);
+        std::string moveError;
+        const std::string moved = MoveAside(path_, built ? rebuilt : "", moveError);
+        if (moved.empty()) {
+            RemoveWithCompanions(rebuilt);
+            OpenForReading(problem + "; it could not be moved aside: " + moveError);
+            return;
+        }
+
         const std::string copyTime = ModifiedText(copyPath_);
         std::string line = "Saved data at " + path_ + " was damaged (" + problem +
                            "); it was moved to " + moved;
@@ -328,8 +368,8 @@ private:
         }
         Log::Warning(line + ".");
 
-        // Until the rebuilt store is written, every commit writes it first.
-        for (const auto& [key, value] : merged) unsaved_.set[key] = value;
+        // Without room for the rebuilt store, every commit writes it first until one succeeds.
+        if (!built) unsaved_ = std::move(rebuild);
         std::string openProblem;
         if (OpenForWriting(openProblem, true) != Opened::Ok) {
             Log::Error("No new store could be made at " + path_ + " (" + openProblem +
