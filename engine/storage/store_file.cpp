@@ -247,7 +247,7 @@ int StoreFile::OpenReadOnly(const std::string& path) {
 }
 
 void StoreFile::FinalizeStatements() {
-    for (sqlite3_stmt** stmt : {&upsert_, &erase_, &eraseAll_, &eraseRowid_}) {
+    for (sqlite3_stmt** stmt : {&upsert_, &erase_, &eraseAll_, &eraseRowid_, &begin_, &commit_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
@@ -355,6 +355,8 @@ int StoreFile::Prepare(Layout layout, const std::map<std::string, PrefValue>& va
         {&erase_, "DELETE FROM prefs WHERE key = ?1"},
         {&eraseAll_, "DELETE FROM prefs"},
         {&eraseRowid_, "DELETE FROM prefs WHERE rowid = ?1"},
+        {&begin_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
     };
     for (const Entry& entry : entries) {
         rc = sqlite3_prepare_v3(db_, entry.sql, -1, SQLITE_PREPARE_PERSISTENT, entry.stmt, nullptr);
@@ -394,9 +396,9 @@ int StoreFile::Abort(int rc) {
 }
 
 int StoreFile::Commit(const PrefChanges& changes, const std::vector<int64_t>& dropRowids) {
-    int rc = Exec("BEGIN IMMEDIATE");
+    int rc = Step(begin_);
     if (rc == SQLITE_OK) rc = Apply(changes, dropRowids);
-    if (rc == SQLITE_OK) rc = Exec("COMMIT");
+    if (rc == SQLITE_OK) rc = Step(commit_);
     return rc == SQLITE_OK ? rc : Abort(rc);
 }
 

@@ -86,6 +86,8 @@ private:
     sqlite3_stmt* erase_ = nullptr;
     sqlite3_stmt* eraseAll_ = nullptr;
     sqlite3_stmt* eraseRowid_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;  // prepared once: a flush parses no SQL
+    sqlite3_stmt* commit_ = nullptr;
     std::string error_;
 };
 
