@@ -1,5 +1,7 @@
 #include "app/game.h"
 
+#include "app/store_notice.h"
+
 #include <cstdlib>
 
 #include "core/core_types.h"
@@ -59,6 +61,7 @@ void RegisterGameTypes() {
     RegisterVehicleTypes();
     Drivo_Autopilot::Register();
     ads::AdOverlay::Register();
+    StoreNotice::Register();
 #ifdef HAVE_FURROW_AUDIO
     RegisterAudioTypes();
 #endif
@@ -104,7 +107,15 @@ Game::Game(const GameConfig& config) {
     ui::SetPointerBlocker([] { return ads::AdsMediation::Instance().Showing() != ads::Overlay::None; });
     // Every scene gets the card an ad is shown on.
     Engine* engine = engine_.get();
-    engine_->AddSceneActivatedHook([engine](const std::string&) { ads::AdOverlay::AddTo(*engine); });
+    engine_->AddSceneActivatedHook([engine](const std::string&) {
+        ads::AdOverlay::AddTo(*engine);
+        StoreNotice::AddTo(*engine);
+    });
+    // What the store has to tell the player (a save restored from its copy, saving impossible).
+    engine_->AddFrameBeginHook([engine](float) {
+        if (std::string notice = engine->Store().TakeNotice(); !notice.empty())
+            StoreNotice::Show(*engine, notice);
+    });
 }
 
 Game::~Game() {

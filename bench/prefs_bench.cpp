@@ -1,5 +1,7 @@
-// Cost of Flush() on the real SQLite store in /tmp: with nothing changed (called every frame or
-// on every pause) and with one changed int (a synchronous, fsynced commit).
+// Cost of the real SQLite store in /tmp: Flush() with nothing changed (called every frame or on
+// every pause), with one changed int (a synchronous, fsynced commit), and opening a store of a
+// first run's size (what every start of the game and of `furrow prefs` pays), once as it mostly
+// is (the last-good copy is recent) and once writing the copy each time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -12,14 +14,15 @@
 namespace furrow {
 namespace {
 
-// A store with a handful of typical settings in a fresh folder, removed afterwards.
+// A store of about a first run's size in a fresh folder, removed afterwards.
 class BenchStore {
 public:
     BenchStore() {
         char pattern[] = "/tmp/furrow-prefs-bench-XXXXXX";
         if (const char* made = mkdtemp(pattern)) dir_ = made;
-        prefs_ = std::make_unique<Prefs>(OpenSqlitePrefs(dir_ + "/prefs.sqlite"));
-        for (int i = 0; i < 32; ++i) prefs_->SetInt("setting" + std::to_string(i), i);
+        path_ = dir_ + "/prefs.sqlite";
+        prefs_ = std::make_unique<Prefs>(OpenSqlitePrefs(path_));
+        for (int i = 0; i < 80; ++i) prefs_->SetInt("setting" + std::to_string(i), i);
         prefs_->SetString("player", "grower");
         prefs_->Flush();
     }
@@ -29,9 +32,12 @@ public:
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
     Prefs& Store() { return *prefs_; }
+    const std::string& Path() const { return path_; }
+    void Close() { prefs_.reset(); }
 
 private:
     std::string dir_;
+    std::string path_;
     std::unique_ptr<Prefs> prefs_;
 };
 
@@ -50,6 +56,26 @@ void BM_PrefsFlushOneKey(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrefsFlushOneKey);
+
+void BM_PrefsOpen(benchmark::State& state) {
+    BenchStore store;
+    store.Close();
+    for (auto _ : state) {
+        Prefs prefs(OpenSqlitePrefs(store.Path()));
+        if (prefs.All().size() != 81) state.SkipWithError("store not read");
+    }
+}
+BENCHMARK(BM_PrefsOpen)->Unit(benchmark::kMicrosecond);
+
+void BM_PrefsOpenWritingTheCopy(benchmark::State& state) {
+    BenchStore store;
+    store.Close();
+    for (auto _ : state) {
+        Prefs prefs(OpenSqlitePrefs(store.Path(), SqlitePrefsOptions{.copyInterval = {}}));
+        if (prefs.All().size() != 81) state.SkipWithError("store not read");
+    }
+}
+BENCHMARK(BM_PrefsOpenWritingTheCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace furrow

@@ -8,9 +8,7 @@
 #include "core/log.h"
 
 namespace furrow {
-namespace {
 
-// Floats compare by bits so that -0.0 differs from 0.0 and NaN equals itself.
 bool SameValue(const PrefValue& a, const PrefValue& b) {
     if (a.index() != b.index()) return false;
     if (const float* fa = std::get_if<float>(&a)) {
@@ -19,8 +17,6 @@ bool SameValue(const PrefValue& a, const PrefValue& b) {
     }
     return a == b;
 }
-
-}  // namespace
 
 Prefs::Prefs(std::unique_ptr<PrefsBackend> backend) : backend_(std::move(backend)) {
     if (!backend_) return;
@@ -105,10 +101,13 @@ bool Prefs::Flush() {
     }
     std::string error;
     if (!backend_->Commit(pending_, error)) {
-        Log::Error("Could not save settings: " + error);
+        if (!failing_) Log::Error("Could not save settings: " + error);
+        failing_ = true;
         return false;
     }
     pending_ = PrefChanges{};
+    if (failing_) Log::Info("Settings are saved again.");
+    failing_ = false;
     return true;
 }
 

@@ -18,6 +18,9 @@ namespace furrow {
 
 using PrefValue = std::variant<int32_t, float, std::string>;
 
+// Equal type and value; floats compare by bits, so -0.0 differs from 0.0 and NaN equals itself.
+bool SameValue(const PrefValue& a, const PrefValue& b);
+
 // Changes since the last successful commit: clearAll first (DeleteAll was called), then every
 // key in `set` is written (a value) or deleted (nullopt).
 struct PrefChanges {
@@ -34,6 +37,9 @@ public:
     virtual bool LoadAll(std::map<std::string, PrefValue>& out, std::string& error) = 0;
     // Applies `changes` atomically. Returns false and sets `error` when nothing was applied.
     virtual bool Commit(const PrefChanges& changes, std::string& error) = 0;
+    // A sentence for the player about their saved data (restored from a copy, cannot be saved),
+    // returned once; empty when there is nothing to say.
+    virtual std::string TakeNotice() { return {}; }
 };
 
 class Prefs {
@@ -56,9 +62,14 @@ public:
     void DeleteAll();
 
     // Commits pending changes. Returns true when the store now holds every value (also when
-    // nothing was pending); on failure logs one line, keeps the pending changes, returns false.
+    // nothing was pending); on failure keeps the pending changes and returns false. The first
+    // failure logs one line, later ones stay quiet until a flush succeeds again (which logs
+    // that it did), so a flush every frame on a full disk does not flood the log.
     bool Flush();
     bool HasPending() const { return !pending_.Empty(); }
+
+    // What the backend has to tell the player, once (see PrefsBackend::TakeNotice).
+    std::string TakeNotice() { return backend_ ? backend_->TakeNotice() : std::string(); }
 
     // Every current value, sorted by key (what `furrow prefs dump` and `print prefs` show).
     const std::map<std::string, PrefValue>& All() const { return values_; }
@@ -70,6 +81,7 @@ private:
     std::unique_ptr<PrefsBackend> backend_;
     std::map<std::string, PrefValue> values_;
     PrefChanges pending_;
+    bool failing_ = false;  // the last flush failed and said so
 };
 
 }  // namespace furrow

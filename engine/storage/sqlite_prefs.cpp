@@ -2,340 +2,34 @@
 
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <limits>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "core/log.h"
+#include "engine/storage/store_file.h"
 
 namespace furrow {
 namespace {
 
 namespace fs = std::filesystem;
+using storage::IsDamageCode;
+using storage::Layout;
+using storage::StoreFile;
+using storage::StoreRows;
+using Clock = std::chrono::steady_clock;
+using Values = std::map<std::string, PrefValue>;
 
-// Stored in the `type` column.
-constexpr int kTypeInt = 0;
-constexpr int kTypeFloat = 1;
-constexpr int kTypeString = 2;
-
-constexpr const char* kCreateTable =
-    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)";
-
-// The file holds something, but not a store we can read: move it aside rather than fail.
-bool IsDamageCode(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-// How far opening got. Damaged means the file must be moved aside; Failed means nothing can be
-// done at this path (no permission, disk error, locked by someone else).
-enum class OpenResult { Ok, Damaged, Failed };
-
-class Statement {
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { Finalize(); }
-
-    void Finalize() {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-    }
-    int Prepare(sqlite3* db, const char* sql) {
-        Finalize();
-        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
-    }
-    sqlite3_stmt* Get() const { return stmt_; }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-// Reads one row of `SELECT key, type, value`. Returns false for a row whose type and value do
-// not fit together.
-bool ReadRow(sqlite3_stmt* stmt, std::string& key, PrefValue& value) {
-    const unsigned char* keyText = sqlite3_column_text(stmt, 0);
-    if (!keyText) return false;
-    key.assign(reinterpret_cast<const char*>(keyText), sqlite3_column_bytes(stmt, 0));
-    int storage = sqlite3_column_type(stmt, 2);
-    switch (sqlite3_column_int64(stmt, 1)) {
-        case kTypeInt: {
-            if (storage != SQLITE_INTEGER) return false;
-            sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
-            if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-                return false;
-            value = static_cast<int32_t>(v);
-            return true;
-        }
-        case kTypeFloat:
-            // SQLite cannot hold NaN and stores NULL for it; we write NULL only for NaN.
-            if (storage == SQLITE_NULL) {
-                value = std::numeric_limits<float>::quiet_NaN();
-                return true;
-            }
-            if (storage != SQLITE_FLOAT) return false;
-            value = static_cast<float>(sqlite3_column_double(stmt, 2));
-            return true;
-        case kTypeString: {
-            if (storage != SQLITE_TEXT) return false;
-            const unsigned char* text = sqlite3_column_text(stmt, 2);
-            value = std::string(text ? reinterpret_cast<const char*>(text) : "",
-                                sqlite3_column_bytes(stmt, 2));
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
-class SqlitePrefs final : public PrefsBackend {
-public:
-    explicit SqlitePrefs(std::string path) : path_(std::move(path)) {}
-    ~SqlitePrefs() override { Close(); }
-
-    // Opens the file and checks that it is a readable store, creating the table when the file
-    // is new. `error` is set for Damaged and Failed.
-    OpenResult Open(std::string& error) {
-        int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
-        if (rc != SQLITE_OK) return Fail(rc, error);
-        sqlite3_extended_result_codes(db_, 1);
-        // Closing the last connection normally checkpoints and removes the -wal and -shm files,
-        // even ones that do not belong to a readable store. Until the file has passed the checks
-        // below nothing may be removed: a damaged file is moved aside with its companions.
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        // Another instance of the game may hold the write lock for a moment.
-        sqlite3_busy_timeout(db_, 2000);
-
-        std::string check;
-        rc = QuickCheck(check);
-        if (rc != SQLITE_OK) return Fail(rc, error);
-        if (check != "ok") {
-            error = "integrity check failed: " + check;
-            return OpenResult::Damaged;
-        }
-
-        bool hasTable = false;
-        rc = CheckLayout(hasTable, error);
-        if (rc != SQLITE_OK) return Fail(rc, error);
-        if (!error.empty()) return OpenResult::Damaged;
-
-        if (hasTable) {
-            // Reading every row finds damage in pages the quick check does not look at.
-            std::map<std::string, PrefValue> rows;
-            int skipped = 0;
-            rc = ReadAll(rows, skipped);
-            if (rc != SQLITE_OK) return Fail(rc, error);
-        }
-
-        rc = Exec("PRAGMA journal_mode=WAL");
-        if (rc == SQLITE_OK) rc = Exec("PRAGMA synchronous=FULL");
-        if (rc == SQLITE_OK && !hasTable) rc = Exec(kCreateTable);
-        if (rc == SQLITE_OK) rc = PrepareStatements();
-        if (rc != SQLITE_OK) return Fail(rc, error);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        return OpenResult::Ok;
-    }
-
-    void Close() {
-        for (Statement* stmt :
-             {&select_, &upsert_, &erase_, &eraseAll_, &begin_, &commit_, &rollback_})
-            stmt->Finalize();
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-
-    bool LoadAll(std::map<std::string, PrefValue>& out, std::string& error) override {
-        out.clear();
-        int skipped = 0;
-        int rc = ReadAll(out, skipped);
-        if (rc != SQLITE_OK) {
-            error = sqlite3_errmsg(db_);
-            out.clear();
-            return false;
-        }
-        if (skipped > 0) {
-            Log::Warning("Ignored " + std::to_string(skipped) + " unreadable setting(s) in " +
-                         path_ + ".");
-        }
-        return true;
-    }
-
-    bool Commit(const PrefChanges& changes, std::string& error) override {
-        if (changes.Empty()) return true;
-        int rc = Step(begin_.Get());
-        if (rc != SQLITE_DONE) return Abort(error);
-        if (changes.clearAll && Step(eraseAll_.Get()) != SQLITE_DONE) return Abort(error);
-        for (const auto& [key, value] : changes.set) {
-            if (!value) {
-                sqlite3_stmt* stmt = erase_.Get();
-                sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-                if (Step(stmt) != SQLITE_DONE) return Abort(error);
-                continue;
-            }
-            sqlite3_stmt* stmt = upsert_.Get();
-            sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-            if (const int32_t* i = std::get_if<int32_t>(&*value)) {
-                sqlite3_bind_int(stmt, 2, kTypeInt);
-                sqlite3_bind_int(stmt, 3, *i);
-            } else if (const float* f = std::get_if<float>(&*value)) {
-                sqlite3_bind_int(stmt, 2, kTypeFloat);
-                if (std::isnan(*f)) {
-                    sqlite3_bind_null(stmt, 3);
-                } else {
-                    sqlite3_bind_double(stmt, 3, static_cast<double>(*f));
-                }
-            } else {
-                const std::string& s = std::get<std::string>(*value);
-                sqlite3_bind_int(stmt, 2, kTypeString);
-                sqlite3_bind_text(stmt, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-            }
-            if (Step(stmt) != SQLITE_DONE) return Abort(error);
-        }
-        if (Step(commit_.Get()) != SQLITE_DONE) return Abort(error);
-        return true;
-    }
-
-private:
-    OpenResult Fail(int rc, std::string& error) {
-        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        return IsDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
-    }
-
-    int Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
-
-    // Runs a statement to its end and leaves it reset with bindings cleared (so no pointer into
-    // a caller's string outlives the call).
-    int Step(sqlite3_stmt* stmt) {
-        int rc;
-        do {
-            rc = sqlite3_step(stmt);
-        } while (rc == SQLITE_ROW);
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        return rc;
-    }
-
-    bool Abort(std::string& error) {
-        error = sqlite3_errmsg(db_);
-        // Some errors (a full disk) already roll the transaction back.
-        if (!sqlite3_get_autocommit(db_)) Step(rollback_.Get());
-        return false;
-    }
-
-    int QuickCheck(std::string& result) {
-        Statement stmt;
-        int rc = stmt.Prepare(db_, "PRAGMA quick_check(1)");
-        if (rc != SQLITE_OK) return rc;
-        rc = sqlite3_step(stmt.Get());
-        if (rc == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(stmt.Get(), 0);
-            result = text ? reinterpret_cast<const char*>(text) : "";
-            return SQLITE_OK;
-        }
-        return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
-    }
-
-    // Sets `hasTable` when our table exists; sets `error` when the file holds some other layout.
-    int CheckLayout(bool& hasTable, std::string& error) {
-        hasTable = false;
-        bool otherTables = false;
-        {
-            Statement stmt;
-            int rc = stmt.Prepare(db_,
-                                  "SELECT name FROM sqlite_schema WHERE type='table' AND name NOT "
-                                  "LIKE 'sqlite\\_%' ESCAPE '\\'");
-            if (rc != SQLITE_OK) return rc;
-            while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
-                const unsigned char* name = sqlite3_column_text(stmt.Get(), 0);
-                if (name && std::string(reinterpret_cast<const char*>(name)) == "prefs") {
-                    hasTable = true;
-                } else {
-                    otherTables = true;
-                }
-            }
-            if (rc != SQLITE_DONE) return rc;
-        }
-        if (!hasTable) {
-            if (otherTables) error = "the file holds other tables";
-            return SQLITE_OK;
-        }
-        Statement stmt;
-        int rc = stmt.Prepare(db_, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid");
-        if (rc != SQLITE_OK) return rc;
-        const char* expected[] = {"key", "type", "value"};
-        int column = 0;
-        while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
-            const unsigned char* name = sqlite3_column_text(stmt.Get(), 0);
-            bool isKey = sqlite3_column_int(stmt.Get(), 1) == 1;
-            if (column >= 3 || !name ||
-                std::string(reinterpret_cast<const char*>(name)) != expected[column] ||
-                isKey != (column == 0)) {
-                error = "the prefs table has other columns";
-                return SQLITE_OK;
-            }
-            ++column;
-        }
-        if (rc != SQLITE_DONE) return rc;
-        if (column != 3) error = "the prefs table has other columns";
-        return SQLITE_OK;
-    }
-
-    int ReadAll(std::map<std::string, PrefValue>& out, int& skipped) {
-        Statement local;
-        sqlite3_stmt* stmt = select_.Get();
-        if (!stmt) {
-            int rc = local.Prepare(db_, "SELECT key, type, value FROM prefs");
-            if (rc != SQLITE_OK) return rc;
-            stmt = local.Get();
-        }
-        int rc;
-        std::string key;
-        PrefValue value;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (ReadRow(stmt, key, value)) {
-                out[key] = std::move(value);
-            } else {
-                ++skipped;
-            }
-        }
-        sqlite3_reset(stmt);
-        return rc == SQLITE_DONE ? SQLITE_OK : rc;
-    }
-
-    int PrepareStatements() {
-        struct Entry {
-            Statement* stmt;
-            const char* sql;
-        };
-        const Entry entries[] = {
-            {&select_, "SELECT key, type, value FROM prefs"},
-            {&upsert_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"},
-            {&erase_, "DELETE FROM prefs WHERE key = ?1"},
-            {&eraseAll_, "DELETE FROM prefs"},
-            {&begin_, "BEGIN IMMEDIATE"},
-            {&commit_, "COMMIT"},
-            {&rollback_, "ROLLBACK"},
-        };
-        for (const Entry& entry : entries) {
-            int rc = entry.stmt->Prepare(db_, entry.sql);
-            if (rc != SQLITE_OK) return rc;
-        }
-        return SQLITE_OK;
-    }
-
-    std::string path_;
-    sqlite3* db_ = nullptr;
-    Statement select_, upsert_, erase_, eraseAll_, begin_, commit_, rollback_;
-};
+// How far an attempt to open the file for writing got.
+enum class Opened { Ok, Damaged, NotWritable };
 
 bool AnyExists(const std::string& base) {
     std::error_code ec;
@@ -345,38 +39,430 @@ bool AnyExists(const std::string& base) {
     return false;
 }
 
-// Moves the file and its companions to a name no file has yet. Returns the new path of the file,
-// or an empty string with `error` set.
-std::string MoveAside(const std::string& path, std::string& error) {
+// "<path>.damaged-<unix seconds>", with a counter when that name (or a companion) is taken.
+std::string FreeDamagedName(const std::string& path) {
     std::string base =
         path + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     std::string target = base;
     for (int counter = 1; AnyExists(target); ++counter)
         target = base + "-" + std::to_string(counter);
+    return target;
+}
 
+void RemoveWithCompanions(const std::string& path) {
     std::error_code ec;
-    fs::rename(path, target, ec);
-    if (ec) {
-        error = ec.message();
-        return {};
-    }
-    // The journal files belong to the moved file; left behind they would be applied to the new
-    // store.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+}
+
+// The journal files belong to the file at `path`; left behind they would be applied to the
+// store that takes its place.
+bool MoveCompanions(const std::string& path, const std::string& target, std::string& error) {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        std::error_code existsError;
-        if (!fs::exists(path + suffix, existsError)) continue;
+        std::error_code ec;
+        if (!fs::exists(path + suffix, ec)) continue;
         fs::rename(path + suffix, target + suffix, ec);
         if (ec) {
             error = "could not move " + path + suffix + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts the damaged file and its companions under a name no file has yet and, when `rebuilt`
+// names a finished store, that store in its place. A regular file is first linked to its new
+// name, so that the rename of `rebuilt` replaces it in one step and no moment leaves `path`
+// without the player's data. Returns the new path of the damaged file, or an empty string with
+// `error` set.
+std::string MoveAside(const std::string& path, const std::string& rebuilt, std::string& error) {
+    const std::string target = FreeDamagedName(path);
+    std::error_code ec;
+    bool linked = !rebuilt.empty() && fs::is_regular_file(fs::symlink_status(path, ec)) &&
+                  link(path.c_str(), target.c_str()) == 0;
+    if (!linked) {
+        fs::rename(path, target, ec);
+        if (ec) {
+            error = ec.message();
+            return {};
+        }
+    }
+    if (!MoveCompanions(path, target, error)) return {};
+    if (!rebuilt.empty()) {
+        fs::rename(rebuilt, path, ec);
+        if (ec) {
+            error = "could not put the rebuilt store in place: " + ec.message();
             return {};
         }
     }
     return target;
 }
 
+// Local time of a file's last change, "2026-12-24 09:10"; empty when it has none.
+std::string ModifiedText(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    std::tm local{};
+    if (!localtime_r(&info.st_mtim.tv_sec, &local)) return {};
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) ? text : "";
+}
+
+// Seconds since the file last changed; nullopt when it does not exist.
+std::optional<double> AgeOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::difftime(std::time(nullptr), info.st_mtim.tv_sec);
+}
+
+// The rows of a file that still pass their checksums, read without writing to it. A file that
+// cannot be read, has no checksums or breaks off part way gives what could be read.
+Values VerifiedRows(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    StoreFile file;
+    if (file.OpenReadOnly(path) != SQLITE_OK) return {};
+    StoreRows rows;
+    file.ReadRows(true, rows);
+    return std::move(rows.values);
+}
+
+// A key as a log line can show it: printable ASCII, cut short.
+std::string Printable(const std::string& key) {
+    std::string text;
+    for (unsigned char c : key.substr(0, 40)) text += c >= 0x20 && c < 0x7f ? char(c) : '?';
+    return "\"" + text + (key.size() > 40 ? "...\"" : "\"");
+}
+
+// `later` applied on top of `into`.
+void Merge(PrefChanges& into, const PrefChanges& later) {
+    if (later.clearAll) {
+        into = later;
+        return;
+    }
+    for (const auto& [key, value] : later.set) into.set[key] = value;
+}
+
+constexpr const char* kCannotSaveNotice =
+    "Your progress cannot be saved right now. The game keeps trying.";
+
+class SqlitePrefs final : public PrefsBackend {
+public:
+    SqlitePrefs(std::string path, const SqlitePrefsOptions& options)
+        : path_(std::move(path)), copyPath_(path_ + ".lastgood"), options_(options) {}
+    // An orderly close: what was committed since the open becomes the good copy.
+    ~SqlitePrefs() override {
+        if (writable_ && committed_) WriteCopyIfDue();
+    }
+
+    void Open() {
+        std::string problem;
+        switch (OpenForWriting(problem, false)) {
+            case Opened::Ok:
+                if (!repaired_) WriteCopyIfDue();
+                return;
+            case Opened::Damaged: RecoverFromDamage(problem); return;
+            case Opened::NotWritable: OpenForReading(problem); return;
+        }
+    }
+
+    bool LoadAll(Values& out, std::string&) override {
+        out = std::move(values_);
+        values_.clear();
+        return true;
+    }
+
+    bool Commit(const PrefChanges& changes, std::string& error) override {
+        const auto now = Clock::now();
+        // A disk that refused the last commit is not asked again every frame.
+        if (lastFailure_ && now - *lastFailure_ < options_.retryInterval) {
+            error = failure_;
+            return false;
+        }
+        if (!writable_) {
+            std::string problem;
+            if (!retryAllowed_ || OpenForWriting(problem, true) != Opened::Ok) {
+                file_.Close();
+                if (retryAllowed_) failure_ = path_ + " cannot be written (" + problem + ")";
+                lastFailure_ = now;
+                error = failure_;
+                return false;
+            }
+            values_.clear();
+        }
+        const PrefChanges* all = &changes;
+        PrefChanges merged;
+        if (!unsaved_.Empty()) {
+            merged = unsaved_;
+            Merge(merged, changes);
+            all = &merged;
+        }
+        if (file_.Commit(*all) != SQLITE_OK) {
+            failure_ = file_.Error();
+            lastFailure_ = now;
+            error = failure_;
+            if (!saveNoticeGiven_) notice_ = kCannotSaveNotice;
+            saveNoticeGiven_ = true;
+            return false;
+        }
+        unsaved_ = PrefChanges{};
+        lastFailure_.reset();
+        committed_ = true;
+        return true;
+    }
+
+    std::string TakeNotice() override { return std::exchange(notice_, std::string()); }
+
+private:
+    // Opens the file for writing, checks it and reads every row into values_, repairing rows
+    // that fail their checksum. `problem` says why it is Damaged or NotWritable. `retry` is a
+    // later attempt of a store opened read-only: whatever it finds was reported already.
+    Opened OpenForWriting(std::string& problem, bool retry) {
+        file_.Close();
+        std::error_code ec;
+        fs::file_status status = fs::status(path_, ec);
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            problem = fs::is_directory(status) ? "a folder is where the file should be"
+                                               : "something other than a file is in its place";
+            return Opened::Damaged;
+        }
+        const bool existed = fs::exists(status);
+        auto failed = [&](int rc) {
+            problem = file_.Error();
+            file_.Close();
+            return IsDamageCode(rc) ? Opened::Damaged : Opened::NotWritable;
+        };
+        int rc = file_.OpenWritable(path_);
+        if (rc != SQLITE_OK) return failed(rc);
+        Layout layout = Layout::NotOurs;
+        rc = file_.Inspect(layout, problem);
+        if (rc != SQLITE_OK) return failed(rc);
+        // A file cut to nothing reads as a new store; with a good copy beside it, it is damage.
+        if (layout == Layout::Empty && existed && !retry && !VerifiedRows(copyPath_).empty()) {
+            problem = "the file holds no settings";
+            layout = Layout::NotOurs;
+        }
+        if (layout == Layout::NotOurs) {
+            file_.Close();
+            return Opened::Damaged;
+        }
+        StoreRows rows;
+        if (layout != Layout::Empty) rc = file_.ReadRows(layout == Layout::Ours, rows);
+        if (rc != SQLITE_OK) return failed(rc);
+
+        std::string keptAt;
+        if (!rows.badRowids.empty()) {
+            // The file as it was stays next to it before its rows are repaired.
+            keptAt = FreeDamagedName(path_);
+            rc = file_.WriteCopy(keptAt, false);
+            if (rc != SQLITE_OK) return failed(rc);
+        }
+        rc = file_.Prepare(layout, rows.values);
+        if (rc != SQLITE_OK) return failed(rc);
+        if (!rows.badRowids.empty()) {
+            PrefChanges restored = RepairRows(rows, keptAt, retry);
+            rc = file_.Commit(restored, rows.badRowids);
+            if (rc != SQLITE_OK) return failed(rc);
+        }
+        values_ = std::move(rows.values);
+        writable_ = true;
+        return Opened::Ok;
+    }
+
+    // Takes the bad rows' keys from the good copy where it has them; the rest read as missing.
+    // Returns the restored values. One warning line and a notice, unless `quiet`.
+    PrefChanges RepairRows(StoreRows& rows, const std::string& keptAt, bool quiet) {
+        const Values copy = VerifiedRows(copyPath_);
+        PrefChanges restored;
+        std::string keys;
+        for (size_t i = 0; i < rows.badKeys.size(); ++i) {
+            const std::string& key = rows.badKeys[i];
+            if (i < 10) keys += (i ? ", " : "") + Printable(key);
+            auto it = copy.find(key);
+            if (it == copy.end() || rows.values.count(key) || restored.set.count(key)) continue;
+            restored.set[key] = it->second;
+            rows.values[key] = it->second;
+        }
+        // A row whose key the copy does not know may be one whose key was hit: then the key
+        // it had is missing, and the copy's value is the best there is.
+        bool unknownKey = std::any_of(rows.badKeys.begin(), rows.badKeys.end(),
+                                      [&](const std::string& key) { return !copy.count(key); });
+        for (const auto& [key, value] : copy) {
+            if (!unknownKey || rows.values.count(key)) continue;
+            restored.set[key] = value;
+            rows.values[key] = value;
+        }
+        repaired_ = true;
+        if (quiet) return restored;
+        size_t bad = rows.badKeys.size();
+        size_t fromCopy = restored.set.size();
+        auto reset = std::count_if(rows.badKeys.begin(), rows.badKeys.end(),
+                                   [&](const std::string& key) { return !rows.values.count(key); });
+        if (bad > 10) keys += ", ...";
+        std::string line = std::to_string(bad) + " setting(s) in " + path_ +
+                           " failed their check (" + keys + "): ";
+        if (fromCopy > 0)
+            line += std::to_string(fromCopy) + " restored from the copy of " +
+                    ModifiedText(copyPath_) + ", ";
+        line += std::to_string(reset) + " reset to their defaults";
+        if (!keptAt.empty()) line += "; the file as it was is kept at " + keptAt;
+        Log::Warning(line + ".");
+        notice_ = fromCopy > 0 ? "Part of your saved game was damaged and has been restored from "
+                                 "the copy of " + ModifiedText(copyPath_) + "."
+                               : "Part of your saved game was damaged; some settings are back "
+                                 "to their defaults.";
+        return restored;
+    }
+
+    // The file is not a store of ours: it goes aside, and the store is rebuilt from the good
+    // copy and whatever rows of the damaged file still pass their checksums.
+    void RecoverFromDamage(const std::string& problem) {
+        file_.Close();
+        const Values copy = VerifiedRows(copyPath_);
+        const Values salvaged = VerifiedRows(path_);
+        Values merged = copy;
+        size_t newer = 0;
+        for (const auto& [key, value] : salvaged) {
+            auto it = merged.find(key);
+            if (it == merged.end() || !SameValue(it->second, value)) ++newer;
+            merged[key] = value;
+        }
+        PrefChanges rebuild;
+        for (const auto& [key, value] : merged) rebuild.set[key] = value;
+
+        // Built beside the damaged file first; only a finished store takes its place.
+        const std::string rebuilt = path_ + ".rebuilt";
+        bool built = false;
+        RemoveWithCompanions(rebuilt);
+        {
+            StoreFile store;
+            built = store.OpenWritable(rebuilt) == SQLITE_OK &&
+                    store.Prepare(Layout::Empty, {}) == SQLITE_OK &&
+                    store.Commit(rebuild) == SQLITE_OK;
+        }
+        if (!built) RemoveWithCompanions(rebuilt);
+        std::string moveError;
+        const std::string moved = MoveAside(path_, built ? rebuilt : "", moveError);
+        if (moved.empty()) {
+            RemoveWithCompanions(rebuilt);
+            OpenForReading(problem + "; it could not be moved aside: " + moveError);
+            return;
+        }
+
+        const std::string copyTime = ModifiedText(copyPath_);
+        std::string line = "Saved data at " + path_ + " was damaged (" + problem +
+                           "); it was moved to " + moved;
+        if (!copy.empty()) {
+            line += " and restored from the copy of " + copyTime;
+            if (newer > 0)
+                line += ", with " + std::to_string(newer) + " newer setting(s) from the damaged file";
+            notice_ = "Your saved game was damaged and has been restored from the copy of " +
+                      copyTime + ".";
+        } else if (!merged.empty()) {
+            line += "; with no good copy, the game goes on with the " +
+                    std::to_string(merged.size()) + " setting(s) that could still be read";
+            notice_ = "Your saved game was damaged; what could still be read has been kept.";
+        } else {
+            line += " and, with no good copy, the game starts with empty settings";
+            notice_ = "Your saved game was damaged and no copy of it was found; the game starts "
+                      "over.";
+        }
+        Log::Warning(line + ".");
+
+        // Without room for the rebuilt store, every commit writes it first until one succeeds.
+        if (!built) unsaved_ = std::move(rebuild);
+        std::string openProblem;
+        if (OpenForWriting(openProblem, true) != Opened::Ok) {
+            Log::Error("No new store could be made at " + path_ + " (" + openProblem +
+                       "); saving is retried later.");
+            writable_ = false;
+            retryAllowed_ = true;
+            failure_ = path_ + " cannot be written (" + openProblem + ")";
+            lastFailure_ = Clock::now();
+        } else if (!unsaved_.Empty() && file_.Commit(unsaved_) == SQLITE_OK) {
+            unsaved_ = PrefChanges{};
+        }
+        values_ = std::move(merged);
+        repaired_ = true;
+    }
+
+    // The file cannot be opened for writing: read what it holds without writing anything.
+    void OpenForReading(const std::string& reason) {
+        file_.Close();
+        writable_ = false;
+        lastFailure_ = Clock::now();
+        failure_ = path_ + " cannot be written (" + reason + ")";
+        notice_ = kCannotSaveNotice;
+        saveNoticeGiven_ = true;
+        std::error_code ec;
+        if (!fs::exists(path_, ec)) {
+            retryAllowed_ = true;
+            Log::Error("No store can be made at " + path_ + " (" + reason +
+                       "); settings are kept in memory and saving is retried later.");
+            return;
+        }
+        Layout layout = Layout::NotOurs;
+        std::string problem;
+        StoreRows rows;
+        int rc = file_.OpenReadOnly(path_);
+        if (rc == SQLITE_OK) rc = file_.Inspect(layout, problem);
+        if (rc == SQLITE_OK && layout != Layout::NotOurs && layout != Layout::Empty)
+            rc = file_.ReadRows(layout == Layout::Ours, rows);
+        if (rc == SQLITE_OK && layout != Layout::NotOurs) {
+            if (!rows.badRowids.empty()) RepairRows(rows, "", false);
+            values_ = std::move(rows.values);
+            // The values shown are the file's own, so a later commit can go on from them.
+            retryAllowed_ = true;
+            Log::Warning("Saved data at " + path_ + " cannot be written (" + reason +
+                         "); it is opened read-only and saving is retried later.");
+            file_.Close();
+            return;
+        }
+        if (problem.empty()) problem = file_.Error();
+        file_.Close();
+        // Neither readable nor writable: go on from the good copy and whatever rows still pass
+        // their checksums. Nothing is saved in this run, since a commit would go on from values
+        // that are not the file's.
+        values_ = VerifiedRows(copyPath_);
+        for (auto& [key, value] : VerifiedRows(path_)) values_[key] = std::move(value);
+        retryAllowed_ = false;
+        Log::Error("Saved data at " + path_ + " can neither be written (" + reason +
+                   ") nor read (" + problem + "); the game goes on from the copy of " +
+                   (ModifiedText(copyPath_).empty() ? "nothing" : ModifiedText(copyPath_)) +
+                   " and saves nothing until it starts again.");
+    }
+
+    void WriteCopyIfDue() {
+        int64_t rows = 0;
+        if (file_.CountRows(rows) != SQLITE_OK || rows == 0) return;
+        std::optional<double> age = AgeOf(copyPath_);
+        // A copy dated in the future (the clock was set back) counts as old.
+        if (age && *age >= 0 && *age < static_cast<double>(options_.copyInterval.count())) return;
+        if (file_.WriteCopy(copyPath_, true) != SQLITE_OK) {
+            Log::Warning("Could not write the copy of saved data " + copyPath_ + ": " +
+                         file_.Error() + ".");
+        }
+    }
+
+    const std::string path_;
+    const std::string copyPath_;
+    const SqlitePrefsOptions options_;
+    StoreFile file_;
+    Values values_;             // read at open, handed to Prefs by LoadAll
+    PrefChanges unsaved_;       // a rebuilt store that is not written yet
+    bool writable_ = false;
+    bool retryAllowed_ = false;  // a read-only store may try to become writable
+    bool committed_ = false;
+    bool repaired_ = false;      // damage was mended at this open; the copy that did it stays
+    bool saveNoticeGiven_ = false;
+    std::optional<Clock::time_point> lastFailure_;
+    std::string failure_;
+    std::string notice_;
+};
+
 }  // namespace
 
-std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const std::string& path) {
+std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const std::string& path,
+                                              const SqlitePrefsOptions& options) {
     assert(!path.empty());
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
@@ -388,36 +474,8 @@ std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const std::string& path) {
             return nullptr;
         }
     }
-
-    auto store = std::make_unique<SqlitePrefs>(path);
-    std::string error;
-    OpenResult result = store->Open(error);
-    if (result == OpenResult::Ok) return store;
-    store->Close();
-    if (result == OpenResult::Failed) {
-        Log::Error("Could not open settings at " + path + ": " + error +
-                   "; settings are kept in memory only.");
-        return nullptr;
-    }
-
-    std::string moveError;
-    std::string moved = MoveAside(path, moveError);
-    if (moved.empty()) {
-        Log::Error("Saved data at " + path + " is damaged (" + error +
-                   ") and could not be moved aside: " + moveError +
-                   "; settings are kept in memory only.");
-        return nullptr;
-    }
-    store = std::make_unique<SqlitePrefs>(path);
-    std::string freshError;
-    if (store->Open(freshError) != OpenResult::Ok) {
-        Log::Error("Saved data at " + path + " was damaged and moved to " + moved +
-                   ", but no new store could be created: " + freshError +
-                   "; settings are kept in memory only.");
-        return nullptr;
-    }
-    Log::Warning("Saved data at " + path + " was damaged (" + error + "); it was moved to " +
-                 moved + " and the game starts with empty settings.");
+    auto store = std::make_unique<SqlitePrefs>(path, options);
+    store->Open();
     return store;
 }
 

@@ -147,7 +147,8 @@ int64_t LargestFileSize(const std::string& path) {
 }
 
 [[noreturn]] void RunFailingFlush(const std::string& path, int toParent, int fromParent) {
-    auto backend = OpenSqlitePrefs(path);
+    // Retried at once, so the second flush below is a real attempt.
+    auto backend = OpenSqlitePrefs(path, SqlitePrefsOptions{.retryInterval = {}});
     if (!backend) _exit(kNoStore);
     Prefs prefs(std::move(backend));
     // "added" is written before "big" in the commit, so a commit that is not atomic leaves it.

@@ -352,30 +352,58 @@ TEST_F(PrefsStoreTest, FlushWithNothingChangedTouchesNoFile) {
     EXPECT_EQ(commits, 2);
 }
 
-TEST_F(PrefsStoreTest, BadRowsAreSkippedWithOneLine) {
+// A store written before rows had checksums, with rows that do not read: it is upgraded in
+// place, the readable rows keep their values, the others are dropped with one line, and the file
+// as it was is kept aside.
+TEST_F(PrefsStoreTest, OldStoreIsUpgradedAndItsBadRowsDroppedWithOneLine) {
     RawExec(
         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
         "INSERT INTO prefs VALUES('good', 0, 12);"
+        "INSERT INTO prefs VALUES('float', 1, 2.5);"
+        "INSERT INTO prefs VALUES('nan', 1, NULL);"
+        "INSERT INTO prefs VALUES('text', 2, 'farm');"
         "INSERT INTO prefs VALUES('unknown type', 7, 1);"
         "INSERT INTO prefs VALUES('int as text', 0, 'twelve');"
         "INSERT INTO prefs VALUES('int too wide', 0, 1099511627776);"
         "INSERT INTO prefs VALUES('string as number', 2, 5);");
+    const std::string before = ReadFile(Path());
     LogRecorder log;
     auto prefs = Open();
-    EXPECT_EQ(prefs->All(), (Values{{"good", 12}}));
+    EXPECT_EQ(prefs->All().size(), 4u);
+    EXPECT_EQ(prefs->GetInt("good"), 12);
+    EXPECT_EQ(prefs->GetFloat("float"), 2.5f);
+    EXPECT_TRUE(std::isnan(prefs->GetFloat("nan")));
+    EXPECT_EQ(prefs->GetString("text"), "farm");
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].level, LogLevel::Warning);
-    EXPECT_NE(log.lines[0].text.find("4"), std::string::npos) << log.lines[0].text;
-    EXPECT_TRUE(FilesStartingWith("prefs.sqlite.damaged").empty());
+    EXPECT_NE(log.lines[0].text.find("4 setting(s)"), std::string::npos) << log.lines[0].text;
+    EXPECT_NE(log.lines[0].text.find("\"int as text\""), std::string::npos) << log.lines[0].text;
+    auto kept = FilesStartingWith("prefs.sqlite.damaged-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(log.lines[0].text.find(kept[0]), std::string::npos) << log.lines[0].text;
+    {
+        // The kept file holds the rows as they were.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(kept[0].c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs", -1, &stmt, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(stmt, 0), 8);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    EXPECT_FALSE(prefs->HasPending());
 
-    // A skipped key can still be written and deleted.
+    // A dropped key can be written again; the next open finds nothing to report.
     prefs->SetInt("int as text", 3);
-    prefs->DeleteKey("unknown type");
     ASSERT_TRUE(prefs->Flush());
+    const Values expected = prefs->All();
     prefs.reset();
     log.lines.clear();
-    EXPECT_EQ(Open()->All(), (Values{{"good", 12}, {"int as text", 3}}));
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(Open()->All().size(), expected.size());
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_NE(ReadFile(Path()), before);
 }
 
 // Files that are not a readable store. Each writes the file at `path` (and maybe companions).
@@ -484,19 +512,12 @@ TEST_F(PrefsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
     EXPECT_EQ(log.lines.size(), 2u);
 }
 
-TEST_F(PrefsStoreTest, OpenReturnsNullWhenNoStoreCanBeMade) {
+TEST_F(PrefsStoreTest, OpenReturnsNullWhenNoFolderCanBeMade) {
     WriteFile(dir.Path() + "/plain", "a file where a folder should be");
     LogRecorder log;
     EXPECT_EQ(OpenSqlitePrefs(dir.Path() + "/plain/furrow/prefs.sqlite"), nullptr);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].level, LogLevel::Error);
-
-    log.lines.clear();
-    fs::create_directories(Path());  // a folder at the file's path
-    EXPECT_EQ(OpenSqlitePrefs(Path()), nullptr);
-    EXPECT_EQ(log.lines.size(), 1u);
-    EXPECT_TRUE(fs::is_directory(Path()));
-    EXPECT_TRUE(FilesStartingWith("prefs.sqlite.damaged").empty());
 }
 
 TEST_F(PrefsStoreTest, MissingFoldersAreCreated) {
