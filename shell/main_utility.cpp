@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/prefs.h"
 #include "core/screen.h"
+#include "shell/settings.h"
 #include "shell/store.h"
 
 namespace furrow {
@@ -27,7 +28,10 @@ void ApplyStoredResolution() {
     int w = step == 3 ? width : static_cast<int>(static_cast<float>(width) * factor);
     int h = step == 3 ? height : static_cast<int>(static_cast<float>(height) * factor);
     if (w < 1 || h < 1) return;
-    Screen::SetResolution(w, h, true);
+    // A phone is always full screen; on a desktop the player's stored choice stands, and without
+    // one the window stays as it was opened.
+    int stored = prefs.GetInt("FullScreen", -1);
+    Screen::SetResolution(w, h, stored == -1 ? Screen::FullScreen() : stored == 3);
 }
 
 void MainUtility::OnCreate() {
@@ -61,6 +65,7 @@ void MainUtility::OnCreate() {
         }
     }
     ApplyStoredResolution();
+    ApplyStoredSettings();
     prefs.Flush();
 }
 
@@ -82,7 +87,10 @@ void MainUtility::LoadLevel(std::string name) {
     Engine::Current().LoadSceneAsync(name);
 }
 
-void MainUtility::Exit() { Application::Quit(); }
+void MainUtility::Exit() {
+    Store().Flush();
+    Application::Quit();
+}
 
 void MainUtility::SetTrue(SceneObject* target) {
     if (target) target->SetActive(true);

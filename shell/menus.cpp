@@ -3,10 +3,12 @@
 #include "core/engine.h"
 #include "core/screen.h"
 #include "shell/mediation_manager.h"
+#include "shell/settings.h"
 
 namespace furrow {
 
 void Splashloader::OnStart() {
+    ApplyStoredSettings();
     AdsM = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
     if (Mediation_Manager* manager = Mediation_Manager::Of(AdsM.Get())) {
         manager->ShowBanner();

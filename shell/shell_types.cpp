@@ -5,6 +5,8 @@
 #include "shell/menus.h"
 #include "shell/level_loading.h"
 #include "shell/level_select.h"
+#include "shell/settings.h"
+#include "shell/statistics.h"
 #include "shell/vehicle_select.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
 
@@ -25,5 +27,13 @@ void RegisterShellTypes() {
     VehicleLoader::Register();
     VehicleController2017::Register();
     UpgradeLoader::Register();
+    Settings::Register();
+    camerafar::Register();
+    terrainsettings::Register();
+    SettingsLoader1::Register();
+    ShadowToggler::Register();
+    Sliderscript::Register();
+    DesktopSettings::Register();
+    Statistics::Register();
 }
 }  // namespace furrow

@@ -294,7 +294,8 @@ def scene():
         {"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
         obj("Environment", comps=[{"type": "RenderEnvironment", "fields": {"ambientLight": [0.42, 0.45, 0.52], "fog": True, "fogMode": "ExponentialSquared",
                                                                         "fogColor": [0.74, 0.83, 0.92], "fogDensity": 0.004, "skybox": "Skybox:#3f7fc4"}}]),
-        obj("Sun", (0, 60, 0), (50, 35, 0), None, [{"type": "Light", "fields": {"color": [1, 0.95, 0.86], "intensity": 1.05, "shadows": "Soft", "shadowStrength": 0.7}}]),
+        obj("Sun", (0, 60, 0), (50, 35, 0), None, [{"type": "Light", "fields": {"color": [1, 0.95, 0.86], "intensity": 1.05, "shadows": "Soft", "shadowStrength": 0.7}},
+                                                 {"type": "ShadowToggler", "fields": {"directionalLight": "Sun:Light"}}]),
         obj("Sounds", comps=[{"type": "AudioSource", "fields": {"clip": "alarm"}}]),
         obj("Pause", comps=[{"type": "PauseMen", "fields": {"PauseMenu": "HUD/PauseMenu", "LoadingScreen": "HUD/Loading"}}]),
         obj("LevelType", comps=[{"type": "WithTrailerWithoutTrailer", "fields": {"LevelswithTrailer": "TrailerLevels", "LevelswithoutTrailer": "Levels"}}]),
@@ -303,6 +304,7 @@ def scene():
         {"type": "Terrain", "fields": {"heightmapResolution": 193, "size": [600, 40, 600]}},
         {"type": "TerrainCollider"},
         {"type": "TerrainRenderer", "fields": {"material": "Terrain:#7aa452", "treeBillboardDistance": 400}},
+        {"type": "terrainsettings"},
     ]))
     objects.append(farm())
     objects.append(fields())
@@ -313,6 +315,9 @@ def scene():
     # camera settings panel sit on the HUD's right edge.
     objects.append({"name": "ChaseCamera", "template": "ChaseCamera", "position": [0, 6, -14]})
     objects.append(hud())
+    # The stored quality level: the chase camera's far distance and the scenery groups it shows.
+    objects.append(obj("Quality", comps=[{"type": "camerafar", "fields": {"maincamera": "ChaseCamera/Pivot/Camera:Camera"}},
+                                         {"type": "SettingsLoader1"}]))
     # The terrain stays flat along every road segment and around the farm and the bays.
     roads = []
     for line in ROADS:

@@ -131,6 +131,15 @@ float AudioMixer::MasterVolume() const {
     std::lock_guard lock(mutex_);
     return master_;
 }
+
+void AudioMixer::SetGroupVolume(AudioGroup group, float volume) {
+    std::lock_guard lock(mutex_);
+    groups_[static_cast<int>(group) & 1] = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+float AudioMixer::GroupVolume(AudioGroup group) const {
+    std::lock_guard lock(mutex_);
+    return groups_[static_cast<int>(group) & 1];
+}
 void AudioMixer::SetMuted(bool muted) {
     std::lock_guard lock(mutex_);
     muted_ = muted;

@@ -15,6 +15,9 @@
 
 namespace furrow {
 
+// Volume groups a source belongs to; each has its own level under the master volume.
+enum class AudioGroup { Effects, Music };
+
 // A voice handle: slot index plus a generation; 0 is none, and a stale handle names nothing.
 using VoiceId = uint32_t;
 
@@ -50,6 +53,8 @@ public:
     bool IsPaused() const;
     void SetMasterVolume(float volume);  // clamped to [0, 1]
     float MasterVolume() const;
+    void SetGroupVolume(AudioGroup group, float volume);  // clamped to [0, 1]
+    float GroupVolume(AudioGroup group) const;
     void SetMuted(bool muted);
     bool IsMuted() const;
 
@@ -110,6 +115,7 @@ private:
     bool paused_ = false;
     bool muted_ = false;
     float master_ = 1;
+    float groups_[2] = {1, 1};
     int64_t mixedFrames_ = 0;
 };
 

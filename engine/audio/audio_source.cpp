@@ -61,6 +61,7 @@ VoiceParams AudioSource::ComputeParams(float volumeScale) const {
     p.loop = loop;
     float blend = Mathf::Clamp01(spatialBlend);
     float gain = mute ? 0.0f : Mathf::Clamp01(volume) * std::max(0.0f, volumeScale);
+    gain *= AudioMixer::Get().GroupVolume(group);
     float pan = 0;
     if (blend > 0) {
         AudioListener::Pose listener = AudioListener::Current();
@@ -167,6 +168,7 @@ void RegisterAudioTypes() {
         .Field("loop", &AudioSource::loop)
         .Field("mute", &AudioSource::mute)
         .Field("volume", &AudioSource::volume)
+        .Field("group", &AudioSource::group)
         .Field("pitch", &AudioSource::pitch)
         .Field("spatialBlend", &AudioSource::spatialBlend)
         .Field("minDistance", &AudioSource::minDistance)

@@ -15,11 +15,14 @@
 
 #include "core/assets.h"
 #include "core/math.h"
+#include "core/reflection.h"
 #include "core/script.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 
 namespace furrow {
+
+FURROW_ENUM(AudioGroup, "Effects", "Music")
 
 class AudioListener : public Script {
 public:
@@ -43,6 +46,7 @@ public:
     float volume = 1;        // [0, 1]
     float pitch = 1;         // playback rate; 2 is an octave up
     float spatialBlend = 0;  // 0 = 2D ... 1 = 3D
+    AudioGroup group = AudioGroup::Effects;  // whose volume setting scales it
     float minDistance = 1;
     float maxDistance = 500;
 

@@ -34,9 +34,14 @@ void Platform::SyncEngine(Engine& engine, bool resized) {
     } else if (engine.ScreenWidth() != window_.RenderWidth() || engine.ScreenHeight() != window_.RenderHeight()) {
         window_.SetRenderSize(engine.ScreenWidth(), engine.ScreenHeight());
     }
+    bool asked = engine_ == &engine && engine.FullScreen() != engineFullScreen_;
     engine_ = &engine;
-    if (engine.FullScreen() != window_.IsFullScreen())
+    if (asked) {
+        window_.SetFullScreen(engine.FullScreen());
+    } else if (engine.FullScreen() != window_.IsFullScreen()) {
         engine.SetResolution(engine.ScreenWidth(), engine.ScreenHeight(), window_.IsFullScreen());
+    }
+    engineFullScreen_ = engine.FullScreen();
 }
 
 void Platform::EndFrame() { window_.SwapBuffers(); }

@@ -40,6 +40,7 @@ private:
     Window window_;
     std::function<void(bool)> focusHandler_;
     const Engine* engine_ = nullptr;
+    bool engineFullScreen_ = false;  // the engine's flag at the last sync: a change is the game asking
 };
 
 }  // namespace furrow

@@ -873,7 +873,6 @@ struct GlRenderer::Impl {
     }
 
     void CollectTerrains(Camera& cam, PassLists& lists, const Frustum& frustum, const Frustum* shadowFrustum) {
-        float lod = QualitySettings::Current().lodBias;
         const auto& all = TerrainRenderer::AllEnabled();
         for (size_t i = 0; i < all.size(); ++i) {
             TerrainRenderer* t = all[i].Get();
@@ -889,9 +888,9 @@ struct GlRenderer::Impl {
             }
             if (!t->drawTreesAndFoliage) continue;
             TerrainCache& cache = CacheFor(*t);
-            float billboardSq = t->treeBillboardDistance * lod;
+            float billboardSq = t->treeBillboardDistance;
             billboardSq *= billboardSq;
-            float treeSq = t->treeDistance * lod;
+            float treeSq = t->treeDistance;
             treeSq *= treeSq;
             for (size_t p = 0; p < cache.protoRanges.size() && p < t->treePrototypes.size(); ++p) {
                 const TreePrototype& proto = t->treePrototypes[p];
@@ -916,7 +915,7 @@ struct GlRenderer::Impl {
                             t->castShadows && shadowFrustum && pass == 0, true, true, first, count);
                 }
             }
-            float detailSq = t->detailObjectDistance * lod;
+            float detailSq = t->detailObjectDistance;
             detailSq *= detailSq;
             for (size_t l = 0; l < cache.details.size() && l < t->detailLayers.size(); ++l) {
                 const DetailLayer& layer = t->detailLayers[l];

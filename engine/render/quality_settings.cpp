@@ -6,8 +6,8 @@ namespace furrow {
 
 namespace {
 constexpr QualityLevel kLevels[QualitySettings::kLevelCount] = {
-    {"Fastest", 0, 0, 0, 0, 0.3f},     {"Fast", 512, 30, 1, 0, 0.5f},   {"Simple", 1024, 50, 1, 0, 0.7f},
-    {"Good", 1024, 70, 2, 0, 1.0f},    {"Beautiful", 2048, 100, 3, 2, 1.5f}, {"Fantastic", 2048, 150, 4, 4, 2.0f},
+    {"Fastest", 0, 0, 0, 0},     {"Fast", 512, 30, 1, 0},       {"Simple", 1024, 50, 1, 0},
+    {"Good", 1024, 70, 2, 0},    {"Beautiful", 2048, 100, 3, 2}, {"Fantastic", 2048, 150, 4, 4},
 };
 int& CurrentLevel() {
     static int level = 3;

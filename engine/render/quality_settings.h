@@ -1,5 +1,6 @@
 // Quality levels 0 (fastest) to 5 (best): shadow map size and distance, per-pixel lights and
-// multisampling of the screen target. The GL renderer reads Current() every frame.
+// multisampling of the screen target. The GL renderer reads Current() every frame. Terrain
+// distances are the terrain's own settings, which the game sets per level.
 #pragma once
 
 namespace furrow {
@@ -10,7 +11,6 @@ struct QualityLevel {
     float shadowDistance;    // metres from the camera that receive shadows
     int pixelLightCount;
     int antiAliasing;        // MSAA samples on the screen target (0, 2, 4), when supported
-    float lodBias;           // multiplies terrain tree and detail distances
 };
 
 class QualitySettings {

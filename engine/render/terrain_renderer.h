@@ -5,8 +5,7 @@
 // detail positions are normalised terrain coordinates (x, z in 0..1; y a height fraction).
 // Per camera: trees nearer than treeBillboardDistance draw their prototype mesh, those up to
 // treeDistance a crossed-quad stand-in, farther ones nothing; details draw up to
-// detailObjectDistance, thinned to detailObjectDensity. All distances are scaled by the quality
-// level's lodBias.
+// detailObjectDistance, thinned to detailObjectDensity.
 #pragma once
 #include <memory>
 #include <vector>

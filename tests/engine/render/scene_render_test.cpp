@@ -234,7 +234,7 @@ TEST_F(RenderTest, ImmediateDrawsShowForOneFrameAndOnlyForTheirCamera) {
 }
 
 TEST_F(RenderTest, TerrainDrawsItsHeightsAndTreesUpToTheirDistance) {
-    QualitySettings::SetQualityLevel(3);  // lodBias 1
+    QualitySettings::SetQualityLevel(3);
     Camera* cam = MakeCamera({10, 30, 10}, {90, 0, 0}, {0, 0, 1, 1});
     cam->orthographic = true;
     cam->orthographicSize = 10;

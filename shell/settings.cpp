@@ -1,0 +1,219 @@
+#include "shell/settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/engine.h"
+#include "core/screen.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/physics/terrain.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/quality_settings.h"
+#include "engine/render/terrain_renderer.h"
+#include "shell/main_utility.h"
+#include "shell/store.h"
+
+namespace furrow {
+
+namespace {
+constexpr QualityRow kQuality[6] = {
+    {100, 200, 10, 0, 0, 0, 0, false, false, false},
+    {150, 160, 30, 50, 20, 0.002f, 0, false, false, false},
+    {200, 130, 40, 70, 30, 0.006f, 20, false, false, false},
+    {250, 100, 50, 130, 40, 0.01f, 40, false, false, true},
+    {400, 50, 80, 266, 60, 0.015f, 50, true, false, true},
+    {600, 15, 200, 400, 200, 0.02f, 70, true, true, true},
+};
+
+void SetActive(const Ref<SceneObject>& ref, bool on) {
+    if (SceneObject* o = ref.Get()) o->SetActive(on);
+}
+
+float StoredVolume(const char* key) { return Store().GetFloat(key, 1.0f); }
+}  // namespace
+
+const QualityRow* QualityRowFor(int quality) { return quality >= 0 && quality <= 5 ? &kQuality[quality] : nullptr; }
+const QualityRow* StoredQualityRow() { return QualityRowFor(Store().GetInt("Quality")); }
+
+void ApplyStoredQuality() {
+    if (StoredQualityRow()) QualitySettings::SetQualityLevel(Store().GetInt("Quality"));
+}
+
+// ---- Settings
+
+void Settings::OnEnable() {
+    if (Dropdown* d = qualityDrop.Get()) d->SetValueWithoutNotify(Store().GetInt("Quality"));
+    if (Dropdown* d = resolutionQuality.Get()) d->SetValueWithoutNotify(Store().GetInt("ResQuality"));
+    SetQualityLevel();
+    StartRoutine(ApplyResolution());
+    Store().Flush();
+}
+
+void Settings::SetQualityLevel() {
+    Dropdown* d = qualityDrop.Get();
+    if (!d) return;
+    Store().SetInt("Quality", d->value);
+    ApplyStoredQuality();
+    Store().Flush();
+}
+
+void Settings::SetResolution() { StartRoutine(ApplyResolution()); }
+
+Routine Settings::ApplyResolution() {
+    co_await EndOfFrame();
+    Dropdown* d = resolutionQuality.Get();
+    if (!d) co_return;
+    Store().SetInt("ResQuality", d->value);
+    ApplyStoredResolution();
+    Store().Flush();
+}
+
+void Settings::Register() {
+    RegisterType<Settings>("Settings")
+        .Field("resolutionQuality", &Settings::resolutionQuality)
+        .Field("qualityDrop", &Settings::qualityDrop)
+        .Op("SetQualityLevel", &Settings::SetQualityLevel)
+        .Op("SetResolution", &Settings::SetResolution);
+}
+
+// ---- per-scene appliers
+
+void camerafar::OnStart() {
+    ApplyStoredSettings();
+    const QualityRow* row = StoredQualityRow();
+    if (!row) return;
+    if (Camera* c = maincamera.Get()) c->farClip = row->cameraFar;
+    if (Camera* c = animcamera.Get()) c->farClip = row->cameraFar;
+}
+
+void camerafar::Register() {
+    RegisterType<camerafar>("camerafar")
+        .Field("maincamera", &camerafar::maincamera)
+        .Field("animcamera", &camerafar::animcamera);
+}
+
+void terrainsettings::OnStart() {
+    Terrain* terrain = GetComponent<Terrain>();
+    const QualityRow* row = StoredQualityRow();
+    if (!terrain || !row) return;
+    terrain->heightmapPixelError = row->pixelError;
+    terrain->basemapDistance = row->basemapDistance;
+    terrain->treeDistance = row->treeDistance;
+    terrain->detailObjectDistance = row->detailDistance;
+    terrain->detailObjectDensity = row->detailDensity;
+    terrain->treeBillboardDistance = row->billboardDistance;
+    // What is drawn: the renderer of the same terrain takes the distances it uses.
+    if (TerrainRenderer* view = GetComponent<TerrainRenderer>()) {
+        view->treeDistance = row->treeDistance;
+        view->treeBillboardDistance = row->billboardDistance;
+        view->detailObjectDistance = row->detailDistance;
+        view->detailObjectDensity = row->detailDensity;
+    }
+}
+
+void terrainsettings::Register() { RegisterType<terrainsettings>("terrainsettings"); }
+
+void SettingsLoader1::OnStart() {
+    if (const QualityRow* row = StoredQualityRow()) {
+        SetActive(poles, row->poles);
+        SetActive(wires, row->wires);
+        SetActive(World, row->world);
+    }
+    Store().Flush();
+}
+
+void SettingsLoader1::Register() {
+    RegisterType<SettingsLoader1>("SettingsLoader1")
+        .Field("poles", &SettingsLoader1::poles)
+        .Field("wires", &SettingsLoader1::wires)
+        .Field("World", &SettingsLoader1::World);
+}
+
+void ShadowToggler::OnStart() {
+    Light* light = directionalLight.Get();
+    int stored = Store().GetInt("Shadows", -1);
+    bool on = stored == -1 ? light && light->shadows != LightShadows::None : stored == 3;
+    if (light) light->shadows = on ? LightShadows::Soft : LightShadows::None;
+    if (Toggle* t = toggle.Get()) t->SetIsOnWithoutNotify(on);
+}
+
+void ShadowToggler::SetShadows(bool on) {
+    if (Light* light = directionalLight.Get()) light->shadows = on ? LightShadows::Soft : LightShadows::None;
+    Store().SetInt("Shadows", on ? 3 : 0);
+    Store().Flush();
+}
+
+void ShadowToggler::Register() {
+    RegisterType<ShadowToggler>("ShadowToggler")
+        .Field("directionalLight", &ShadowToggler::directionalLight)
+        .Field("toggle", &ShadowToggler::toggle)
+        .Op("SetShadows", &ShadowToggler::SetShadows);
+}
+
+void Sliderscript::OnFrame() {
+    cameram = Store().GetInt("cameramode");
+    SetActive(btnHolder, cameram == 0);
+}
+
+void Sliderscript::Register() {
+    RegisterType<Sliderscript>("Sliderscript")
+        .Field("cameram", &Sliderscript::cameram)
+        .Field("btnHolder", &Sliderscript::btnHolder);
+}
+
+// ---- desktop settings
+
+void ApplyStoredVolumes() {
+    AudioMixer& mixer = AudioMixer::Get();
+    mixer.SetMasterVolume(StoredVolume("MasterVolume"));
+    mixer.SetGroupVolume(AudioGroup::Music, StoredVolume("MusicVolume"));
+    mixer.SetGroupVolume(AudioGroup::Effects, StoredVolume("EffectsVolume"));
+}
+
+void ApplyStoredSettings() {
+    ApplyStoredQuality();
+    ApplyStoredVolumes();
+}
+
+void DesktopSettings::OnEnable() {
+    auto show = [](const Ref<Slider>& s, const char* key) {
+        if (Slider* slider = s.Get()) slider->SetValueWithoutNotify(StoredVolume(key));
+    };
+    show(masterVolume, "MasterVolume");
+    show(musicVolume, "MusicVolume");
+    show(effectsVolume, "EffectsVolume");
+    if (Toggle* t = fullScreen.Get()) t->SetIsOnWithoutNotify(Screen::FullScreen());
+}
+
+namespace {
+void StoreVolume(const char* key, float v) {
+    Store().SetFloat(key, std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f);
+    ApplyStoredVolumes();
+    Store().Flush();
+}
+}  // namespace
+
+void DesktopSettings::SetMasterVolume(float v) { StoreVolume("MasterVolume", v); }
+void DesktopSettings::SetMusicVolume(float v) { StoreVolume("MusicVolume", v); }
+void DesktopSettings::SetEffectsVolume(float v) { StoreVolume("EffectsVolume", v); }
+
+void DesktopSettings::SetFullScreen(bool on) {
+    Store().SetInt("FullScreen", on ? 3 : 0);
+    Screen::SetResolution(Screen::Width(), Screen::Height(), on);
+    Store().Flush();
+}
+
+void DesktopSettings::Register() {
+    RegisterType<DesktopSettings>("DesktopSettings")
+        .Field("masterVolume", &DesktopSettings::masterVolume)
+        .Field("musicVolume", &DesktopSettings::musicVolume)
+        .Field("effectsVolume", &DesktopSettings::effectsVolume)
+        .Field("fullScreen", &DesktopSettings::fullScreen)
+        .Op("SetMasterVolume", &DesktopSettings::SetMasterVolume)
+        .Op("SetMusicVolume", &DesktopSettings::SetMusicVolume)
+        .Op("SetEffectsVolume", &DesktopSettings::SetEffectsVolume)
+        .Op("SetFullScreen", &DesktopSettings::SetFullScreen);
+}
+
+}  // namespace furrow

@@ -1,0 +1,45 @@
+#include "shell/statistics.h"
+
+#include <algorithm>
+#include <string>
+
+#include "shell/store.h"
+
+namespace furrow {
+
+namespace {
+void Show(const Ref<Text>& label, const std::string& text) {
+    if (Text* t = label.Get()) t->text = text;
+}
+// A damaged or hand-edited store may hold a negative total; no counter of the game goes below 0.
+std::string Count(const char* key) { return std::to_string(std::max(0, Store().GetInt(key))); }
+}  // namespace
+
+void Statistics::OnEnable() { LoadState(); }
+
+void Statistics::LoadState() {
+    Show(TotalPassed, Count("TotalPassed"));
+    Show(TotalFailed, Count("TotalFailed"));
+    Show(PassedLevels, Count("PassedLevels"));
+    Show(TotalCollisions, Count("TotalCollisions"));
+    Show(TotalScores, Count("Coins") + " $");
+    int xp = std::max(0, Store().GetInt("LevelXP"));
+    if (Slider* s = levelXP.Get()) s->SetValueWithoutNotify(std::clamp(static_cast<float>(xp), 0.0f, s->maxValue));
+    // The bar fills up at its maximum; the label keeps counting, so experience past it still shows.
+    Show(levelXpTXT, std::to_string(xp));
+    Store().Flush();
+}
+
+void Statistics::Register() {
+    RegisterType<Statistics>("Statistics")
+        .Field("TotalPassed", &Statistics::TotalPassed)
+        .Field("TotalFailed", &Statistics::TotalFailed)
+        .Field("PassedLevels", &Statistics::PassedLevels)
+        .Field("TotalCollisions", &Statistics::TotalCollisions)
+        .Field("TotalScores", &Statistics::TotalScores)
+        .Field("levelXpTXT", &Statistics::levelXpTXT)
+        .Field("levelXP", &Statistics::levelXP)
+        .Op("LoadState", &Statistics::LoadState);
+}
+
+}  // namespace furrow
