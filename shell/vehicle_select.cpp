@@ -1,6 +1,7 @@
 #include "shell/vehicle_select.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/engine.h"
 #include "core/log.h"
@@ -31,6 +32,7 @@ void VehicleSelect::Show() {
     SceneObject* shown = Engine::Current().Instantiate(*vehicles[ID].Get(), t.Position(), t.Rotation());
     if (!shown) return;
     shown->GetTransform().SetParent(&t, true);
+    UpdateLabels(shown);
     // On display the tractor stands where it is shown: no physics moves it and no key drives it.
     if (auto* body = shown->GetComponent<RigidBody>()) body->SetKinematic(true);
     if (auto* drive = shown->GetComponent<Drivo_Vehicle>()) drive->canControl = false;
@@ -63,6 +65,28 @@ void VehicleSelect::UpdateButtons() {
     int count = static_cast<int>(vehicles.size());
     if (Button* next = nextButton.Get()) next->interactable = ID < count - 1;
     if (Button* prev = prevButton.Get()) prev->interactable = ID > 0;
+    if (Text* end = endText.Get()) {
+        end->text = count <= 1 ? "The only tractor" : ID >= count - 1 ? "Last tractor" : ID == 0 ? "First tractor" : "";
+    }
+}
+
+void VehicleSelect::UpdateLabels(SceneObject* shown) {
+    if (Text* name = nameText.Get()) {
+        name->text = ID < static_cast<int>(vehicleNames.size()) ? vehicleNames[ID] : "Tractor " + std::to_string(ID + 1);
+    }
+    Text* stats = statsText.Get();
+    if (!stats) return;
+    auto* c = shown->GetComponent<VehicleController2017>();
+    auto* upgrades = shown->GetComponent<UpgradeLoader>();
+    if (!c) {
+        stats->text = "";
+        return;
+    }
+    float power = upgrades ? UpgradeLoader::StoredStep(upgrades->enginePower, "Engine", c->enginePower) : c->enginePower;
+    float speed = upgrades ? UpgradeLoader::StoredStep(upgrades->maxSpeed, "Speed", c->maxSpeed) : c->maxSpeed;
+    float brake = upgrades ? UpgradeLoader::StoredStep(upgrades->brakeUpgrade, "Brake", c->brakePower) : c->brakePower;
+    auto whole = [](float v) { return std::to_string(static_cast<long>(std::lround(v))); };
+    stats->text = "Power " + whole(power) + " N\u00b7m    Top speed " + whole(speed) + " km/h    Brakes " + whole(brake) + " N\u00b7m";
 }
 
 void VehicleSelect::SelectCar() {
@@ -142,6 +166,10 @@ void VehicleSelect::Register() {
         .Field("mainMenu", &VehicleSelect::mainMenu)
         .Field("customizeMenu", &VehicleSelect::customizeMenu)
         .Field("selectButtons", &VehicleSelect::selectButtons)
+        .Field("vehicleNames", &VehicleSelect::vehicleNames)
+        .Field("nameText", &VehicleSelect::nameText)
+        .Field("statsText", &VehicleSelect::statsText)
+        .Field("endText", &VehicleSelect::endText)
         .Op("NextCar", &VehicleSelect::NextCar)
         .Op("PrevCar", &VehicleSelect::PrevCar)
         .Op("SelectCar", &VehicleSelect::SelectCar)
@@ -168,19 +196,20 @@ void UpgradeLoader::OnStart() {
     if (scene.find("Garage") != std::string::npos || scene.find("Menu") != std::string::npos) return;
     truck = Ref<VehicleController2017>(GetComponent<VehicleController2017>());
     if (VehicleController2017* c = truck.Get()) {
-        // A stored step past the end of its table (or below 0) uses the nearest step there is.
-        auto step = [](const std::vector<float>& table, const char* key, float current) {
-            if (table.empty()) return current;
-            int s = Store().GetInt(key + std::to_string(Store().GetInt("TruckID")));
-            return table[static_cast<size_t>(std::clamp(s, 0, static_cast<int>(table.size()) - 1))];
-        };
-        c->enginePower = step(enginePower, "Engine", c->enginePower);
-        c->maxSpeed = step(maxSpeed, "Speed", c->maxSpeed);
-        c->brakePower = step(brakeUpgrade, "Brake", c->brakePower);
+        c->enginePower = StoredStep(enginePower, "Engine", c->enginePower);
+        c->maxSpeed = StoredStep(maxSpeed, "Speed", c->maxSpeed);
+        c->brakePower = StoredStep(brakeUpgrade, "Brake", c->brakePower);
     } else {
         Log::Warning("UpgradeLoader on \"" + Object().Name() + "\" found no VehicleController2017.");
     }
     Store().Flush();
+}
+
+float UpgradeLoader::StoredStep(const std::vector<float>& table, const char* key, float current) {
+    if (table.empty()) return current;
+    // A stored step past the end of its table (or below 0) uses the nearest step there is.
+    int s = Store().GetInt(key + std::to_string(Store().GetInt("TruckID")));
+    return table[static_cast<size_t>(std::clamp(s, 0, static_cast<int>(table.size()) - 1))];
 }
 
 void UpgradeLoader::Register() {

@@ -26,6 +26,12 @@ public:
     Ref<SceneObject> mainMenu;
     Ref<SceneObject> customizeMenu;
     Ref<SceneObject> selectButtons;
+    // What the chooser says about the shown tractor: its name (entry n for vehicle n), its stats
+    // as the upgrade loader will set them, and whether the browse arrows have reached an end.
+    std::vector<std::string> vehicleNames;
+    Ref<Text> nameText;
+    Ref<Text> statsText;
+    Ref<Text> endText;
 
     void OnStart() override;
     void NextCar();
@@ -43,6 +49,7 @@ private:
     void Show();
     void Browse(int step);
     void UpdateButtons();
+    void UpdateLabels(SceneObject* shown);
     void HideForCustomize(SceneObject* panel);
     Routine LoadAfterAd();
 
@@ -66,6 +73,9 @@ public:
     std::vector<float> brakeUpgrade{3000.0f};
 
     void OnStart() override;
+    // The entry of `table` at the step stored under `key` + "TruckID" (nearest step when out of
+    // range); `current` for an empty table.
+    static float StoredStep(const std::vector<float>& table, const char* key, float current);
     static void Register();
 
 private:
