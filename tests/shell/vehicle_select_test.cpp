@@ -230,3 +230,36 @@ TEST_F(VehicleSelectTest, LevelTypeKeepsTheLastChoice) {
 
 }  // namespace
 }  // namespace furrow::test
+
+namespace furrow::test {
+namespace {
+
+// The garage's chooser names the tractor on display, gives the stats its upgrade loader will set
+// in the level (the stored steps, limited to their tables), and says when the list ends.
+TEST_F(ShellTest, ChooserNamesEachTractorWithItsStatsAndTheListEnds) {
+    Start("Garage");
+    E().Store().SetInt("Engine4", 1);
+    E().Store().SetInt("Speed4", 9);  // past its table: the last step
+    Frames(1);
+    auto* chooser = At("Chooser")->GetComponent<VehicleSelect>();
+    auto text = [&](const char* row) { return At(std::string("Canvas/CarSelect/") + row)->GetComponent<Text>()->text; };
+    struct Case {
+        int id;
+        const char *name, *stats, *end;
+    } cases[] = {
+        {0, "Meadow 52", "Power 5200 N\u00b7m    Top speed 38 km/h    Brakes 4500 N\u00b7m", "First tractor"},
+        {2, "Hauler 100", "Power 10000 N\u00b7m    Top speed 46 km/h    Brakes 8000 N\u00b7m", ""},
+        {4, "Titan 135", "Power 15525 N\u00b7m    Top speed 58 km/h    Brakes 10000 N\u00b7m", "Last tractor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (chooser->ID < c.id) chooser->NextCar();
+        Frames(1);
+        EXPECT_EQ(text("Name"), c.name);
+        EXPECT_EQ(text("Stats"), c.stats);
+        EXPECT_EQ(text("End"), c.end);
+    }
+}
+
+}  // namespace
+}  // namespace furrow::test

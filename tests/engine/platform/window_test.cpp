@@ -160,6 +160,15 @@ TEST_F(OffscreenWindow, PlatformFeedsTheEngineAndFollowsItsResolution) {
     EXPECT_FALSE(platform.GetWindow().IsFullScreen());
     EXPECT_EQ(engine.ScreenWidth(), 160);  // the game's resolution survives the toggle
 
+    // The game asks for full screen (the settings' switch) and back: the window follows.
+    engine.SetResolution(160, 90, true);
+    platform.BeginFrame();
+    EXPECT_TRUE(platform.GetWindow().IsFullScreen());
+    engine.SetResolution(160, 90, false);
+    platform.BeginFrame();
+    EXPECT_FALSE(platform.GetWindow().IsFullScreen());
+    EXPECT_FALSE(engine.FullScreen());
+
     Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     platform.BeginFrame();
     EXPECT_FALSE(platform.HasFocus());
