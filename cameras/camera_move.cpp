@@ -5,9 +5,22 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "engine/physics/rigid_body.h"
+#include "core/ui.h"
 #include "engine/render/camera.h"
 
 namespace furrow {
+
+namespace {
+// A press on a button, slider, toggle or dropdown works that control; it does not turn the view.
+bool OnControl(Vec2 screenPoint) {
+    for (SceneObject* o = ui::HitTest(Engine::Current(), screenPoint); o;) {
+        if (o->GetComponent<Selectable>()) return true;
+        Transform* parent = o->GetTransform().Parent();
+        o = parent ? &parent->Object() : nullptr;
+    }
+    return false;
+}
+}  // namespace
 
 void CameraMove::OnStart() {
     Vec3 e = GetTransform().EulerAngles();
@@ -57,14 +70,16 @@ void CameraMove::OnFrame() {
     int count = Input::TouchCount();
     if (count == 1) {
         Touch t = Input::GetTouch(0);
-        if (t.phase == TouchPhase::Moved) {
+        if (t.phase == TouchPhase::Began) touchOnControl_ = OnControl(t.position);
+        if (t.phase == TouchPhase::Moved && !touchOnControl_) {
             x += t.deltaPosition.x * xSpeed * 0.02f;
             y -= t.deltaPosition.y * ySpeed * 0.02f;
         }
     }
     Pinch();
     // The pointer axes turn the view under two fingers, and under a held mouse button on a desktop.
-    if (count == 2 || (count == 0 && Input::GetKey(Key::Mouse0))) {
+    if (Input::GetKeyDown(Key::Mouse0)) mouseOnControl_ = OnControl(Input::PointerPosition());
+    if (count == 2 || (count == 0 && Input::GetKey(Key::Mouse0) && !mouseOnControl_)) {
         x += Input::GetAxis("Mouse X") * xSpeed * 0.02f;
         y -= Input::GetAxis("Mouse Y") * ySpeed * 0.02f;
     }

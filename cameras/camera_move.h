@@ -41,6 +41,9 @@ private:
     // A pinch is under way: the first frame of a new gesture only takes the finger distance, so
     // the previous gesture's last distance never decides this one's first step.
     bool pinching_ = false;
+    // The drag began on a UI control, which it works instead of turning the view.
+    bool touchOnControl_ = false;
+    bool mouseOnControl_ = false;
 };
 
 class DragCamera : public Script {

@@ -61,12 +61,22 @@ void Settings::SetQualityLevel() {
 void Settings::SetResolution() { StartRoutine(ApplyResolution()); }
 
 Routine Settings::ApplyResolution() {
+    resolutionPending_ = true;
     co_await EndOfFrame();
+    ApplyChosenResolution();
+}
+
+void Settings::ApplyChosenResolution() {
+    resolutionPending_ = false;
     Dropdown* d = resolutionQuality.Get();
-    if (!d) co_return;
+    if (!d) return;
     Store().SetInt("ResQuality", d->value);
     ApplyStoredResolution();
     Store().Flush();
+}
+
+void Settings::OnDisable() {
+    if (resolutionPending_) ApplyChosenResolution();
 }
 
 void Settings::Register() {

@@ -42,12 +42,17 @@ public:
 
     // Runs each time the panel is shown, not only the first: the stored choice is re-applied.
     void OnEnable() override;
+    // A resolution chosen in the panel's last frame (Back pressed at once, or a scene change) is
+    // still applied: switching the panel off ends the routine that would have.
+    void OnDisable() override;
     void SetQualityLevel();
     void SetResolution();
     static void Register();
 
 private:
     Routine ApplyResolution();
+    void ApplyChosenResolution();
+    bool resolutionPending_ = false;
 };
 
 class camerafar : public Script {

@@ -66,6 +66,41 @@ TEST_F(FreeCameraTest, OneFingerDragTurnsAndThePitchStaysWithinItsLimits) {
     }
 }
 
+// A drag that starts on a control works the control (a settings slider over the garage) and
+// leaves the view; off the controls a held mouse button turns it like a finger.
+TEST_F(FreeCameraTest, DragsStartingOnAControlLeaveTheView) {
+    CameraMove* m = Orbit();
+    SceneObject* canvas = engine->CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    SceneObject* button = engine->CreateObject("Button", &canvas->GetTransform());
+    UIRect* r = button->AddComponent<UIRect>();
+    r->anchorMin = {0, 0};
+    r->anchorMax = {1, 1};
+    button->AddComponent<Image>();
+    button->AddComponent<Button>();
+    In().QueueTouch(0, TouchPhase::Began, {100, 100});
+    Frames(1);
+    In().QueueTouch(0, TouchPhase::Moved, {110, 100});
+    Frames(1);
+    In().QueueTouch(0, TouchPhase::Ended, {110, 100});
+    In().QueuePointerMove({100, 100});
+    Frames(1);
+    In().QueueKey(Key::Mouse0, true);
+    Frames(1);
+    In().QueuePointerMove({110, 100});
+    Frames(1);
+    EXPECT_NEAR(m->Heading(), -15, 1e-3);
+    In().QueueKey(Key::Mouse0, false);
+    Frames(1);
+
+    button->SetActive(false);
+    In().QueueKey(Key::Mouse0, true);
+    Frames(1);
+    In().QueuePointerMove({120, 100});  // 10 px: Mouse X 1.0
+    Frames(1);
+    EXPECT_NEAR(m->Heading(), -15 + 1.0f * 175 * 0.02f, 1e-3);
+}
+
 TEST_F(FreeCameraTest, WheelZoomIsProportionalAndLimited) {
     CameraMove* m = Orbit(30, 1.0f);
     In().QueueScroll(1);  // one notch: +0.1 of the distance

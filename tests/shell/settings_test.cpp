@@ -103,6 +103,24 @@ TEST_F(SettingsTest, ResolutionStepsScaleTheNativeSizeAtTheEndOfTheFrame) {
     }
 }
 
+// Back pressed in the frame the resolution was chosen, or the panel's scene going away, still
+// keeps the choice.
+TEST_F(SettingsTest, AResolutionChosenAsThePanelClosesIsKept) {
+    Start("Garage", "none", 1080, 2340);
+    OpenSettings();
+    In<Dropdown>(std::string(kPanel) + "Resolution/Dropdown")->SetValue(1);
+    At("Canvas/SettingsPanel")->SetActive(false);
+    Frames(1);
+    EXPECT_EQ(E().Store().GetInt("ResQuality"), 1);
+    EXPECT_EQ(Screen::Width(), 540);
+    OpenSettings();
+    In<Dropdown>(std::string(kPanel) + "Resolution/Dropdown")->SetValue(0);
+    E().LoadScene("Garage");
+    Frames(2);
+    EXPECT_EQ(E().Store().GetInt("ResQuality"), 0);
+    EXPECT_EQ(Screen::Width(), 324);
+}
+
 TEST_F(SettingsTest, OpeningThePanelReappliesTheStoredChoicesEveryTime) {
     Start("Garage", "none", 1080, 2340);
     E().Store().SetInt("Quality", 4);
