@@ -24,7 +24,8 @@ void Statistics::LoadState() {
     Show(TotalCollisions, Count("TotalCollisions"));
     Show(TotalScores, Count("Coins") + " $");
     int xp = std::max(0, Store().GetInt("LevelXP"));
-    if (Slider* s = levelXP.Get()) s->SetValueWithoutNotify(std::clamp(static_cast<float>(xp), 0.0f, s->maxValue));
+    // The slider holds it within its own range: a full bar past its maximum.
+    if (Slider* s = levelXP.Get()) s->SetValueWithoutNotify(static_cast<float>(xp));
     // The bar fills up at its maximum; the label keeps counting, so experience past it still shows.
     Show(levelXpTXT, std::to_string(xp));
     Store().Flush();
