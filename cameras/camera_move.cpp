@@ -77,11 +77,17 @@ void CameraMove::OnFrame() {
         }
     }
     Pinch();
-    // The pointer axes turn the view under two fingers, and under a held mouse button on a desktop.
-    if (Input::GetKeyDown(Key::Mouse0)) mouseOnControl_ = OnControl(Input::PointerPosition());
-    if (count == 2 || (count == 0 && Input::GetKey(Key::Mouse0) && !mouseOnControl_)) {
+    // The pointer axes turn the view under two fingers.
+    if (count == 2) {
         x += Input::GetAxis("Mouse X") * xSpeed * 0.02f;
         y -= Input::GetAxis("Mouse Y") * ySpeed * 0.02f;
+    }
+    // On a desktop a held mouse button drags like one finger: the axes are a tenth of the pixels
+    // moved, so they are scaled back to pixels.
+    if (Input::GetKeyDown(Key::Mouse0)) mouseOnControl_ = OnControl(Input::PointerPosition());
+    if (count == 0 && Input::GetKey(Key::Mouse0) && !mouseOnControl_) {
+        x += Input::GetAxis("Mouse X") * 10 * xSpeed * 0.02f;
+        y -= Input::GetAxis("Mouse Y") * 10 * ySpeed * 0.02f;
     }
     if (y < -360) y += 360;
     if (y > 360) y -= 360;

@@ -96,9 +96,9 @@ TEST_F(FreeCameraTest, DragsStartingOnAControlLeaveTheView) {
     button->SetActive(false);
     In().QueueKey(Key::Mouse0, true);
     Frames(1);
-    In().QueuePointerMove({120, 100});  // 10 px: Mouse X 1.0
+    In().QueuePointerMove({120, 100});  // 10 px, as far as a finger's 10 px
     Frames(1);
-    EXPECT_NEAR(m->Heading(), -15 + 1.0f * 175 * 0.02f, 1e-3);
+    EXPECT_NEAR(m->Heading(), -15 + 35, 1e-3);
 }
 
 TEST_F(FreeCameraTest, WheelZoomIsProportionalAndLimited) {
