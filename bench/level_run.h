@@ -5,6 +5,7 @@
 #include "app/game.h"
 #include "core/engine.h"
 #include "core/log.h"
+#include "engine/render/quality_settings.h"
 
 namespace furrow::bench {
 
@@ -21,6 +22,8 @@ struct LevelRun {
         e.Store().SetInt("TruckLevelID", level);
         e.Store().SetInt("LevelType", type);
         e.Store().SetInt("TruckLevelNum", 5);
+        // The level applies the stored quality as it starts: the one under measurement.
+        e.Store().SetInt("Quality", QualitySettings::GetQualityLevel());
         game->Start("MainLevel");
     }
     ~LevelRun() {
