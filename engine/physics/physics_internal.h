@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -177,7 +178,8 @@ struct WorldImpl {
     std::vector<PairEntry> entries;
     std::vector<PhysicsEvent> events;
 
-    // ---- registration (components call these from OnEnable / OnDisable)
+    // ---- life and registration (physics_world.cpp; components call these from OnEnable /
+    // OnDisable)
     void AddBody(RigidBody& body);
     void RemoveBody(RigidBody& body);
     void AddCollider(Collider& collider);
@@ -188,31 +190,36 @@ struct WorldImpl {
     void RemoveJoint(HitchJoint& joint);
     void DetachAll();
 
-    // ---- sync
-    void Flush();
+    // One fixed step: sync in, simulate, sync out, events (physics_world.cpp).
     void Step(float dt);
+
+    // ---- body sync (physics_sync.cpp)
+    void Flush();
     void PullBodies();
     void PushBodies();
     void RestoreDisplayed();
     void ApplyBodyParams(BodyRec& b, bool force);
     void SetKinematic(BodyRec& b, bool kinematic);
+    void UpdateBodyTriggers();  // body triggers follow their body (each substep)
+    void RebuildBody(BodyRec& b);
+    void RemoveBodyFromWorld(BodyRec& b);
+    btTransform BodyPoseFromObject(BodyRec& b) const;
+    int BodyGroup(const BodyRec& b) const;
+    int BodyMask(const BodyRec& b) const;
 
-    // ---- shapes and placement
+    // ---- shapes and placement (physics_shapes.cpp)
     BodyRec* FindOwner(Component& c) const;
     bool BuildShape(ColliderRec& c);
     void ComputeSignature(ColliderRec& c, std::array<float, 12>& out) const;
     btTransform ColliderPlacement(ColliderRec& c) const;  // shape frame in body object frame / world
     void Place(ColliderRec& c);
     void Unplace(ColliderRec& c);
-    void RebuildBody(BodyRec& b);
-    void RemoveBodyFromWorld(BodyRec& b);
+
+    // ---- joints (joint.cpp)
     void BuildJoint(JointRec& j);
     void RemoveJointConstraint(JointRec& j);
-    btTransform BodyPoseFromObject(BodyRec& b) const;
-    int BodyGroup(const BodyRec& b) const;
-    int BodyMask(const BodyRec& b) const;
 
-    // ---- events
+    // ---- pair diff and events (physics_events.cpp)
     ColliderRec* ResolveCollider(const btCollisionObject* co, int childIndex) const;
     void CollectPairs();
     void Dispatch();
@@ -220,9 +227,8 @@ struct WorldImpl {
     // ---- wheels (wheel_collider.cpp)
     void SolveWheels(float h);
     void SolveBodyWheels(BodyRec& b, float h);
-    void UpdateBodyTriggers();
 
-    // ---- queries
+    // ---- queries (physics_queries.cpp)
     struct RayResult {
         bool hit = false;
         float fraction = 1;
@@ -237,5 +243,13 @@ struct WorldImpl {
 
 // The world a component should talk to (nullptr when none).
 WorldImpl* CurrentImpl();
+
+// "Type on "path"", the start of every data-error message about a component.
+std::string Describe(const Component& c);
+
+template <class V>
+void EraseValue(std::vector<V>& list, const V& value) {
+    list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
 
 }  // namespace furrow::physics_detail
