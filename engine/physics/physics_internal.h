@@ -1,5 +1,6 @@
-// Internal to engine/physics: the Bullet-side records behind the components. Never included by
-// anything outside this folder (Bullet is a private dependency).
+// Internal to engine/physics: the Bullet-side records behind the components and the world's
+// implementation (WorldImpl::Of). Never included by anything outside this folder: Bullet is a
+// private dependency of the physics target, so nothing else can even compile it.
 #pragma once
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -144,6 +145,7 @@ struct PhysicsEvent {
 struct WorldImpl {
     explicit WorldImpl(PhysicsWorld& owner);
     ~WorldImpl();
+    static WorldImpl& Of(PhysicsWorld& world) { return *world.impl_; }
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;

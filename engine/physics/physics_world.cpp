@@ -24,7 +24,7 @@ void PreTick(btDynamicsWorld* world, btScalar h) {
 
 }  // namespace
 
-WorldImpl* CurrentImpl() { return currentWorld ? &currentWorld->Internal() : nullptr; }
+WorldImpl* CurrentImpl() { return currentWorld ? &WorldImpl::Of(*currentWorld) : nullptr; }
 
 std::string Describe(const Component& c) {
     return c.TypeName() + " on \"" + c.Object().Path() + "\"";

@@ -70,9 +70,8 @@ public:
     double SimulatedTime() const;
     int StepCount() const;
 
-    physics_detail::WorldImpl& Internal() { return *impl_; }
-
 private:
+    friend struct physics_detail::WorldImpl;  // reaches impl_ (physics_internal.h)
     std::unique_ptr<physics_detail::WorldImpl> impl_;
 };
 
