@@ -167,9 +167,10 @@ void WorldImpl::Dispatch() {
             Collider* s = live(self);
             Collider* o = live(other);
             if (!s || !o) return nullptr;
+            RigidBody* rb = otherBody.Get();
             col.collider = o;
-            col.rigidbody = otherBody.Get();
-            col.object = col.rigidbody ? &col.rigidbody->Object() : &o->Object();
+            col.rigidbody = rb;
+            col.object = rb ? &rb->Object() : &o->Object();
             return s;
         };
         Collider* s = fill();

@@ -124,10 +124,11 @@ bool WorldImpl::Raycast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t mask, bool
     hit.point = FromBt(r.point);
     hit.normal = FromBt(r.normal);
     hit.distance = static_cast<float>(Span(from, a) + r.fraction * Span(a, b));
-    hit.collider = r.collider->collider.Get();
-    hit.body = r.collider->body ? r.collider->body->body.Get() : nullptr;
-    hit.object = hit.collider ? &hit.collider->Object() : nullptr;
-    return hit.collider != nullptr;
+    Collider* collider = r.collider->collider.Get();
+    hit.collider = collider;
+    hit.body = r.collider->body ? r.collider->body->body : Ref<RigidBody>();
+    hit.object = collider ? &collider->Object() : nullptr;
+    return collider != nullptr;
 }
 
 }  // namespace physics_detail
