@@ -34,12 +34,17 @@ void HitchJoint::Break() {
     if (Engine::HasCurrent()) Engine::Current().Destroy(this);
 }
 
-bool HitchJoint::IsActive() const { return rec_ && rec_->constraint; }
+bool HitchJoint::IsActive() const {
+    return rec_ && rec_->constraint;
+}
 
-Vec3 HitchJoint::WorldAnchor() const { return GetTransform().TransformPoint(anchor); }
+Vec3 HitchJoint::WorldAnchor() const {
+    return GetTransform().TransformPoint(anchor);
+}
 
 Vec3 HitchJoint::ConnectedWorldAnchor() const {
-    if (RigidBody* b = connectedBody.Get()) return b->GetTransform().TransformPoint(connectedAnchor);
+    if (RigidBody* b = connectedBody.Get())
+        return b->GetTransform().TransformPoint(connectedAnchor);
     return connectedAnchor;
 }
 
@@ -100,7 +105,8 @@ void WorldImpl::BuildJoint(JointRec& j) {
     }
     c->setLinearLowerLimit(btVector3(0, 0, 0));
     c->setLinearUpperLimit(btVector3(0, 0, 0));
-    float pitch = limit(h.pitchLimit, "pitchLimit"), yaw = limit(h.yawLimit, "yawLimit"), roll = limit(h.rollLimit, "rollLimit");
+    float pitch = limit(h.pitchLimit, "pitchLimit"), yaw = limit(h.yawLimit, "yawLimit"),
+          roll = limit(h.rollLimit, "rollLimit");
     c->setAngularLowerLimit(btVector3(-pitch, -yaw, -roll));
     c->setAngularUpperLimit(btVector3(pitch, yaw, roll));
     c->setOverrideNumSolverIterations(std::max(1, static_cast<int>(h.solverIterations)));

@@ -18,7 +18,8 @@ ColliderRec* WorldImpl::ResolveCollider(const btCollisionObject* co, int childIn
     if (co->getUserIndex() == kUserCollider) return static_cast<ColliderRec*>(co->getUserPointer());
     if (co->getUserIndex() != kUserBody) return nullptr;
     auto* b = static_cast<BodyRec*>(co->getUserPointer());
-    if (childIndex >= 0 && childIndex < static_cast<int>(b->children.size())) return b->children[childIndex];
+    if (childIndex >= 0 && childIndex < static_cast<int>(b->children.size()))
+        return b->children[childIndex];
     return b->children.size() == 1 ? b->children[0] : nullptr;
 }
 
@@ -37,12 +38,19 @@ void WorldImpl::CollectPairs() {
             if (c0->trigger || c1->trigger) {
                 if (!c0->body && !c1->body) continue;
             } else {
-                bool dyn0 = c0->body && !c0->body->kinematic, dyn1 = c1->body && !c1->body->kinematic;
+                bool dyn0 = c0->body && !c0->body->kinematic,
+                     dyn1 = c1->body && !c1->body->kinematic;
                 if (!dyn0 && !dyn1) continue;
             }
             uint64_t id0 = c0->collider.RawId(), id1 = c1->collider.RawId();
             bool swapped = id1 < id0;
-            PairEntry e{swapped ? id1 : id0, swapped ? id0 : id1, swapped ? c1 : c0, swapped ? c0 : c1, i, p, swapped,
+            PairEntry e{swapped ? id1 : id0,
+                        swapped ? id0 : id1,
+                        swapped ? c1 : c0,
+                        swapped ? c0 : c1,
+                        i,
+                        p,
+                        swapped,
                         pt.getDistance() <= kTouchDistance};
             entries.push_back(e);
         }
@@ -60,7 +68,8 @@ void WorldImpl::CollectPairs() {
     for (size_t i = 0; i < entries.size();) {
         size_t end = i;
         bool touching = false;
-        while (end < entries.size() && entries[end].key0 == entries[i].key0 && entries[end].key1 == entries[i].key1) {
+        while (end < entries.size() && entries[end].key0 == entries[i].key0 &&
+               entries[end].key1 == entries[i].key1) {
             touching |= entries[end].touching;
             ++end;
         }
@@ -87,8 +96,10 @@ void WorldImpl::CollectPairs() {
                     for (size_t k = i; k < end; ++k) {
                         const PairEntry& pe = entries[k];
                         const btManifoldPoint& pt =
-                            dispatcher.getManifoldByIndexInternal(pe.manifold)->getContactPoint(pe.point);
-                        btVector3 mid = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+                            dispatcher.getManifoldByIndexInternal(pe.manifold)
+                                ->getContactPoint(pe.point);
+                        btVector3 mid =
+                            (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
                         // Bullet's normal points from body1 to body0; ours from b to a.
                         btVector3 nrm = pe.swapped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
                         ev.contacts.push_back({FromBt(mid), FromBt(nrm), pt.getDistance()});
@@ -141,16 +152,20 @@ void WorldImpl::Dispatch() {
         if (!s || !o) return;
         SceneObject* objectRef = &s->Object();
         Ref<SceneObject> selfObject(objectRef);
-        if (enter) engine.DispatchTriggerEnter(*objectRef, *o);
-        else engine.DispatchTriggerExit(*objectRef, *o);
+        if (enter)
+            engine.DispatchTriggerEnter(*objectRef, *o);
+        else
+            engine.DispatchTriggerExit(*objectRef, *o);
         RigidBody* body = selfBody.Get();
         s = live(self);
         o = live(other);
         if (!s || !o || !body) return;
         SceneObject* bodyObject = &body->Object();
         if (bodyObject == selfObject.Get()) return;
-        if (enter) engine.DispatchTriggerEnter(*bodyObject, *o);
-        else engine.DispatchTriggerExit(*bodyObject, *o);
+        if (enter)
+            engine.DispatchTriggerEnter(*bodyObject, *o);
+        else
+            engine.DispatchTriggerExit(*bodyObject, *o);
     };
     auto sendCollision = [&](const PhysicsEvent& ev, bool sideA) {
         const Ref<Collider>& self = sideA ? ev.a : ev.b;

@@ -2,10 +2,10 @@
 // implementation (WorldImpl::Of). Never included by anything outside this folder: Bullet is a
 // private dependency of the physics target, so nothing else can even compile it.
 #pragma once
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <array>
@@ -24,11 +24,21 @@
 
 namespace furrow::physics_detail {
 
-inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline btTransform ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q.Normalized()), ToBt(p)); }
+inline btVector3 ToBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+inline btTransform ToBt(Vec3 p, Quat q) {
+    return btTransform(ToBt(q.Normalized()), ToBt(p));
+}
 
 // Broadphase groups: which kinds of collision objects ever meet.
 enum : int {
@@ -55,7 +65,8 @@ struct ColliderRec {
     std::shared_ptr<TerrainData> terrain;
     std::shared_ptr<Mesh> meshKeep;
     std::unique_ptr<btCollisionObject> object;  // static or trigger object
-    btTransform local = btTransform::getIdentity();  // in the body object's frame, or world when static
+    // In the body object's frame, or world when static.
+    btTransform local = btTransform::getIdentity();
     uint32_t transformVersion = 0;
     uint32_t terrainHeights = 0;
     std::array<float, 12> signature{};
@@ -138,7 +149,7 @@ struct PhysicsEvent {
     enum Kind { TriggerEnter, TriggerExit, CollisionBegin } kind;
     Ref<Collider> a, b;
     Ref<RigidBody> bodyA, bodyB;
-    Vec3 velA, velB;  // point velocities before the step (collisions)
+    Vec3 velA, velB;                     // point velocities before the step (collisions)
     std::vector<ContactPoint> contacts;  // normals from b towards a
 };
 
@@ -213,7 +224,8 @@ struct WorldImpl {
     BodyRec* FindOwner(Component& c) const;
     bool BuildShape(ColliderRec& c);
     void ComputeSignature(ColliderRec& c, std::array<float, 12>& out) const;
-    btTransform ColliderPlacement(ColliderRec& c) const;  // shape frame in body object frame / world
+    // The shape's frame in the body object's frame, or in the world when static.
+    btTransform ColliderPlacement(ColliderRec& c) const;
     void Place(ColliderRec& c);
     void Unplace(ColliderRec& c);
 

@@ -41,11 +41,13 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         if (!RayResultCallback::needsCollision(proxy)) return false;
         auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (co == ignore) return false;
-        if (co->getUserIndex() == kUserCollider) return Accept(static_cast<const ColliderRec*>(co->getUserPointer()));
+        if (co->getUserIndex() == kUserCollider)
+            return Accept(static_cast<const ColliderRec*>(co->getUserPointer()));
         return co->getUserIndex() == kUserBody;
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderRec* c = impl.ResolveCollider(r.m_collisionObject, child);
         if (!Accept(c)) return m_closestHitFraction;
@@ -54,7 +56,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         result.hit = true;
         result.fraction = r.m_hitFraction;
         result.normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+                                           : r.m_collisionObject->getWorldTransform().getBasis() *
+                                                 r.m_hitNormalLocal;
         result.object = r.m_collisionObject;
         result.collider = c;
         return r.m_hitFraction;
@@ -62,8 +65,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 };
 }  // namespace
 
-WorldImpl::RayResult WorldImpl::CastRay(const btVector3& from, const btVector3& to, uint32_t mask, bool hitTriggers,
-                                        const btCollisionObject* ignore) {
+WorldImpl::RayResult WorldImpl::CastRay(const btVector3& from, const btVector3& to, uint32_t mask,
+                                        bool hitTriggers, const btCollisionObject* ignore) {
     RayCallback cb(*this, mask, hitTriggers, ignore);
     world.rayTest(from, to, cb);
     if (cb.result.hit) {
@@ -107,7 +110,8 @@ bool ClipSegment(Vec3 from, Vec3 to, const btVector3& lo, const btVector3& hi, V
 
 // Length in doubles: its square overflows a float for far ends.
 double Span(Vec3 p, Vec3 q) {
-    double x = static_cast<double>(q.x) - p.x, y = static_cast<double>(q.y) - p.y, z = static_cast<double>(q.z) - p.z;
+    double x = static_cast<double>(q.x) - p.x, y = static_cast<double>(q.y) - p.y,
+           z = static_cast<double>(q.z) - p.z;
     return std::sqrt(x * x + y * y + z * z);
 }
 }  // namespace
@@ -135,8 +139,8 @@ bool WorldImpl::Raycast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t mask, bool
 
 using namespace physics_detail;
 
-bool PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit& hit, uint32_t layerMask,
-                           bool hitTriggers) {
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit& hit,
+                           uint32_t layerMask, bool hitTriggers) {
     // Scaled first: the squared length of a very long direction overflows.
     const float largest = std::max({std::fabs(dir.x), std::fabs(dir.y), std::fabs(dir.z)});
     Vec3 d = std::isfinite(largest) && largest > 0 ? (dir / largest).Normalized() : Vec3();
@@ -145,11 +149,13 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit&
     // worked out in doubles and kept within the float range.
     const double length = std::isfinite(maxDistance) ? maxDistance : 1e39;
     Vec3 end;
-    for (int i = 0; i < 3; ++i) end[i] = static_cast<float>(std::clamp(origin[i] + d[i] * length, -1e38, 1e38));
+    for (int i = 0; i < 3; ++i)
+        end[i] = static_cast<float>(std::clamp(origin[i] + d[i] * length, -1e38, 1e38));
     return impl_->Raycast(origin, end, hit, layerMask, hitTriggers);
 }
 
-bool PhysicsWorld::Linecast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t layerMask, bool hitTriggers) {
+bool PhysicsWorld::Linecast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t layerMask,
+                            bool hitTriggers) {
     if (!IsFinite(from) || !IsFinite(to) || from == to) return false;
     return impl_->Raycast(from, to, hit, layerMask, hitTriggers);
 }

@@ -12,8 +12,8 @@ namespace {
 
 float Positive(float v, float fallback, const Component& c, const char* field) {
     if (std::isfinite(v) && v > 0) return v;
-    Log::Warning(Describe(c) + ": " + field + " must be positive, got " + std::to_string(v) + "; using " +
-                 std::to_string(fallback) + ".");
+    Log::Warning(Describe(c) + ": " + field + " must be positive, got " + std::to_string(v) +
+                 "; using " + std::to_string(fallback) + ".");
     return fallback;
 }
 
@@ -103,7 +103,9 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
                     bad = true;
                 }
             }
-            if (bad) Log::Warning(Describe(col) + ": size must be positive on every axis; clamped to 1 mm.");
+            if (bad)
+                Log::Warning(Describe(col) +
+                             ": size must be positive on every axis; clamped to 1 mm.");
             auto box = std::make_unique<btBoxShape>(ToBt(half));
             // The margin lies inside the box (its outer size stays); thin boxes need a thin one.
             float minHalf = std::min(half.x, std::min(half.y, half.z));
@@ -121,16 +123,22 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
             auto& b = static_cast<CapsuleCollider&>(col);
             int dir = b.direction;
             if (dir < 0 || dir > 2) {
-                Log::Warning(Describe(col) + ": direction must be 0, 1 or 2, got " + std::to_string(dir) + "; using 1.");
+                Log::Warning(Describe(col) + ": direction must be 0, 1 or 2, got " +
+                             std::to_string(dir) + "; using 1.");
                 dir = 1;
             }
-            float across = dir == 0 ? std::max(s.y, s.z) : dir == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            float across = dir == 0   ? std::max(s.y, s.z)
+                           : dir == 1 ? std::max(s.x, s.z)
+                                      : std::max(s.x, s.y);
             float r = std::max(Positive(b.radius, 0.001f, col, "radius") * across, 1e-4f);
             float h = Positive(b.height, 2 * b.radius, col, "height") * s[dir];
             float cyl = std::max(0.f, h - 2 * r);
-            if (dir == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
-            else if (dir == 1) c.shape = std::make_unique<btCapsuleShape>(r, cyl);
-            else c.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+            if (dir == 0)
+                c.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+            else if (dir == 1)
+                c.shape = std::make_unique<btCapsuleShape>(r, cyl);
+            else
+                c.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
             break;
         }
         case ColliderShape::Mesh: {
@@ -143,7 +151,8 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
             c.meshKeep = mesh;
             bool hull = m.convex || c.body;
             if (!m.convex && c.body)
-                Log::Warning(Describe(col) + ": a non-convex mesh on a moving body is used as its convex hull.");
+                Log::Warning(Describe(col) +
+                             ": a non-convex mesh on a moving body is used as its convex hull.");
             if (hull) {
                 auto shape = std::make_unique<btConvexHullShape>();
                 for (Vec3 p : mesh->positions) {
@@ -166,7 +175,8 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
                 }
                 for (size_t i = 0; i < nt * 3; ++i) {
                     if (mesh->indices[i] >= nv) {
-                        Log::Warning(Describe(col) + ": mesh index out of range; the triangle is dropped.");
+                        Log::Warning(Describe(col) +
+                                     ": mesh index out of range; the triangle is dropped.");
                         c.indices.resize(c.indices.size() - c.indices.size() % 3);
                         i = (i / 3) * 3 + 2;
                         continue;
@@ -175,12 +185,14 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
                 }
                 c.indices.resize(c.indices.size() - c.indices.size() % 3);
                 if (c.indices.empty()) {
-                    Log::Warning(Describe(col) + ": mesh has no triangles; it is left out of the world.");
+                    Log::Warning(Describe(col) +
+                                 ": mesh has no triangles; it is left out of the world.");
                     return false;
                 }
                 c.meshArray = std::make_unique<btTriangleIndexVertexArray>(
-                    static_cast<int>(c.indices.size() / 3), c.indices.data(), 3 * static_cast<int>(sizeof(int)),
-                    static_cast<int>(nv), c.vertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+                    static_cast<int>(c.indices.size() / 3), c.indices.data(),
+                    3 * static_cast<int>(sizeof(int)), static_cast<int>(nv), c.vertices.data(),
+                    3 * static_cast<int>(sizeof(btScalar)));
                 c.shape = std::make_unique<btBvhTriangleMeshShape>(c.meshArray.get(), true);
             }
             break;
@@ -188,19 +200,23 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
         case ColliderShape::Terrain: {
             auto* terrain = col.Object().GetComponent<Terrain>();
             if (!terrain) {
-                Log::Warning(Describe(col) + " needs a Terrain on the same object; it is left out of the world.");
+                Log::Warning(Describe(col) +
+                             " needs a Terrain on the same object; it is left out of the world.");
                 return false;
             }
             if (c.body) {
-                Log::Warning(Describe(col) + ": terrain colliders are static only; it is left out of the world.");
+                Log::Warning(Describe(col) +
+                             ": terrain colliders are static only; it is left out of the world.");
                 return false;
             }
             c.terrain = terrain->SharedData();
             TerrainData& d = *c.terrain;
             int res = d.HeightmapResolution();
             Vec3 size = d.Size();
-            auto shape = std::make_unique<btHeightfieldTerrainShape>(res, res, d.Heights().data(), 0.f, 1.f, 1, false);
-            shape->setLocalScaling(btVector3(size.x / static_cast<float>(res - 1), size.y, size.z / static_cast<float>(res - 1)));
+            auto shape = std::make_unique<btHeightfieldTerrainShape>(res, res, d.Heights().data(),
+                                                                     0.f, 1.f, 1, false);
+            shape->setLocalScaling(btVector3(size.x / static_cast<float>(res - 1), size.y,
+                                             size.z / static_cast<float>(res - 1)));
             c.terrainHeights = d.HeightsVersion();
             c.shape = std::move(shape);
             break;
@@ -216,10 +232,17 @@ btTransform WorldImpl::ColliderPlacement(ColliderRec& c) const {
     Quat rot = t.Rotation();
     Vec3 offset;
     switch (col.ShapeKind()) {
-        case ColliderShape::Box: offset = static_cast<BoxCollider&>(col).center; break;
-        case ColliderShape::Sphere: offset = static_cast<SphereCollider&>(col).center; break;
-        case ColliderShape::Capsule: offset = static_cast<CapsuleCollider&>(col).center; break;
-        default: break;
+        case ColliderShape::Box:
+            offset = static_cast<BoxCollider&>(col).center;
+            break;
+        case ColliderShape::Sphere:
+            offset = static_cast<SphereCollider&>(col).center;
+            break;
+        case ColliderShape::Capsule:
+            offset = static_cast<CapsuleCollider&>(col).center;
+            break;
+        default:
+            break;
     }
     if (col.ShapeKind() == ColliderShape::Terrain) {
         // The height field is centred on its bounds; the terrain's origin is its corner.
@@ -263,12 +286,14 @@ void WorldImpl::Place(ColliderRec& c) {
         c.object->setCollisionShape(c.shape.get());
         c.object->setUserPointer(&c);
         c.object->setUserIndex(kUserCollider);
-        c.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        c.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
         c.object->setActivationState(DISABLE_DEACTIVATION);
         const Transform& bt = c.body->raw->Object().GetTransform();
         c.object->setWorldTransform(ToBt(bt.Position(), bt.Rotation()) * c.local);
-        world.addCollisionObject(c.object.get(), kGroupBodyTrigger,
-                                 kGroupBody | kGroupStatic | kGroupStaticTrigger | kGroupBodyTrigger);
+        world.addCollisionObject(
+            c.object.get(), kGroupBodyTrigger,
+            kGroupBody | kGroupStatic | kGroupStaticTrigger | kGroupBodyTrigger);
         c.body->triggers.push_back(&c);
         c.body->shapeDirty = true;  // to exclude its own body
     } else {

@@ -15,7 +15,9 @@ btTransform WorldImpl::BodyPoseFromObject(BodyRec& b) const {
     return t;
 }
 
-int WorldImpl::BodyGroup(const BodyRec&) const { return kGroupBody; }
+int WorldImpl::BodyGroup(const BodyRec&) const {
+    return kGroupBody;
+}
 int WorldImpl::BodyMask(const BodyRec& b) const {
     // Kinematic bodies meet no static geometry except triggers.
     return b.kinematic ? (kGroupBody | kGroupBodyTrigger | kGroupStaticTrigger) : -1;
@@ -45,7 +47,8 @@ void WorldImpl::RebuildBody(BodyRec& b) {
         t.setOrigin(t.getOrigin() - b.com);
         compound->addChildShape(t, ch->shape.get());
     }
-    btCollisionShape* shape = b.children.empty() ? static_cast<btCollisionShape*>(&b.empty) : compound.get();
+    btCollisionShape* shape =
+        b.children.empty() ? static_cast<btCollisionShape*>(&b.empty) : compound.get();
     if (!b.rb) {
         Transform& t = r.Object().GetTransform();
         b.lastPos = b.prevPos = t.Position();
@@ -90,7 +93,8 @@ void WorldImpl::ApplyBodyParams(BodyRec& b, bool force) {
         b.mass = r.mass;
         float m = r.mass;
         if (!(std::isfinite(m) && m > 0)) {
-            Log::Warning(Describe(r) + ": mass must be positive, got " + std::to_string(m) + "; using 1e-3.");
+            Log::Warning(Describe(r) + ": mass must be positive, got " + std::to_string(m) +
+                         "; using 1e-3.");
             m = 1e-3f;
         }
         if (b.kinematic) {
@@ -203,8 +207,8 @@ void WorldImpl::Flush() {
                     c.terrainHeights = c.terrain->HeightsVersion();
                     // Cached contacts stay put in the height field's frame and would hold bodies
                     // at the old heights: drop them, and wake what rests on the changed ground.
-                    broadphase.getOverlappingPairCache()->cleanProxyFromPairs(c.object->getBroadphaseHandle(),
-                                                                              &dispatcher);
+                    broadphase.getOverlappingPairCache()->cleanProxyFromPairs(
+                        c.object->getBroadphaseHandle(), &dispatcher);
                     btVector3 lo, hi;
                     c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), lo, hi);
                     for (auto& b : bodies) {
@@ -257,7 +261,8 @@ void WorldImpl::PullBodies() {
         Quat q = t.Rotation();
         if (p != b.lastPos || q != b.lastRot) {
             if (!IsFinite(p) || !IsFinite(q)) {
-                Log::Warning(Describe(r) + ": its object was moved to a non-finite pose; the move is ignored.");
+                Log::Warning(Describe(r) +
+                             ": its object was moved to a non-finite pose; the move is ignored.");
                 t.SetPositionAndRotation(b.lastPos, b.lastRot);
             } else {
                 b.lastPos = p;
@@ -302,7 +307,8 @@ void WorldImpl::PushBodies() {
         Vec3 p = FromBt(origin);
         Quat r = FromBt(q);
         if (!IsFinite(p) || !IsFinite(r)) {
-            Log::Error(Describe(*b.raw) + ": the simulation diverged; the body is put back at rest.");
+            Log::Error(Describe(*b.raw) +
+                       ": the simulation diverged; the body is put back at rest.");
             b.rb->setWorldTransform(BodyPoseFromObject(b));
             b.rb->setLinearVelocity(btVector3(0, 0, 0));
             b.rb->setAngularVelocity(btVector3(0, 0, 0));

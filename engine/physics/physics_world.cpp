@@ -24,7 +24,9 @@ void PreTick(btDynamicsWorld* world, btScalar h) {
 
 }  // namespace
 
-WorldImpl* CurrentImpl() { return currentWorld ? &WorldImpl::Of(*currentWorld) : nullptr; }
+WorldImpl* CurrentImpl() {
+    return currentWorld ? &WorldImpl::Of(*currentWorld) : nullptr;
+}
 
 std::string Describe(const Component& c) {
     return c.TypeName() + " on \"" + c.Object().Path() + "\"";
@@ -46,7 +48,9 @@ WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o) {
     world.setForceUpdateAllAabbs(false);
 }
 
-WorldImpl::~WorldImpl() { DetachAll(); }
+WorldImpl::~WorldImpl() {
+    DetachAll();
+}
 
 void WorldImpl::DetachAll() {
     for (auto& j : joints) {
@@ -213,23 +217,32 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>(*this)) {
         for (auto& c : o.Components()) {
             auto* s = dynamic_cast<Script*>(c.get());
             if (!s || !s->IsEnabled() || !s->HasCreated()) continue;
-            if (auto* b = dynamic_cast<RigidBody*>(s)) impl->AddBody(*b);
-            else if (auto* col = dynamic_cast<Collider*>(s)) impl->AddCollider(*col);
-            else if (auto* w = dynamic_cast<WheelCollider*>(s)) impl->AddWheel(*w);
-            else if (auto* j = dynamic_cast<HitchJoint*>(s)) impl->AddJoint(*j);
+            if (auto* b = dynamic_cast<RigidBody*>(s))
+                impl->AddBody(*b);
+            else if (auto* col = dynamic_cast<Collider*>(s))
+                impl->AddCollider(*col);
+            else if (auto* w = dynamic_cast<WheelCollider*>(s))
+                impl->AddWheel(*w);
+            else if (auto* j = dynamic_cast<HitchJoint*>(s))
+                impl->AddJoint(*j);
         }
     });
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    if (impl_->frameHook && Engine::HasCurrent()) Engine::Current().RemoveFrameBeginHook(impl_->frameHook);
+    if (impl_->frameHook && Engine::HasCurrent())
+        Engine::Current().RemoveFrameBeginHook(impl_->frameHook);
     impl_->DetachAll();
     if (currentWorld == this) currentWorld = nullptr;
 }
 
-PhysicsWorld* PhysicsWorld::Current() { return currentWorld; }
+PhysicsWorld* PhysicsWorld::Current() {
+    return currentWorld;
+}
 
-Vec3 PhysicsWorld::Gravity() const { return FromBt(impl_->world.getGravity()); }
+Vec3 PhysicsWorld::Gravity() const {
+    return FromBt(impl_->world.getGravity());
+}
 
 void PhysicsWorld::SetGravity(Vec3 gravity) {
     if (!IsFinite(gravity)) {
@@ -242,9 +255,15 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
     }
 }
 
-void PhysicsWorld::Step(float seconds) { impl_->Step(seconds); }
+void PhysicsWorld::Step(float seconds) {
+    impl_->Step(seconds);
+}
 
-double PhysicsWorld::SimulatedTime() const { return impl_->simulatedTime; }
-int PhysicsWorld::StepCount() const { return impl_->stepCount; }
+double PhysicsWorld::SimulatedTime() const {
+    return impl_->simulatedTime;
+}
+int PhysicsWorld::StepCount() const {
+    return impl_->stepCount;
+}
 
 }  // namespace furrow
