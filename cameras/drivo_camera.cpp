@@ -562,7 +562,7 @@ void Drivo_Camera::KeepAboveGround(Vec3 focus) {
     if (world && p.y < focus.y &&
         world->Linecast({p.x, focus.y, p.z}, {p.x, p.y - kSurfaceClearance, p.z}, hit,
                         static_cast<uint32_t>(occlusionLayerMask), false) &&
-        !HitsVehicle(hit.object))
+        !HitsVehicle(hit.object.Get()))
         floor = std::max(floor, hit.point.y + kSurfaceClearance);
     if (floor > p.y) root.SetPosition({p.x, floor, p.z});
 }
@@ -573,7 +573,7 @@ void Drivo_Camera::OccludeRay(Vec3 targetFollow) {
     RaycastHit hit;
     Transform& root = GetTransform();
     if (!world->Linecast(targetFollow, root.Position(), hit, static_cast<uint32_t>(occlusionLayerMask), false)) return;
-    if (HitsVehicle(hit.object)) return;
+    if (HitsVehicle(hit.object.Get())) return;
     root.SetPosition(hit.point + hit.normal * kSurfaceClearance);
 }
 
@@ -585,7 +585,7 @@ void Drivo_Camera::CheckIfOccluded() {
     if (!world->Linecast(FocusPoint(*v), GetTransform().Position(), hit,
                          static_cast<uint32_t>(occlusionLayerMask), false))
         return;
-    if (!HitsVehicle(hit.object)) occluded_ = true;
+    if (!HitsVehicle(hit.object.Get())) occluded_ = true;
 }
 
 void Drivo_Camera::Collision(const furrow::Collision& collision) {

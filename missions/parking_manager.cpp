@@ -313,7 +313,7 @@ void CollisionItem::OnStart() {
 
 bool CollisionItem::Counts(const Collision& collision) const {
     ParkingManager* m = triggerManager.Get();
-    SceneObject* other = collision.rigidbody ? &collision.rigidbody->Object() : collision.object;
+    SceneObject* other = collision.rigidbody ? &collision.rigidbody->Object() : collision.object.Get();
     return !CanCollid && m && !m->HasEnded() && other && other->CompareTag("Player");
 }
 

@@ -15,7 +15,7 @@ using namespace physics_detail;
 namespace {
 bool CheckFinite(const RigidBody& body, Vec3 v, const char* what) {
     if (IsFinite(v)) return true;
-    Log::Warning(body.TypeName() + " on \"" + body.Object().Path() + "\": ignored a non-finite " + what + ".");
+    Log::Warning(Describe(body) + ": ignored a non-finite " + what + ".");
     return false;
 }
 }  // namespace

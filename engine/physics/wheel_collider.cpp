@@ -150,7 +150,6 @@ void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
     if (!grounded_) return false;
     hit = hit_;
-    hit.collider = Ref<Collider>::FromRawId(hitColliderId_).Get();
     return true;
 }
 
@@ -272,7 +271,7 @@ void WorldImpl::SolveBodyWheels(BodyRec& b, float h) {
         w.invMassN = bodyK(w.r, up) + groundK(dynGround, w.rGround, up);
         w.invMassL = bodyK(w.r, w.fwd) + groundK(dynGround, w.rGround, w.fwd);
         w.invMassS = bodyK(w.r, w.side) + groundK(dynGround, w.rGround, w.side);
-        wc.hitColliderId_ = hit.collider ? hit.collider->collider.RawId() : 0;
+        wc.hit_.collider = hit.collider ? hit.collider->collider : Ref<Collider>();
 
         btVector3 rel = v + wv.cross(w.r) - groundVel(w);
         float vl = rel.dot(w.fwd);
@@ -392,7 +391,7 @@ void WorldImpl::SolveBodyWheels(BodyRec& b, float h) {
                                       ? 0.f
                                       : wc.angularVelocity_ - std::copysign(brake, wc.angularVelocity_);
             wc.angularVelocity_ -= wc.angularVelocity_ * std::min(1.f, p.damping * h / w.iw);
-            wc.hitColliderId_ = 0;
+            wc.hit_.collider = {};
         } else {
             btVector3 rel = v + wv.cross(w.r) - groundVel(w);
             float vl = rel.dot(w.fwd), vs = rel.dot(w.side);

@@ -17,6 +17,7 @@
 // in radians, positive when the contact patch slides to the wheel's right.
 // Angles are degrees; positive steerAngle turns right. Torques in N·m.
 #pragma once
+#include "core/handle.h"
 #include "core/math.h"
 #include "core/script.h"
 
@@ -48,7 +49,7 @@ struct WheelHit {
     float force = 0;         // suspension force, N
     float forwardSlip = 0;
     float sidewaysSlip = 0;
-    Collider* collider = nullptr;  // valid until something is destroyed
+    Ref<Collider> collider;  // reads as null once the collider is destroyed
 };
 
 class WheelCollider : public Script {
@@ -91,7 +92,6 @@ private:
     float spinAngle_ = 0;     // degrees
     float suspensionLength_ = 0;  // mount to wheel centre
     WheelHit hit_;
-    uint64_t hitColliderId_ = 0;
 };
 
 }  // namespace furrow

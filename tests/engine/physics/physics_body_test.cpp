@@ -78,9 +78,9 @@ TEST_F(PhysicsBodies, ChildCollidersJoinTheirAncestorsBody) {
 
     RaycastHit hit;
     ASSERT_TRUE(world.Raycast({1, 5, 0}, {0, -1, 0}, 10, hit));
-    EXPECT_EQ(hit.collider, right->GetComponent<SphereCollider>());
-    EXPECT_EQ(hit.body, body);
-    EXPECT_EQ(hit.object, right);
+    EXPECT_EQ(hit.collider.Get(), right->GetComponent<SphereCollider>());
+    EXPECT_EQ(hit.body.Get(), body);
+    EXPECT_EQ(hit.object.Get(), right);
 
     // A collider added to a child joins the same body mid-game; the body's contact with the
     // ground now comes through it (it sticks out below the spheres).
@@ -264,7 +264,7 @@ TEST_F(PhysicsTerrain, HeightsAreReadWrittenAndSampledOnTheColliderSurface) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
         RaycastHit hit;
         ASSERT_TRUE(world.Raycast({c.x, 20, c.z}, {0, -1, 0}, 40, hit));
-        EXPECT_EQ(hit.object, land);
+        EXPECT_EQ(hit.object.Get(), land);
         EXPECT_NEAR(terrain->SampleHeight({c.x, 0, c.z}), hit.point.y, 1e-3f);
     }
     EXPECT_NEAR(terrain->SampleHeight({0, 0, 0}), 3, 1e-4f);
@@ -343,7 +343,7 @@ TEST_F(PhysicsTerrain, CastsOfAnyLengthStayWithinTheWorldAndReturnPromptly) {
         EXPECT_EQ(got, c.hits);
         EXPECT_EQ(rayGot, c.hits);
         if (!got || !c.hits) continue;
-        EXPECT_EQ(hit.object, land);
+        EXPECT_EQ(hit.object.Get(), land);
         EXPECT_NEAR(hit.point.y, 0, 1e-3f);
         EXPECT_NEAR(hit.distance, c.distance, c.distance * 1e-5f);
         EXPECT_NEAR(ray.distance, c.distance, c.distance * 1e-5f);

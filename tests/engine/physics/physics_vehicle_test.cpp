@@ -38,7 +38,7 @@ TEST_F(PhysicsVehicle, ParkedOnFlatGroundStaysPut) {
     WheelHit hit;
     ASSERT_TRUE(v.wheels[0]->GetGroundHit(hit));
     EXPECT_NEAR(hit.force, 1500 * 9.81f / 4, 1500 * 9.81f / 4 * 0.15f);
-    EXPECT_EQ(hit.collider, engine.FindByName("Ground")->GetComponent<BoxCollider>());
+    EXPECT_EQ(hit.collider.Get(), engine.FindByName("Ground")->GetComponent<BoxCollider>());
     EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
 }
 
