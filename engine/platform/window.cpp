@@ -78,12 +78,19 @@ bool HasDisplay() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(x11 && *x11) && !(wayland && *wayland)) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    // Offscreen and dummy drivers (chosen through SDL_VIDEODRIVER) show nothing to a person.
-    bool visible = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return visible;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    // An X server refuses a connection now and then (one in a hundred with Xvfb), and SDL then
+    // quietly falls back to its offscreen driver: unless a driver was asked for, try again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0) SDL_Delay(10);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        // Offscreen and dummy drivers show nothing to a person.
+        bool visible = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (visible || (requested && *requested)) return visible;
+    }
+    return false;
 }
 
 Window::Window() = default;

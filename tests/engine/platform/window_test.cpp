@@ -178,14 +178,36 @@ TEST_F(OffscreenWindow, PlatformFeedsTheEngineAndFollowsItsResolution) {
     EXPECT_TRUE(engine.QuitRequested());
 }
 
-// An X server of its own (Xvfb on a display number it picks itself), for as long as it lives.
+// An X server of its own (Xvfb), for as long as it lives.
 class XvfbServer {
 public:
     XvfbServer() {
+        // A display number of this process's own, away from the low numbers other runs (and their
+        // servers shutting down, which unlink their socket late) use; the next ones if it is taken.
+        for (int attempt = 0; attempt < 8 && display_.empty() && installed_; ++attempt)
+            Start(100 + (getpid() * 8 + attempt) % 800);
+    }
+    ~XvfbServer() { Stop(); }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool Installed() const { return installed_; }
+    // ":N", or empty when the server did not come up.
+    const std::string& Display() const { return display_; }
+
+private:
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    void Start(int number) {
         int fds[2];
         if (pipe(fds) != 0) return;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
+        std::string name = ":" + std::to_string(number);
+        const char* argv[] = {"Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -199,27 +221,16 @@ public:
             close(fds[0]);
             return;
         }
-        // The server writes its display number once it accepts clients.
-        std::string number;
+        // The server writes its display number once it accepts clients; a taken number ends it.
+        std::string written;
         pollfd ready{fds[0], POLLIN, 0};
         char c = 0;
-        while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') written += c;
         close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        if (!written.empty()) display_ = ":" + written;
+        else Stop();
     }
-    ~XvfbServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
 
-    bool Installed() const { return installed_; }
-    // ":N", or empty when the server did not come up.
-    const std::string& Display() const { return display_; }
-
-private:
     pid_t pid_ = 0;
     bool installed_ = true;
     std::string display_;
