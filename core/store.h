@@ -1,4 +1,4 @@
-// The game's persisted store (the current engine's Prefs).
+// The game's persisted store: the current engine's Prefs, for scripts that have no engine at hand.
 #pragma once
 #include "core/engine.h"
 #include "core/prefs.h"
