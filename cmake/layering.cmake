@@ -20,8 +20,9 @@ set(FURROW_LAYERS
   "shell:core engine/physics packages/ads packages/vehicle"
   "missions:core engine/physics engine/render engine/audio shell"
   "cameras:core engine/physics engine/render engine/audio packages/vehicle"
-  "app:core engine packages content shell missions cameras"
-  "bench:core engine packages content shell missions cameras app"
+  "world:core engine packages"
+  "app:core engine packages content shell missions cameras world"
+  "bench:core engine packages content shell missions cameras world app"
   "fuzz:core engine/storage app"
   # A test folder uses what the folder it tests may use, and the shared test helpers. The tests
   # of the game's folders (and the renderer's, which draws the game's scenes) play the whole game.
@@ -34,7 +35,7 @@ set(FURROW_LAYERS
   "tests/packages/ads:core packages/ads tests/support"
   "tests/packages/vehicle:core engine/physics engine/render engine/audio packages/vehicle tests/support"
   "tests/support:core"
-  "tests:core engine packages content shell missions cameras app tests"
+  "tests:core engine packages content shell missions cameras world app tests"
 )
 
 # The table's folder that `path` (a file or folder, relative to the root) belongs to, or "".
@@ -69,7 +70,8 @@ function(furrow_may_use folder path out)
   endforeach()
 endfunction()
 
-set(FURROW_TOP_FOLDERS core engine packages content shell missions cameras app bench fuzz tests)
+# Where sources live; a new top folder goes here and into the table.
+set(FURROW_TOP_FOLDERS core engine packages content shell missions cameras world app bench fuzz tests)
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
