@@ -4,5 +4,7 @@
 #include "core/prefs.h"
 
 namespace furrow {
-inline Prefs& Store() { return Engine::Current().Store(); }
+inline Prefs& Store() {
+    return Engine::Current().Store();
+}
 }  // namespace furrow
