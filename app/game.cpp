@@ -1,35 +1,24 @@
 #include "app/game.h"
 
-#include "app/store_notice.h"
-
 #include <cstdlib>
 
+#include "app/store_notice.h"
+#include "cameras/camera_types.h"
+#include "content/builders/farm_terrain.h"
 #include "core/core_types.h"
 #include "core/log.h"
 #include "core/ui.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_source.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_types.h"
 #include "engine/storage/sqlite_prefs.h"
-#include "packages/ads/ad_overlay.h"
-#include "content/builders/farm_terrain.h"
 #include "missions/mission_types.h"
+#include "packages/ads/ad_overlay.h"
 #include "packages/vehicle/drivo_autopilot.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/shell_types.h"
-#ifdef HAVE_FURROW_AUDIO
-#include "engine/audio/audio_source.h"
-#endif
-#ifdef HAVE_FURROW_CAMERAS
-#include "cameras/camera_types.h"
-#endif
-#ifdef HAVE_FURROW_RENDER
-#include "engine/render/render_types.h"
-#endif
-#ifdef HAVE_FURROW_PHYSICS
-#include "engine/physics/physics_world.h"
-#endif
-#ifdef HAVE_FURROW_AUDIO
-#include "engine/audio/audio_mixer.h"
-#include "engine/audio/audio_clip.h"
-#endif
 
 #ifndef FURROW_CONTENT_DIR
 #define FURROW_CONTENT_DIR "content"
@@ -62,19 +51,11 @@ void RegisterGameTypes() {
     Drivo_Autopilot::Register();
     ads::AdOverlay::Register();
     StoreNotice::Register();
-#ifdef HAVE_FURROW_AUDIO
     RegisterAudioTypes();
-#endif
-#ifdef HAVE_FURROW_PHYSICS
     RegisterPhysicsTypes();
-#endif
-#ifdef HAVE_FURROW_RENDER
     RegisterRenderTypes();
     RegisterMeshBuilders();
-#endif
-#ifdef HAVE_FURROW_CAMERAS
     RegisterCameraTypes();
-#endif
 }
 
 Game::Game(const GameConfig& config) {
@@ -89,18 +70,14 @@ Game::Game(const GameConfig& config) {
     if (!config.prefsPath.empty()) backend = OpenSqlitePrefs(config.prefsPath);
     engine_ = std::make_unique<Engine>(options, std::make_unique<Prefs>(std::move(backend)));
 
-#ifdef HAVE_FURROW_PHYSICS
     auto world = std::make_unique<PhysicsWorld>();
     engine_->SetPhysics(world.get());
     physics_ = std::move(world);
-#endif
-#ifdef HAVE_FURROW_AUDIO
     // Every button a player presses answers with a click.
     ui::SetClickSound([] {
         static std::shared_ptr<const AudioClip> click = AudioClipLibrary::Build("click");
         if (click) AudioMixer::Get().Start(click, VoiceParams{0.6f, 0.6f});
     });
-#endif
     ads::AdsMediation::Instance().Configure(config.ads);
     // Ad callbacks run at the frame boundary, on this thread.
     adsHook_ = engine_->AddFrameBeginHook([](float dt) { ads::AdsMediation::Instance().Update(dt); });

@@ -1,7 +1,10 @@
 // The `furrow` executable: play, sim, demo, prefs, bench.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,24 +12,15 @@
 #include "app/command_line.h"
 #include "app/frame_output.h"
 #include "app/game.h"
-#include "app/process_signals.h"
-#include "core/ui.h"
-#include "packages/vehicle/drivo_autopilot.h"
-#include <filesystem>
-#include <unistd.h>
-
-#include "app/sim.h"
-#include "core/log.h"
-#include "engine/storage/sqlite_prefs.h"
-#ifdef HAVE_FURROW_PLATFORM
-#include "app/window_main.h"
-#include "engine/platform/window.h"
-#endif
-
-#if __has_include("app/prefs_command.h")
 #include "app/prefs_command.h"
-#define FURROW_HAVE_PREFS_COMMAND 1
-#endif
+#include "app/process_signals.h"
+#include "app/sim.h"
+#include "app/window_main.h"
+#include "core/log.h"
+#include "core/ui.h"
+#include "engine/platform/window.h"
+#include "engine/storage/sqlite_prefs.h"
+#include "packages/vehicle/drivo_autopilot.h"
 
 namespace {
 
@@ -194,12 +188,8 @@ int Dispatch(const std::vector<std::string>& args) {
     // mode's own option list), never inside a value such as `prefs set KEY string --version`.
     if (!args.empty() && furrow::PrintInfoFlag(args[0], std::cout)) return 0;
     if (mode == "sim") return furrow::RunSim(rest, std::cout, std::cerr);
-#ifdef FURROW_HAVE_PREFS_COMMAND
     if (mode == "prefs") return furrow::RunPrefsCommand(rest, std::cout, std::cerr);
-#endif
-#ifdef HAVE_FURROW_PLATFORM
     if (mode == "play" && furrow::HasDisplay()) return furrow::RunWindowed(rest);
-#endif
     if (mode == "play" || mode == "demo") return RunHeadless(rest, mode == "demo");
     if (mode == "help") {
         furrow::PrintUsage(std::cout);

@@ -1,29 +1,25 @@
 #include "app/window_main.h"
 
-#if defined(HAVE_FURROW_PLATFORM)
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
 #include "app/command_line.h"
 #include "app/fps_overlay.h"
-#include "packages/vehicle/drivo_input_manager.h"
 #include "app/frame_output.h"
 #include "app/game.h"
 #include "app/process_signals.h"
 #include "core/input.h"
-#include <ctime>
-#include <filesystem>
 #include "core/log.h"
-#include "engine/platform/platform.h"
-#include "engine/storage/sqlite_prefs.h"
-#if defined(HAVE_FURROW_AUDIO)
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_source.h"
-#endif
+#include "engine/platform/platform.h"
+#include "engine/storage/sqlite_prefs.h"
+#include "packages/vehicle/drivo_input_manager.h"
 
 namespace furrow {
 namespace {
@@ -111,12 +107,10 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
     config.screenWidth = window.RenderWidth();
     config.screenHeight = window.RenderHeight();
 
-#if defined(HAVE_FURROW_AUDIO)
     RegisterAudioTypes();
     AudioMixer& mixer = AudioMixer::Get();
     mixer.OpenDevice();  // no device: the game runs silent (logged)
     platform.SetFocusHandler([&mixer](bool focused) { mixer.SetPaused(!focused); });
-#endif
 
     int status = 0;
     {
@@ -177,26 +171,11 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
             }
         }
     }
-#if defined(HAVE_FURROW_AUDIO)
     mixer.StopAll();
     mixer.CloseDevice();
-#endif
     Drivo_InputManager::SetGamepadSource(nullptr);
     platform.CloseWindow();
     return status;
 }
 
 }  // namespace furrow
-
-#else  // built without the platform backend
-
-#include <iostream>
-
-namespace furrow {
-int RunWindowed(const std::vector<std::string>&, std::function<void(int, int)>) {
-    std::cerr << "furrow: this build has no window support\n";
-    return 1;
-}
-}  // namespace furrow
-
-#endif

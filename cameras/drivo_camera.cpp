@@ -7,6 +7,7 @@
 #include "cameras/camera_smoothing.h"
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store.h"
 #include "core/time.h"
 #include "core/ui.h"
 #include "engine/audio/audio_source.h"
@@ -18,7 +19,6 @@
 #include "packages/vehicle/drivo_camera_rigs.h"
 #include "packages/vehicle/drivo_input_manager.h"
 #include "packages/vehicle/drivo_vehicle.h"
-#include "shell/store.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 #include "missions/level_type.h"
 
 #include "core/reflection.h"
-#include "shell/store.h"
+#include "core/store.h"
 
 namespace furrow {
 namespace {

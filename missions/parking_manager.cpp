@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/engine.h"
+#include "core/store.h"
 #include "core/time.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
@@ -14,7 +15,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "missions/success.h"
 #include "shell/level_loading.h"
-#include "shell/store.h"
 
 namespace furrow {
 namespace {

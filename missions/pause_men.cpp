@@ -3,10 +3,10 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "core/store.h"
 #include "core/time.h"
 #include "missions/parking_manager.h"
 #include "shell/mediation_manager.h"
-#include "shell/store.h"
 
 namespace furrow {
 void PauseMen::FindAds() {

@@ -2,10 +2,10 @@
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store.h"
 #include "core/time.h"
 #include "missions/parking_manager.h"
 #include "shell/mediation_manager.h"
-#include "shell/store.h"
 
 namespace furrow {
 void Success::OnStart() { StartRoutine(Begin()); }

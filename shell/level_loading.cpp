@@ -1,7 +1,7 @@
 #include "shell/level_loading.h"
 
 #include "core/reflection.h"
-#include "shell/store.h"
+#include "core/store.h"
 
 namespace furrow {
 

@@ -5,9 +5,9 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/screen.h"
+#include "core/store.h"
 #include "core/time.h"
 #include "packages/ads/ads_mediation.h"
-#include "shell/store.h"
 
 namespace furrow {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/prefs.h"
 #include "core/screen.h"
-#include "shell/store.h"
+#include "core/store.h"
 
 namespace furrow {
 

@@ -2,8 +2,8 @@
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store.h"
 #include "packages/ads/ads_mediation.h"
-#include "shell/store.h"
 
 namespace furrow {
 

@@ -4,12 +4,12 @@
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store.h"
 #include "engine/physics/rigid_body.h"
 #include "packages/vehicle/drivo_vehicle.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
 #include "shell/level_loading.h"
 #include "shell/mediation_manager.h"
-#include "shell/store.h"
 
 namespace furrow {
 bool VehicleSelect::IsSelectable() const { return Store().GetInt("Truck" + std::to_string(ID)) == 3; }

@@ -10,7 +10,8 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "scenes", "level.json")
-TRACTORS = ["Tractor%d" % i for i in range(5)]
+# The garage's tractors with their upgrade tables (make_vehicle_content.py writes them).
+TRACTORS = ["PlayerTractor%d" % i for i in range(5)]
 
 # Dirt roads of the map (world x, z polylines); the terrain is kept flat along them.
 ROADS = [

@@ -103,12 +103,18 @@ def tractor(i, t):
         {"type": "VehicleController2017", "fields": {"enginePower": t["power"], "maxSpeed": t["top"], "brakePower": t["brake"]}},
         {"type": "AudioSource", "fields": {"clip": "engine", "loop": True, "playOnCreate": True, "spatialBlend": 0.6,
                                             "volume": 0.45, "minDistance": 6}},
-        {"type": "UpgradeLoader", "fields": {"enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
-                                              "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
-                                              "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}},
     ]
     root = obj(f"Tractor{i}", tag="Player", comps=comps, children=kids)
     return {"objects": [root]}
+
+# The tractor as the game spawns it in a level: the package's tractor with the garage's upgrade
+# tables. They stay out of the package's templates, which know nothing of the game.
+def player_tractor(i, t):
+    upgrades = {"type": "UpgradeLoader", "fields": {
+        "enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
+        "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
+        "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}}
+    return {"objects": [{"name": f"Tractor{i}", "template": f"Tractor{i}", "components": [upgrades]}]}
 
 TRACTORS = [
     dict(color="#c23b22", cabin_color="#e8e8e8", cabin_shape="glass", mass=3200, power=5200, top=38, brake=4500,
@@ -167,6 +173,7 @@ def write(path, data):
 os.makedirs(f"{ROOT}/templates", exist_ok=True)
 for i, t in enumerate(TRACTORS):
     write(f"{ROOT}/templates/Tractor{i}.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in tractor(i, t)["objects"]]})
+    write(f"{ROOT}/templates/PlayerTractor{i}.json", player_tractor(i, t))
 write(f"{ROOT}/templates/Trailer.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in trailer()["objects"]]})
 
 # Test track: flat ground, a 10 degree ramp up to a plateau, a hill, a bank of obstacles.

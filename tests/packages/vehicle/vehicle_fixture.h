@@ -29,7 +29,6 @@
 #include "packages/vehicle/vehicle_controller_2017.h"
 #include "engine/audio/audio_source.h"
 #include "packages/vehicle/vehicle_types.h"
-#include "shell/vehicle_select.h"
 
 namespace furrow::test {
 
@@ -62,7 +61,6 @@ protected:
         RegisterMeshBuilders();
         RegisterAudioTypes();  // the templates carry their engine sound
         RegisterVehicleTypes();
-        UpgradeLoader::Register();  // the templates carry the garage's upgrade tables
     }
     static EngineOptions Options() {
         EngineOptions o;

@@ -183,7 +183,7 @@ TEST_F(VehicleScene, ContentLoadsWithoutAnyLogFault) {
         EXPECT_EQ(t->Tag(), "Player");
         auto* v = t->GetComponent<Drivo_Vehicle>();
         auto* tune = t->GetComponent<VehicleController2017>();
-        ASSERT_TRUE(v && tune && t->GetComponent<UpgradeLoader>());
+        ASSERT_TRUE(v && tune);
         ASSERT_EQ(v->Wheels().size(), 4u);
         float front = 0, rear = 0;
         for (auto& w : v->Wheels()) (w->GetTransform().LocalPosition().z > 0 ? front : rear) = w->radius;
