@@ -9,7 +9,7 @@
 #include "packages/ads/ad_overlay.h"
 #include "content/builders/farm_terrain.h"
 #include "missions/mission_types.h"
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/autopilot.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/shell_types.h"
 #ifdef HAVE_FURROW_AUDIO
@@ -56,8 +56,8 @@ void RegisterGameTypes() {
     RegisterShellTypes();
     RegisterMissionTypes();
     RegisterContentTypes();
-    RegisterVehicleTypes();
-    Drivo_Autopilot::Register();
+    vehicle::RegisterVehicleTypes();
+    vehicle::Autopilot::Register();
     ads::AdOverlay::Register();
 #ifdef HAVE_FURROW_AUDIO
     RegisterAudioTypes();

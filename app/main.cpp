@@ -9,7 +9,7 @@
 #include "app/frame_output.h"
 #include "app/game.h"
 #include "core/ui.h"
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/autopilot.h"
 #include <filesystem>
 #include <unistd.h>
 
@@ -148,7 +148,7 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                 for (int level = 0; level < 2 && engine.ActiveSceneName() == "MainLevel"; ++level) {
                     run(0.5f);
                     shot("level" + std::to_string(level + 1) + "-start");
-                    std::cout << "autopilot: " << (furrow::Drivo_Autopilot::SetForActiveLevel(true) ? "on" : "no route") << "\n";
+                    std::cout << "autopilot: " << (furrow::vehicle::Autopilot::SetForActiveLevel(true) ? "on" : "no route") << "\n";
                     run(12.0f);
                     shot("level" + std::to_string(level + 1) + "-road");
                     bool parked = until("HUD/Countdown", 120);

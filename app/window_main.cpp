@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/fps_overlay.h"
-#include "packages/vehicle/drivo_input_manager.h"
+#include "packages/vehicle/input_manager.h"
 #include "app/frame_output.h"
 #include "app/game.h"
 #include "core/input.h"
@@ -121,9 +121,9 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
         FpsOverlay::Register();
         engine.AddSceneActivatedHook([&engine](const std::string&) { FpsOverlay::AddTo(engine); });
         // The pad drives like the keys: left stick steers, triggers are the pedals.
-        Drivo_InputManager::SetGamepadSource([&window] {
+        vehicle::InputManager::SetGamepadSource([&window] {
             const GamepadState& pad = window.Gamepad();
-            Drivo_GamepadInput g;
+            vehicle::GamepadInput g;
             g.connected = pad.connected;
             g.steer = pad.leftStick.x;
             g.throttle = pad.rightTrigger;
@@ -177,7 +177,7 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
     mixer.StopAll();
     mixer.CloseDevice();
 #endif
-    Drivo_InputManager::SetGamepadSource(nullptr);
+    vehicle::InputManager::SetGamepadSource(nullptr);
     platform.CloseWindow();
     return status;
 }

@@ -5,7 +5,7 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "engine/physics/rigid_body.h"
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/vehicle.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
 #include "shell/level_loading.h"
 #include "shell/mediation_manager.h"
@@ -33,7 +33,7 @@ void VehicleSelect::Show() {
     shown->GetTransform().SetParent(&t, true);
     // On display the tractor stands where it is shown: no physics moves it and no key drives it.
     if (auto* body = shown->GetComponent<RigidBody>()) body->SetKinematic(true);
-    if (auto* drive = shown->GetComponent<Drivo_Vehicle>()) drive->canControl = false;
+    if (auto* drive = shown->GetComponent<vehicle::Vehicle>()) drive->canControl = false;
 }
 
 void VehicleSelect::Browse(int step) {
@@ -166,8 +166,8 @@ void VehicleLoader::Register() { RegisterType<VehicleLoader>("VehicleLoader").Fi
 void UpgradeLoader::OnStart() {
     const std::string& scene = Engine::Current().ActiveSceneName();
     if (scene.find("Garage") != std::string::npos || scene.find("Menu") != std::string::npos) return;
-    truck = Ref<VehicleController2017>(GetComponent<VehicleController2017>());
-    if (VehicleController2017* c = truck.Get()) {
+    truck = Ref<vehicle::VehicleController2017>(GetComponent<vehicle::VehicleController2017>());
+    if (vehicle::VehicleController2017* c = truck.Get()) {
         // A stored step past the end of its table (or below 0) uses the nearest step there is.
         auto step = [](const std::vector<float>& table, const char* key, float current) {
             if (table.empty()) return current;

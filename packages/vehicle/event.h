@@ -1,4 +1,4 @@
-// Drivo_Event: a small multicast event (the package's change-camera, look-back, player-collision
+// Event: a small multicast event (the package's change-camera, look-back, player-collision
 // and camera-spawned events).
 //
 // Add returns an id for Remove. Handlers run in the order added, synchronously, inside Raise.
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-namespace furrow {
+namespace furrow::vehicle {
 
 template <class... Args>
-class Drivo_Event {
+class Event {
 public:
     using Handler = std::function<void(Args...)>;
 
@@ -81,4 +81,4 @@ private:
     bool dirty_ = false;
 };
 
-}  // namespace furrow
+}  // namespace furrow::vehicle
