@@ -122,9 +122,9 @@ void Drivo_Camera::OnEnable() {
     ResetCameraVariables();
     if (OnKestCameraSpawned.HasHandlers()) OnKestCameraSpawned.Raise(Object());
     collisionHandler_ = vehicle::Vehicle::OnPlayerCollision.Add(
-        [this](vehicle::Vehicle&, const furrow::Collision& c) { Collision(c); });
-    changeHandler_ = vehicle::InputManager::OnChangeCamera.Add([this] { ChangeCamera(); });
-    lookBackHandler_ = vehicle::InputManager::OnLookBack.Add([this](bool held) { lookBackNow = held; });
+        *this, [this](vehicle::Vehicle&, const furrow::Collision& c) { Collision(c); });
+    changeHandler_ = vehicle::InputManager::OnChangeCamera.Add(*this, [this] { ChangeCamera(); });
+    lookBackHandler_ = vehicle::InputManager::OnLookBack.Add(*this, [this](bool held) { lookBackNow = held; });
 }
 
 void Drivo_Camera::OnDisable() {

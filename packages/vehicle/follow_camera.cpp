@@ -16,8 +16,8 @@ Vehicle* FollowCamera::Target() const { return target_.Get(); }
 
 void FollowCamera::OnEnable() {
     if (focusDistance_ <= 0) focusDistance_ = distance;
-    changeHandler_ = InputManager::OnChangeCamera.Add([this] { ChangeCamera(); });
-    lookHandler_ = InputManager::OnLookBack.Add([this](bool held) { lookBack_ = held; });
+    changeHandler_ = InputManager::OnChangeCamera.Add(*this, [this] { ChangeCamera(); });
+    lookHandler_ = InputManager::OnLookBack.Add(*this, [this](bool held) { lookBack_ = held; });
     CameraInterface::OnKestCameraSpawned.Raise(Object());
 }
 

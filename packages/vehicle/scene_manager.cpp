@@ -28,7 +28,7 @@ SceneManager& SceneManager::Instance() {
 }
 
 void SceneManager::OnCreate() {
-    spawnHandler_ = CameraInterface::OnKestCameraSpawned.Add([this](SceneObject& o) { SetCamera(o); });
+    spawnHandler_ = CameraInterface::OnKestCameraSpawned.Add(*this, [this](SceneObject& o) { SetCamera(o); });
     // A camera enabled before this manager existed raised its event to nobody: look for it.
     if (!cameraObject_) {
         Engine::Current().ForEachObject([&](SceneObject& o) {

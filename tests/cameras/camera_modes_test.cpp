@@ -17,7 +17,7 @@ protected:
 
 TEST_F(CameraModes, RigIsCompletedWhenTheObjectIsMadeAndSpawningIsAnnounced) {
     std::vector<SceneObject*> spawned;
-    int handler = vehicle::CameraInterface::OnKestCameraSpawned.Add([&](SceneObject& o) { spawned.push_back(&o); });
+    int handler = vehicle::CameraInterface::OnKestCameraSpawned.Add(*engine->CreateObject("Listener"), [&](SceneObject& o) { spawned.push_back(&o); });
 
     // Nothing but the script: "Pivot/Camera" is made, tagged for the main camera.
     SceneObject* bare = engine->CreateObject("Bare");

@@ -72,8 +72,9 @@ TEST_F(VehicleInput, CameraKeyRaisesOncePerPressAndLookBackFollowsTheHeldKey) {
     Inputs();
     int changes = 0;
     std::vector<bool> looks;
-    int a = vehicle::InputManager::OnChangeCamera.Add([&] { ++changes; });
-    int b = vehicle::InputManager::OnLookBack.Add([&](bool held) { looks.push_back(held); });
+    SceneObject* listener = engine.CreateObject("Listener");
+    int a = vehicle::InputManager::OnChangeCamera.Add(*listener, [&] { ++changes; });
+    int b = vehicle::InputManager::OnLookBack.Add(*listener, [&](bool held) { looks.push_back(held); });
     Hold(Key::C, 1);
     Release(Key::C, 0.2f);
     EXPECT_EQ(changes, 1);
@@ -91,6 +92,53 @@ TEST_F(VehicleInput, CameraKeyRaisesOncePerPressAndLookBackFollowsTheHeldKey) {
     EXPECT_TRUE(cam->hoodView);
     vehicle::InputManager::OnChangeCamera.Remove(a);
     vehicle::InputManager::OnLookBack.Remove(b);
+}
+
+// A listener that never removes its handler: only the handler's owner keeps it from being called
+// once the script is gone. `heard` outlives the scripts.
+std::vector<std::string> heard;
+class CarelessListener : public Script {
+public:
+    SceneObject* victim = nullptr;  // destroyed by this listener's handler, when set
+    void OnCreate() override {
+        vehicle::InputManager::OnChangeCamera.Add(*this, [this] {
+            heard.push_back(Object().Name());
+            if (victim) Engine::Current().DestroyNow(victim);
+        });
+    }
+};
+
+TEST_F(VehicleInput, HandlersOfADestroyedOwnerNeverRunAgain) {
+    auto& event = vehicle::InputManager::OnChangeCamera;
+    const int before = event.Count();
+    auto listen = [&](const char* name) {
+        SceneObject* o = engine.CreateObject(name);
+        o->AddComponent<CarelessListener>();
+        return o;
+    };
+    SceneObject* first = listen("First");
+    SceneObject* second = listen("Second");
+    SceneObject* third = listen("Third");
+    heard.clear();
+    event.Raise();
+    EXPECT_EQ(heard, (std::vector<std::string>{"First", "Second", "Third"}));
+
+    // Destroyed between two raises, and freed at the end of the frame.
+    engine.Destroy(second);
+    Run(0.05f);
+    heard.clear();
+    event.Raise();
+    EXPECT_EQ(heard, (std::vector<std::string>{"First", "Third"}));
+    EXPECT_EQ(event.Count(), before + 2);
+
+    // Destroyed by an earlier handler of the same raise.
+    first->GetComponent<CarelessListener>()->victim = third;
+    heard.clear();
+    event.Raise();
+    EXPECT_EQ(heard, (std::vector<std::string>{"First"}));
+    EXPECT_EQ(event.Count(), before + 1);
+    engine.DestroyNow(first);
+    EXPECT_EQ(event.Count(), before);
 }
 
 TEST_F(VehicleInput, TouchControlsArePressedWhileATouchOrMouseIsInside) {

@@ -66,7 +66,7 @@ TEST_F(VehicleScene, PlayerCollisionEventCarriesTheVehicleAndTheRecord) {
     wall->AddComponent<BoxCollider>()->size = {10, 3, 1};
     vehicle::Vehicle* v = Spawn("Tractor0")->GetComponent<vehicle::Vehicle>();
     std::vector<std::string> hits;
-    int id = vehicle::Vehicle::OnPlayerCollision.Add([&](vehicle::Vehicle& who, const Collision& c) {
+    int id = vehicle::Vehicle::OnPlayerCollision.Add(*wall, [&](vehicle::Vehicle& who, const Collision& c) {
         if (&who == v && c.object) hits.push_back(c.object->Name());
     });
     Drive(1, 0, 0);
