@@ -7,6 +7,7 @@
 #include "cameras/camera_smoothing.h"
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store_keys.h"
 #include "core/time.h"
 #include "core/ui.h"
 #include "engine/audio/audio_source.h"
@@ -649,12 +650,12 @@ Routine Drivo_Camera::FocusRoutine(float bounds) {
 // ---- settings and zoom -------------------------------------------------------------------------------
 
 void Drivo_Camera::LoadSettings() {
-    LoadSetting(TPSDistance, kDistanceKey, distanceSlider.Get(), kDistanceRange);
-    LoadSetting(TPSHeight, kHeightKey, heightSlider.Get(), kHeightRange);
-    LoadSetting(TPSPitch, kPitchKey, pitchAngleSlider.Get(), kPitchRange);
-    LoadSetting(TPSOffset.x, kOffsetXKey, offsetXSlider.Get(), kOffsetRange);
-    LoadSetting(TPSOffset.y, kOffsetYKey, offsetYSlider.Get(), kOffsetRange);
-    LoadSetting(TPSOffset.z, kOffsetZKey, offsetZSlider.Get(), kOffsetRange);
+    LoadSetting(TPSDistance, keys::kTPSDistance, distanceSlider.Get(), kDistanceRange);
+    LoadSetting(TPSHeight, keys::kTPSHeight, heightSlider.Get(), kHeightRange);
+    LoadSetting(TPSPitch, keys::kTPSPitch, pitchAngleSlider.Get(), kPitchRange);
+    LoadSetting(TPSOffset.x, keys::kTPSOffsetX, offsetXSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.y, keys::kTPSOffsetY, offsetYSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.z, keys::kTPSOffsetZ, offsetZSlider.Get(), kOffsetRange);
 }
 
 void Drivo_Camera::LoadSetting(float& field, const char* key, const Slider* slider, Range range) {
@@ -683,12 +684,12 @@ void Drivo_Camera::ApplySetting(float& field, Text* label, const char* key, floa
     Store().Flush();
 }
 
-void Drivo_Camera::OnDistanceSliderValueChanged(float v) { ApplySetting(TPSDistance, distanceText.Get(), kDistanceKey, v); }
-void Drivo_Camera::OnHeightSliderValueChanged(float v) { ApplySetting(TPSHeight, heightText.Get(), kHeightKey, v); }
-void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) { ApplySetting(TPSPitch, pitchangleText.Get(), kPitchKey, v); }
-void Drivo_Camera::OnOffsetXSliderValueChanged(float v) { ApplySetting(TPSOffset.x, offsetXText.Get(), kOffsetXKey, v); }
-void Drivo_Camera::OnOffsetYSliderValueChanged(float v) { ApplySetting(TPSOffset.y, offsetYText.Get(), kOffsetYKey, v); }
-void Drivo_Camera::OnOffsetZSliderValueChanged(float v) { ApplySetting(TPSOffset.z, offsetZText.Get(), kOffsetZKey, v); }
+void Drivo_Camera::OnDistanceSliderValueChanged(float v) { ApplySetting(TPSDistance, distanceText.Get(), keys::kTPSDistance, v); }
+void Drivo_Camera::OnHeightSliderValueChanged(float v) { ApplySetting(TPSHeight, heightText.Get(), keys::kTPSHeight, v); }
+void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) { ApplySetting(TPSPitch, pitchangleText.Get(), keys::kTPSPitch, v); }
+void Drivo_Camera::OnOffsetXSliderValueChanged(float v) { ApplySetting(TPSOffset.x, offsetXText.Get(), keys::kTPSOffsetX, v); }
+void Drivo_Camera::OnOffsetYSliderValueChanged(float v) { ApplySetting(TPSOffset.y, offsetYText.Get(), keys::kTPSOffsetY, v); }
+void Drivo_Camera::OnOffsetZSliderValueChanged(float v) { ApplySetting(TPSOffset.z, offsetZText.Get(), keys::kTPSOffsetZ, v); }
 
 void Drivo_Camera::ResetToDefault() {
     TPSDistance = kDefaultDistance;
@@ -704,7 +705,7 @@ void Drivo_Camera::ResetToDefault() {
     if (Slider* s = offsetZSlider.Get()) s->SetValue(TPSOffset.z);
     ShowSettings();
     Prefs& store = Store();
-    for (const char* key : {kDistanceKey, kHeightKey, kPitchKey, kOffsetXKey, kOffsetYKey, kOffsetZKey}) store.DeleteKey(key);
+    for (const char* key : {keys::kTPSDistance, keys::kTPSHeight, keys::kTPSPitch, keys::kTPSOffsetX, keys::kTPSOffsetY, keys::kTPSOffsetZ}) store.DeleteKey(key);
     store.Flush();
 }
 

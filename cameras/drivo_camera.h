@@ -219,14 +219,6 @@ public:
     float TopCameraDistanceOffset() const { return topCameraDistanceOffset_; }
     float TimeSinceSpawn() const { return timeSinceSpawn_; }
 
-    // Settings keys in the store.
-    static constexpr const char* kDistanceKey = "TPSDistance";
-    static constexpr const char* kHeightKey = "TPSHeight";
-    static constexpr const char* kPitchKey = "TPSPitch";
-    static constexpr const char* kOffsetXKey = "TPSOffsetX";
-    static constexpr const char* kOffsetYKey = "TPSOffsetY";
-    static constexpr const char* kOffsetZKey = "TPSOffsetZ";
-
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;
