@@ -59,8 +59,8 @@ public:
                 Drop(handlers_[i]);
                 continue;
             }
-            // Held by a second owner: the handler may remove itself, and the list may grow while
-            // it runs.
+            // A second reference keeps the handler alive: it may remove itself, and the list may
+            // grow while it runs.
             std::shared_ptr<Handler> h = handlers_[i].fn;
             (*h)(args...);
         }
