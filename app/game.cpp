@@ -16,7 +16,7 @@
 #include "engine/storage/sqlite_prefs.h"
 #include "missions/mission_types.h"
 #include "packages/ads/ad_overlay.h"
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/autopilot.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/shell_types.h"
 
@@ -47,8 +47,8 @@ void RegisterGameTypes() {
     RegisterShellTypes();
     RegisterMissionTypes();
     RegisterContentTypes();
-    RegisterVehicleTypes();
-    Drivo_Autopilot::Register();
+    vehicle::RegisterVehicleTypes();
+    vehicle::Autopilot::Register();
     ads::AdOverlay::Register();
     StoreNotice::Register();
     RegisterAudioTypes();

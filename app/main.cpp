@@ -17,10 +17,11 @@
 #include "app/sim.h"
 #include "app/window_main.h"
 #include "core/log.h"
+#include "core/store_keys.h"
 #include "core/ui.h"
 #include "engine/platform/window.h"
 #include "engine/storage/sqlite_prefs.h"
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/autopilot.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                 for (int level = 0; level < 2 && engine.ActiveSceneName() == "MainLevel"; ++level) {
                     run(0.5f);
                     shot("level" + std::to_string(level + 1) + "-start");
-                    std::cout << "autopilot: " << (furrow::Drivo_Autopilot::SetForActiveLevel(true) ? "on" : "no route") << "\n";
+                    std::cout << "autopilot: " << (furrow::vehicle::Autopilot::SetForActiveLevel(true) ? "on" : "no route") << "\n";
                     run(12.0f);
                     shot("level" + std::to_string(level + 1) + "-road");
                     bool parked = until("HUD/Countdown", 120);
@@ -145,16 +146,16 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                     if (parked) shot("level" + std::to_string(level + 1) + "-countdown");
                     bool passed = until("HUD/Finish", 20);
                     run(0.5f);
-                    std::string id = std::to_string(engine.Store().GetInt("TruckLevelID"));
-                    std::cout << "level " << id << ": " << (passed ? "passed, stars " + std::to_string(engine.Store().GetInt("Star" + id)) : "not passed")
-                              << ", coins " << engine.Store().GetInt("Coins") << "\n";
+                    const int played = engine.Store().GetInt(furrow::keys::kTruckLevelID);
+                    std::cout << "level " << played << ": " << (passed ? "passed, stars " + std::to_string(engine.Store().GetInt(furrow::keys::Star(played))) : "not passed")
+                              << ", coins " << engine.Store().GetInt(furrow::keys::kCoins) << "\n";
                     if (!passed) break;
                     shot("level" + std::to_string(level + 1) + "-stars");
                     if (level == 0) {
                         click("HUD/Finish/Continue");
                         until("HUD/Timermen", 2);
                         run(11.0f);
-                        std::cout << "level now " << engine.Store().GetInt("TruckLevelID") << "\n";
+                        std::cout << "level now " << engine.Store().GetInt(furrow::keys::kTruckLevelID) << "\n";
                     }
                 }
             }

@@ -26,8 +26,8 @@
 #include "core/scene_object.h"
 #include "core/screen.h"
 #include "core/ui.h"
-#include "packages/vehicle/drivo_autopilot.h"
-#include "packages/vehicle/drivo_input_manager.h"
+#include "packages/vehicle/autopilot.h"
+#include "packages/vehicle/input_manager.h"
 #include "packages/vehicle/vehicle_types.h"
 
 namespace furrow {
@@ -301,11 +301,11 @@ private:
                 if (!ParseSimFloat(w[i], v[i - 1]) || v[i - 1] < -1 || v[i - 1] > 1)
                     throw SimError{"expected a number in [-1, 1], got \"" + w[i] + "\""};
             }
-            Drivo_InputManager::Instance().SetScriptedInput(v[0], v[1], v[2], v[3]);
+            vehicle::InputManager::Instance().SetScriptedInput(v[0], v[1], v[2], v[3]);
         } else if (cmd == "autopilot") {
             Need(w, 2, 2, "autopilot on|off");
             if (w[1] != "on" && w[1] != "off") throw SimError{"expected on or off, got \"" + w[1] + "\""};
-            if (!Drivo_Autopilot::SetForActiveLevel(w[1] == "on")) throw SimError{"this scene has no route to drive"};
+            if (!vehicle::Autopilot::SetForActiveLevel(w[1] == "on")) throw SimError{"this scene has no route to drive"};
         } else if (cmd == "shot") {
             Need(w, 2, 2, "shot NAME");
             if (opt_.renderDir.empty()) throw SimError{"shot needs --render DIR"};
@@ -349,7 +349,7 @@ private:
             if (!ParseSimFloat(w[2], x) || !ParseSimFloat(w[3], y) || !ParseSimFloat(w[4], z) || (w.size() == 6 && !ParseSimFloat(w[5], h)))
                 throw SimError{"expected numbers for X Y Z [HEADING]"};
             // The body goes along, at rest.
-            Drivo_Teleport(*o, {x, y, z}, w.size() == 6 ? &h : nullptr);
+            vehicle::Teleport(*o, {x, y, z}, w.size() == 6 ? &h : nullptr);
         } else if (cmd == "pref") {
             Need(w, 4, 4, "pref KEY int|float|string VALUE");
             std::string key = Text(w[1]);

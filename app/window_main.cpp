@@ -19,7 +19,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/platform/platform.h"
 #include "engine/storage/sqlite_prefs.h"
-#include "packages/vehicle/drivo_input_manager.h"
+#include "packages/vehicle/input_manager.h"
 
 namespace furrow {
 namespace {
@@ -119,9 +119,9 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
         FpsOverlay::Register();
         engine.AddSceneActivatedHook([&engine](const std::string&) { FpsOverlay::AddTo(engine); });
         // The pad drives like the keys: left stick steers, triggers are the pedals.
-        Drivo_InputManager::SetGamepadSource([&window] {
+        vehicle::InputManager::SetGamepadSource([&window] {
             const GamepadState& pad = window.Gamepad();
-            Drivo_GamepadInput g;
+            vehicle::GamepadInput g;
             g.connected = pad.connected;
             g.steer = pad.leftStick.x;
             g.throttle = pad.rightTrigger;
@@ -173,7 +173,7 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
     }
     mixer.StopAll();
     mixer.CloseDevice();
-    Drivo_InputManager::SetGamepadSource(nullptr);
+    vehicle::InputManager::SetGamepadSource(nullptr);
     platform.CloseWindow();
     return status;
 }

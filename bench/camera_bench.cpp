@@ -10,7 +10,7 @@
 #include "bench/alloc_counter.h"
 #include "bench/level_run.h"
 #include "cameras/drivo_camera.h"
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/autopilot.h"
 
 namespace furrow {
 namespace {
@@ -26,7 +26,7 @@ void BM_CameraPerFrame(benchmark::State& state) {
         state.SkipWithError("no chase camera in the level");
         return;
     }
-    Drivo_Autopilot::SetForActiveLevel(true);
+    vehicle::Autopilot::SetForActiveLevel(true);
     cam->ChangeCamera(static_cast<CameraMode>(state.range(0)));
     for (int i = 0; i < 120; ++i) run.game->Frame(1.0f / 60);  // hitched, the view set up
 

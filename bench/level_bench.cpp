@@ -10,7 +10,7 @@
 #include "app/frame_output.h"
 #include "bench/level_run.h"
 #include "engine/render/quality_settings.h"
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/autopilot.h"
 
 namespace furrow {
 namespace {
@@ -22,7 +22,7 @@ void BM_LevelAutopilotDrive(benchmark::State& state) {
     for (auto _ : state) {
         LevelRun run(3, static_cast<int>(state.range(0)));
         for (int i = 0; i < 30; ++i) run.game->Frame(1.0f / 60);
-        Drivo_Autopilot::SetForActiveLevel(true);
+        vehicle::Autopilot::SetForActiveLevel(true);
         auto start = std::chrono::steady_clock::now();
         int frames = 0;
         while (!run.Finished() && frames < 60 * 240) {

@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/store.h"
+#include "core/store_keys.h"
 #include "core/time.h"
 #include "core/ui.h"
 #include "engine/audio/audio_source.h"
@@ -16,9 +17,9 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
 #include "engine/render/terrain_renderer.h"
-#include "packages/vehicle/drivo_camera_rigs.h"
-#include "packages/vehicle/drivo_input_manager.h"
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/camera_rigs.h"
+#include "packages/vehicle/input_manager.h"
+#include "packages/vehicle/vehicle.h"
 
 namespace furrow {
 
@@ -47,38 +48,38 @@ bool IsFinite3(float x, float y, float z) { return std::isfinite(x) && std::isfi
 
 // ---- target ------------------------------------------------------------------------------------
 
-Drivo_Vehicle* CameraTarget::Vehicle() const { return playerVehicle.Get(); }
+vehicle::Vehicle* CameraTarget::Vehicle() const { return playerVehicle.Get(); }
 
 float CameraTarget::Speed() const {
-    Drivo_Vehicle* v = Vehicle();
+    vehicle::Vehicle* v = Vehicle();
     return v ? v->Speed() : 0.0f;
 }
 
 Vec3 CameraTarget::Velocity() const {
-    Drivo_Vehicle* v = Vehicle();
+    vehicle::Vehicle* v = Vehicle();
     RigidBody* body = v ? v->Body() : nullptr;
     if (!body) return Vec3();
     return v->GetTransform().InverseTransformDirection(body->Velocity());
 }
 
-Drivo_HoodCamera* CameraTarget::HoodCamera() {
-    Drivo_Vehicle* v = Vehicle();
+vehicle::HoodCamera* CameraTarget::HoodCamera() {
+    vehicle::Vehicle* v = Vehicle();
     if (!v) return nullptr;
-    if (!_hoodCamera) _hoodCamera = Ref<Drivo_HoodCamera>(v->Object().GetComponentInChildren<Drivo_HoodCamera>(true));
+    if (!_hoodCamera) _hoodCamera = Ref<vehicle::HoodCamera>(v->Object().GetComponentInChildren<vehicle::HoodCamera>(true));
     return _hoodCamera.Get();
 }
 
-Drivo_WheelCamera* CameraTarget::WheelCamera() {
-    Drivo_Vehicle* v = Vehicle();
+vehicle::WheelCamera* CameraTarget::WheelCamera() {
+    vehicle::Vehicle* v = Vehicle();
     if (!v) return nullptr;
-    if (!_wheelCamera) _wheelCamera = Ref<Drivo_WheelCamera>(v->Object().GetComponentInChildren<Drivo_WheelCamera>(true));
+    if (!_wheelCamera) _wheelCamera = Ref<vehicle::WheelCamera>(v->Object().GetComponentInChildren<vehicle::WheelCamera>(true));
     return _wheelCamera.Get();
 }
 
 // ---- rig and lifecycle ---------------------------------------------------------------------------
 
-Drivo_FixedCamera& Drivo_Camera::FixedCamera() { return Drivo_FixedCamera::Instance(); }
-Drivo_CinematicCamera& Drivo_Camera::CinematicCamera() { return Drivo_CinematicCamera::Instance(); }
+vehicle::FixedCamera& Drivo_Camera::FixedCamera() { return vehicle::FixedCamera::Instance(); }
+vehicle::CinematicCamera& Drivo_Camera::CinematicCamera() { return vehicle::CinematicCamera::Instance(); }
 
 void Drivo_Camera::OnCreate() {
     Camera* cam = Object().GetComponentInChildren<Camera>(true);
@@ -121,16 +122,16 @@ void Drivo_Camera::BuildRig() {
 void Drivo_Camera::OnEnable() {
     ResetCameraVariables();
     if (OnKestCameraSpawned.HasHandlers()) OnKestCameraSpawned.Raise(Object());
-    collisionHandler_ = Drivo_Vehicle::OnPlayerCollision.Add(
-        [this](Drivo_Vehicle&, const furrow::Collision& c) { Collision(c); });
-    changeHandler_ = Drivo_InputManager::OnChangeCamera.Add([this] { ChangeCamera(); });
-    lookBackHandler_ = Drivo_InputManager::OnLookBack.Add([this](bool held) { lookBackNow = held; });
+    collisionHandler_ = vehicle::Vehicle::OnPlayerCollision.Add(
+        *this, [this](vehicle::Vehicle&, const furrow::Collision& c) { Collision(c); });
+    changeHandler_ = vehicle::InputManager::OnChangeCamera.Add(*this, [this] { ChangeCamera(); });
+    lookBackHandler_ = vehicle::InputManager::OnLookBack.Add(*this, [this](bool held) { lookBackNow = held; });
 }
 
 void Drivo_Camera::OnDisable() {
-    Drivo_Vehicle::OnPlayerCollision.Remove(collisionHandler_);
-    Drivo_InputManager::OnChangeCamera.Remove(changeHandler_);
-    Drivo_InputManager::OnLookBack.Remove(lookBackHandler_);
+    vehicle::Vehicle::OnPlayerCollision.Remove(collisionHandler_);
+    vehicle::InputManager::OnChangeCamera.Remove(changeHandler_);
+    vehicle::InputManager::OnLookBack.Remove(lookBackHandler_);
     collisionHandler_ = changeHandler_ = lookBackHandler_ = 0;
 }
 
@@ -170,21 +171,21 @@ void Drivo_Camera::ConnectSlider(Slider* slider, float value, const char* handle
 
 // ---- targets -------------------------------------------------------------------------------------
 
-Drivo_Vehicle* Drivo_Camera::FollowedVehicle() const {
-    Drivo_Vehicle* v = cameraTarget.Vehicle();
+vehicle::Vehicle* Drivo_Camera::FollowedVehicle() const {
+    vehicle::Vehicle* v = cameraTarget.Vehicle();
     return v && v->Object().IsActiveInHierarchy() ? v : nullptr;
 }
 
-void Drivo_Camera::SetTarget(Drivo_Vehicle* vehicle) {
+void Drivo_Camera::SetTarget(vehicle::Vehicle* vehicle) {
     if (!vehicle) {
         RemoveTarget();
         return;
     }
     cameraTarget = CameraTarget{};
-    cameraTarget.playerVehicle = Ref<Drivo_Vehicle>(vehicle);
+    cameraTarget.playerVehicle = Ref<vehicle::Vehicle>(vehicle);
     Bounds box;
     const Transform& vt = vehicle->GetTransform();
-    focusLocal_ = Drivo_BoundsBox(vt, box) ? vt.InverseTransformPoint(box.center) : Vec3();
+    focusLocal_ = vehicle::BoundsBox(vt, box) ? vt.InverseTransformPoint(box.center) : Vec3();
     if (TPSAutoFocus) AutoFocus();
     SetupForNewMode();
     TPSLastRotation_ = vehicle->GetTransform().Rotation();
@@ -192,13 +193,13 @@ void Drivo_Camera::SetTarget(Drivo_Vehicle* vehicle) {
 
 void Drivo_Camera::RemoveTarget() {
     GetTransform().SetParent(nullptr, true);
-    cameraTarget.playerVehicle = Ref<Drivo_Vehicle>();
+    cameraTarget.playerVehicle = Ref<vehicle::Vehicle>();
 }
 
-Drivo_InputManager& Drivo_Camera::InputManager() {
-    if (Drivo_InputManager* m = inputManager_.Get()) return *m;
-    Drivo_InputManager& m = Drivo_InputManager::Instance();
-    inputManager_ = Ref<Drivo_InputManager>(&m);
+vehicle::InputManager& Drivo_Camera::InputManager() {
+    if (vehicle::InputManager* m = inputManager_.Get()) return *m;
+    vehicle::InputManager& m = vehicle::InputManager::Instance();
+    inputManager_ = Ref<vehicle::InputManager>(&m);
     return m;
 }
 
@@ -220,7 +221,7 @@ void Drivo_Camera::OnFrame() {
 
 void Drivo_Camera::Inputs() {
     if (timeSinceSpawn_ < 1) return;
-    const Drivo_Inputs& in = InputManager().Inputs();
+    const vehicle::Drivo_Inputs& in = InputManager().Inputs();
     orbitX_ += in.orbitX;
     orbitY_ = Clamp(orbitY_ - in.orbitY, minOrbitY, maxOrbitY);
     float t = Clamp01(Time::Delta() * orbitSmooth);
@@ -315,7 +316,7 @@ void Drivo_Camera::ChangeCamera(CameraMode mode) { cameraMode = mode; }
 
 void Drivo_Camera::SetupForNewMode() {
     ResetCameraVariables();
-    Drivo_FixedCamera& fixed = FixedCamera();
+    vehicle::FixedCamera& fixed = FixedCamera();
     fixed.canTrackNow = false;
     Transform& root = GetTransform();
     // Attaching keeps the local placement; zeroing it then puts the root on the anchor.
@@ -330,14 +331,14 @@ void Drivo_Camera::SetupForNewMode() {
             targetFieldOfView = TPSMinimumFOV;
             break;
         case CameraMode::FPS:
-            if (Drivo_HoodCamera* hood = cameraTarget.HoodCamera()) {
+            if (vehicle::HoodCamera* hood = cameraTarget.HoodCamera()) {
                 attach(hood->GetTransform());
                 hood->Settle();
             }
             targetFieldOfView = hoodCameraFOV;
             break;
         case CameraMode::WHEEL:
-            if (Drivo_WheelCamera* wheel = cameraTarget.WheelCamera()) attach(wheel->GetTransform());
+            if (vehicle::WheelCamera* wheel = cameraTarget.WheelCamera()) attach(wheel->GetTransform());
             targetFieldOfView = wheelCameraFOV;
             break;
         case CameraMode::FIXED:
@@ -355,7 +356,7 @@ void Drivo_Camera::SetupForNewMode() {
                 p->GetTransform().SetLocalPosition(Vec3());
                 p->GetTransform().SetLocalRotation(Quat::Identity());
             }
-            if (Drivo_Vehicle* v = cameraTarget.Vehicle()) {
+            if (vehicle::Vehicle* v = cameraTarget.Vehicle()) {
                 const Transform& vt = v->GetTransform();
                 targetPosition_ = vt.Position() + vt.Forward() * topCameraDistanceOffset_;
                 root.SetPosition(vt.Position());
@@ -401,7 +402,7 @@ void Drivo_Camera::SetZoomUsable(bool usable) {
 }
 
 void Drivo_Camera::TPS() {
-    Drivo_Vehicle* v = FollowedVehicle();
+    vehicle::Vehicle* v = FollowedVehicle();
     if (!v) return;
     SetZoomUsable(true);
     const float dt = Time::Delta();
@@ -462,7 +463,7 @@ void Drivo_Camera::TPS() {
 
 void Drivo_Camera::FPS() {
     SetZoomUsable(false);
-    Drivo_Vehicle* v = FollowedVehicle();
+    vehicle::Vehicle* v = FollowedVehicle();
     if (!v) return;
     Quat rotation = v->GetTransform().Rotation();
     if (useOrbitInHoodCameraMode) rotation = rotation * Quat::Euler(orbitY_Smoothed_, orbitX_Smoothed_, 0);
@@ -475,7 +476,7 @@ void Drivo_Camera::WHEEL() {
 }
 
 void Drivo_Camera::FIXED() {
-    Drivo_FixedCamera& rig = FixedCamera();
+    vehicle::FixedCamera& rig = FixedCamera();
     if (rig.GetTransform().Parent()) rig.GetTransform().SetParent(nullptr, true);
     if (useOcclusion && occluded_) {
         rig.ChangePosition();
@@ -484,14 +485,14 @@ void Drivo_Camera::FIXED() {
 }
 
 void Drivo_Camera::CINEMATIC() {
-    Drivo_CinematicCamera& rig = CinematicCamera();
+    vehicle::CinematicCamera& rig = CinematicCamera();
     if (rig.GetTransform().Parent()) rig.GetTransform().SetParent(nullptr, true);
     targetFieldOfView = rig.TargetFieldOfView();
     if (useOcclusion && occluded_) cameraMode = CameraMode::TPS;
 }
 
 void Drivo_Camera::TOP() {
-    Drivo_Vehicle* v = FollowedVehicle();
+    vehicle::Vehicle* v = FollowedVehicle();
     if (!v) return;
     Camera* cam = actualCamera.Get();
     if (cam) cam->orthographic = useOrthoForTopCamera;
@@ -537,11 +538,11 @@ void Drivo_Camera::OnDrag(Vec2 axes) {
 // ---- occlusion and shake --------------------------------------------------------------------------
 
 bool Drivo_Camera::HitsVehicle(const SceneObject* object) const {
-    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    vehicle::Vehicle* v = cameraTarget.Vehicle();
     return v && object && object->GetTransform().IsChildOf(v->GetTransform());
 }
 
-Vec3 Drivo_Camera::FocusPoint(const Drivo_Vehicle& v) const { return v.GetTransform().TransformPoint(focusLocal_); }
+Vec3 Drivo_Camera::FocusPoint(const vehicle::Vehicle& v) const { return v.GetTransform().TransformPoint(focusLocal_); }
 
 void Drivo_Camera::KeepAboveGround(Vec3 focus) {
     Transform& root = GetTransform();
@@ -579,7 +580,7 @@ void Drivo_Camera::OccludeRay(Vec3 targetFollow) {
 
 void Drivo_Camera::CheckIfOccluded() {
     PhysicsWorld* world = PhysicsWorld::Current();
-    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    vehicle::Vehicle* v = cameraTarget.Vehicle();
     if (!world || !v) return;
     RaycastHit hit;
     if (!world->Linecast(FocusPoint(*v), GetTransform().Position(), hit,
@@ -609,7 +610,7 @@ void Drivo_Camera::Collision(const furrow::Collision& collision) {
 
 RoutineHandle Drivo_Camera::AutoFocus() {
     // Nothing to measure without a target: the view keeps its distance.
-    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    vehicle::Vehicle* v = cameraTarget.Vehicle();
     if (!v) return {};
     return FocusOn({&v->GetTransform()});
 }
@@ -628,7 +629,7 @@ void Drivo_Camera::AutoFocus(std::initializer_list<Transform*> subjects) {
 RoutineHandle Drivo_Camera::FocusOn(std::initializer_list<Transform*> subjects) {
     // Two or three subjects (a tractor and its trailer) add their measures up.
     float bounds = 0;
-    for (Transform* t : subjects) bounds += t ? Drivo_MeasureBounds(*t) : 0.0f;
+    for (Transform* t : subjects) bounds += t ? vehicle::MeasureBounds(*t) : 0.0f;
     return StartRoutine(FocusRoutine(bounds));
 }
 
@@ -649,12 +650,12 @@ Routine Drivo_Camera::FocusRoutine(float bounds) {
 // ---- settings and zoom -------------------------------------------------------------------------------
 
 void Drivo_Camera::LoadSettings() {
-    LoadSetting(TPSDistance, kDistanceKey, distanceSlider.Get(), kDistanceRange);
-    LoadSetting(TPSHeight, kHeightKey, heightSlider.Get(), kHeightRange);
-    LoadSetting(TPSPitch, kPitchKey, pitchAngleSlider.Get(), kPitchRange);
-    LoadSetting(TPSOffset.x, kOffsetXKey, offsetXSlider.Get(), kOffsetRange);
-    LoadSetting(TPSOffset.y, kOffsetYKey, offsetYSlider.Get(), kOffsetRange);
-    LoadSetting(TPSOffset.z, kOffsetZKey, offsetZSlider.Get(), kOffsetRange);
+    LoadSetting(TPSDistance, keys::kTPSDistance, distanceSlider.Get(), kDistanceRange);
+    LoadSetting(TPSHeight, keys::kTPSHeight, heightSlider.Get(), kHeightRange);
+    LoadSetting(TPSPitch, keys::kTPSPitch, pitchAngleSlider.Get(), kPitchRange);
+    LoadSetting(TPSOffset.x, keys::kTPSOffsetX, offsetXSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.y, keys::kTPSOffsetY, offsetYSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.z, keys::kTPSOffsetZ, offsetZSlider.Get(), kOffsetRange);
 }
 
 void Drivo_Camera::LoadSetting(float& field, const char* key, const Slider* slider, Range range) {
@@ -683,12 +684,12 @@ void Drivo_Camera::ApplySetting(float& field, Text* label, const char* key, floa
     Store().Flush();
 }
 
-void Drivo_Camera::OnDistanceSliderValueChanged(float v) { ApplySetting(TPSDistance, distanceText.Get(), kDistanceKey, v); }
-void Drivo_Camera::OnHeightSliderValueChanged(float v) { ApplySetting(TPSHeight, heightText.Get(), kHeightKey, v); }
-void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) { ApplySetting(TPSPitch, pitchangleText.Get(), kPitchKey, v); }
-void Drivo_Camera::OnOffsetXSliderValueChanged(float v) { ApplySetting(TPSOffset.x, offsetXText.Get(), kOffsetXKey, v); }
-void Drivo_Camera::OnOffsetYSliderValueChanged(float v) { ApplySetting(TPSOffset.y, offsetYText.Get(), kOffsetYKey, v); }
-void Drivo_Camera::OnOffsetZSliderValueChanged(float v) { ApplySetting(TPSOffset.z, offsetZText.Get(), kOffsetZKey, v); }
+void Drivo_Camera::OnDistanceSliderValueChanged(float v) { ApplySetting(TPSDistance, distanceText.Get(), keys::kTPSDistance, v); }
+void Drivo_Camera::OnHeightSliderValueChanged(float v) { ApplySetting(TPSHeight, heightText.Get(), keys::kTPSHeight, v); }
+void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) { ApplySetting(TPSPitch, pitchangleText.Get(), keys::kTPSPitch, v); }
+void Drivo_Camera::OnOffsetXSliderValueChanged(float v) { ApplySetting(TPSOffset.x, offsetXText.Get(), keys::kTPSOffsetX, v); }
+void Drivo_Camera::OnOffsetYSliderValueChanged(float v) { ApplySetting(TPSOffset.y, offsetYText.Get(), keys::kTPSOffsetY, v); }
+void Drivo_Camera::OnOffsetZSliderValueChanged(float v) { ApplySetting(TPSOffset.z, offsetZText.Get(), keys::kTPSOffsetZ, v); }
 
 void Drivo_Camera::ResetToDefault() {
     TPSDistance = kDefaultDistance;
@@ -704,7 +705,7 @@ void Drivo_Camera::ResetToDefault() {
     if (Slider* s = offsetZSlider.Get()) s->SetValue(TPSOffset.z);
     ShowSettings();
     Prefs& store = Store();
-    for (const char* key : {kDistanceKey, kHeightKey, kPitchKey, kOffsetXKey, kOffsetYKey, kOffsetZKey}) store.DeleteKey(key);
+    for (const char* key : {keys::kTPSDistance, keys::kTPSHeight, keys::kTPSPitch, keys::kTPSOffsetX, keys::kTPSOffsetY, keys::kTPSOffsetZ}) store.DeleteKey(key);
     store.Flush();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "core/store.h"
+#include "core/store_keys.h"
 #include "core/time.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
@@ -124,35 +125,34 @@ Routine ParkingManager::CheckTimeToFinisheD() {
     Score = true;
     // The result is filed under the level that was played, whatever the stored number says.
     int level = LevelId();
-    std::string id = std::to_string(level);
     int n = CollisionCount;
     if (n <= 3) {
         const int rewards[] = {CollisionScore0, CollisionScore1, CollisionScore2, CollisionScore3};
         const Ref<SceneObject>* stars[] = {&star3, &star2, &star1, nullptr};
         int reward = rewards[n];
-        Add("Coins", reward);
+        Add(keys::kCoins, reward);
         if (stars[n]) Show(*stars[n], true);
-        if (n < 3) Store().SetInt("Star" + id, 3 - n);
+        if (n < 3) Store().SetInt(keys::Star(level), 3 - n);
         PlayClip(n < 3 ? clipSucces : clipLost);
         // The best time is the largest time left.
-        float storedMinutes = Store().GetFloat("TruckMinutes" + id);
-        float storedSeconds = Store().GetFloat("TruckSeconds" + id);
+        float storedMinutes = Store().GetFloat(keys::TruckMinutes(level));
+        float storedSeconds = Store().GetFloat(keys::TruckSeconds(level));
         if (storedMinutes == minutes && storedSeconds != seconds && storedSeconds < seconds)
-            Store().SetFloat("TruckSeconds" + id, seconds);
+            Store().SetFloat(keys::TruckSeconds(level), seconds);
         if (storedMinutes < minutes) {
-            Store().SetFloat("TruckMinutes" + id, minutes);
-            Store().SetFloat("TruckSeconds" + id, seconds);
+            Store().SetFloat(keys::TruckMinutes(level), minutes);
+            Store().SetFloat(keys::TruckSeconds(level), seconds);
         }
-        Add("LevelXP", reward);
+        Add(keys::kLevelXP, reward);
         Time::SetScale(0);
     }
-    Add("TotalPassed", 1);
+    Add(keys::kTotalPassed, 1);
     // Passing the last level opens nothing: the number of open levels stays within the list.
     int count = LevelCount();
     bool opensNext = count == 0 || level + 1 < count;
-    if (opensNext && level + 1 == Store().GetInt("TruckLevelNum")) {
-        Add("TruckLevelNum", 1);
-        Add("PassedLevels", 1);
+    if (opensNext && level + 1 == Store().GetInt(keys::kTruckLevelNum)) {
+        Add(keys::kTruckLevelNum, 1);
+        Add(keys::kPassedLevels, 1);
     }
     Show(FinishMenu, true);
     if (Success* s = success.Get()) s->TractorParked();
@@ -175,7 +175,7 @@ void ParkingManager::TimeFailed() {
     if (!End(Outcome::Failed)) return;
     PlayClip(clipLost);
     Show(FailedMenu, true);
-    Add("TotalFailed", 1);
+    Add(keys::kTotalFailed, 1);
     Show(TimerCountMen, false);
     ShowTextObject(CountDownText, false);
     Show(Controller, false);
@@ -211,7 +211,7 @@ void ParkingManager::CollisionsFailed() {
     if (SceneObject* player = Engine::Current().FindWithTag("Player")) {
         if (auto* body = player->GetComponent<RigidBody>()) body->SetKinematic(true);
     }
-    Add("TotalFailed", 1);
+    Add(keys::kTotalFailed, 1);
     // The manager stays, switched off, so that the pause menu and the panels see the outcome.
     SetEnabled(false);
 }
@@ -220,7 +220,7 @@ int ParkingManager::LevelId() const {
     if (auto* loader = Object().GetComponentInParent<LevelLoader>()) {
         if (int index = loader->IndexOf(Object()); index >= 0) return index;
     }
-    return Store().GetInt("TruckLevelID");
+    return Store().GetInt(keys::kTruckLevelID);
 }
 
 int ParkingManager::LevelCount() const {
@@ -242,7 +242,7 @@ bool ChooseSceneChange(ParkingManager* manager, bool& chosen) {
 
 void ParkingManager::CountCollision() {
     CollisionCount += 1;
-    Add("TotalCollisions", 1);
+    Add(keys::kTotalCollisions, 1);
     if (AudioSource* alarm = AlarmSound.Get()) alarm->Play();
 }
 

@@ -4,6 +4,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/store.h"
+#include "core/store_keys.h"
 #include "core/time.h"
 #include "missions/parking_manager.h"
 #include "shell/mediation_manager.h"
@@ -54,7 +55,7 @@ void PauseMen::Retry() {
     Time::SetScale(1);
     if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->HideBanner();
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
-    Store().SetInt("adtypee", 4);
+    SetPostAdAction(Store(), PostAdAction::RetryFromPause);
     Store().Flush();
     StartRoutine(waitloading());
 }
@@ -69,7 +70,7 @@ Routine PauseMen::waitloading() {
 
 void PauseMen::Exit() {
     if (!ChooseSceneChange(ParkingManager::Find(), leaving_)) return;
-    Store().SetInt("adtypee", 5);
+    SetPostAdAction(Store(), PostAdAction::ExitToGarage);
     Time::SetScale(1);
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
     if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->HideBanner();

@@ -2,6 +2,7 @@
 
 #include "core/reflection.h"
 #include "core/store.h"
+#include "core/store_keys.h"
 
 namespace furrow {
 
@@ -16,7 +17,7 @@ int VehicleIndexFor(int stored, int count) {
 }
 
 void ControllSelection::SelectLevelType(int id) {
-    Store().SetInt("LevelType", id);
+    Store().SetInt(keys::kLevelType, id);
     Store().Flush();
 }
 
@@ -36,7 +37,7 @@ void LevelLoader::OnStart() {
     }
     int count = static_cast<int>(Levels.size());
     if (count > 0) {
-        if (SceneObject* o = Levels[LevelIndexFor(Store().GetInt("TruckLevelID"), count)].Get()) o->SetActive(true);
+        if (SceneObject* o = Levels[LevelIndexFor(Store().GetInt(keys::kTruckLevelID), count)].Get()) o->SetActive(true);
     }
     Store().Flush();
 }

@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/store.h"
+#include "core/store_keys.h"
 #include "packages/ads/ads_mediation.h"
 
 namespace furrow {
@@ -48,11 +49,11 @@ void RunPostAdStep(const std::string& levelNameDay, const std::string& garageNam
     Engine& engine = Engine::Current();
     // The code is read afresh before each test: a scene request does not change it, but the
     // order of the tests is the rule.
-    if (Store().GetInt("adtypee") == 1) engine.LoadScene(levelNameDay);
-    if (Store().GetInt("adtypee") == 2) engine.LoadScene(engine.ActiveSceneName());
-    if (Store().GetInt("adtypee") == 3) engine.LoadScene(engine.ActiveSceneName());
-    if (Store().GetInt("adtypee") == 4) engine.LoadScene(engine.ActiveSceneName());
-    if (Store().GetInt("adtypee") == 5) engine.LoadScene(garageName);
+    if (GetPostAdAction(Store()) == PostAdAction::StartLevel) engine.LoadScene(levelNameDay);
+    if (GetPostAdAction(Store()) == PostAdAction::NextLevel) engine.LoadScene(engine.ActiveSceneName());
+    if (GetPostAdAction(Store()) == PostAdAction::RetryLevel) engine.LoadScene(engine.ActiveSceneName());
+    if (GetPostAdAction(Store()) == PostAdAction::RetryFromPause) engine.LoadScene(engine.ActiveSceneName());
+    if (GetPostAdAction(Store()) == PostAdAction::ExitToGarage) engine.LoadScene(garageName);
     Log::Info("Interstitial closed. Now running post-ad logic inside Mediation_Manager.");
 }
 

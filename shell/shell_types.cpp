@@ -23,7 +23,7 @@ void RegisterShellTypes() {
     LevelLoader::Register();
     VehicleSelect::Register();
     VehicleLoader::Register();
-    VehicleController2017::Register();
+    vehicle::VehicleController2017::Register();
     UpgradeLoader::Register();
 }
 }  // namespace furrow

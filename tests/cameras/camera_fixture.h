@@ -27,9 +27,9 @@
 #include "engine/render/render_types.h"
 #include "engine/render/terrain_renderer.h"
 #include "engine/storage/sqlite_prefs.h"
-#include "packages/vehicle/drivo_camera_rigs.h"
-#include "packages/vehicle/drivo_input_manager.h"
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/camera_rigs.h"
+#include "packages/vehicle/input_manager.h"
+#include "packages/vehicle/vehicle.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/vehicle_select.h"
 
@@ -53,7 +53,7 @@ protected:
 
     CameraTest() { Start(""); }
     ~CameraTest() override {
-        Drivo_InputManager::SetGamepadSource(nullptr);
+        vehicle::InputManager::SetGamepadSource(nullptr);
         Stop();
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
@@ -102,7 +102,7 @@ protected:
 
     // A camera past its first second, handed `v` and run `frames` more frames. The bare vehicle
     // never touches the ground, so the free-fall rule is off unless a test is about it.
-    Drivo_Camera* FollowAfterFirstSecond(Drivo_Vehicle* v, int frames) {
+    Drivo_Camera* FollowAfterFirstSecond(vehicle::Vehicle* v, int frames) {
         Drivo_Camera* cam = SpawnCamera();
         if (!cam) return nullptr;
         cam->TPSFreeFall = false;
@@ -115,7 +115,7 @@ protected:
     // A floating vehicle: a body without gravity or drag, a 1 m box collider and a box mesh of
     // `size` (what the bounds measure sees). Untagged unless `player`, so it is not registered
     // with the scene manager and tests hand it to the camera themselves.
-    Drivo_Vehicle* BareVehicle(Vec3 at = {}, Quat rotation = Quat::Identity(), bool anchors = false,
+    vehicle::Vehicle* BareVehicle(Vec3 at = {}, Quat rotation = Quat::Identity(), bool anchors = false,
                                Vec3 size = {1, 1, 1}, bool player = false) {
         SceneObject* o = engine->CreateObject("Vehicle");
         if (player) o->SetTag("Player");
@@ -132,12 +132,12 @@ protected:
         if (anchors) {
             SceneObject* hood = engine->CreateObject("HoodCamera", &o->GetTransform());
             hood->GetTransform().SetLocalPosition({0, 1.5f, 0.5f});
-            hood->AddComponent<Drivo_HoodCamera>();
+            hood->AddComponent<vehicle::HoodCamera>();
             SceneObject* wheel = engine->CreateObject("WheelCamera", &o->GetTransform());
             wheel->GetTransform().SetLocalPosition({3, 0.5f, 0});
-            wheel->AddComponent<Drivo_WheelCamera>();
+            wheel->AddComponent<vehicle::WheelCamera>();
         }
-        auto* v = o->AddComponent<Drivo_Vehicle>();
+        auto* v = o->AddComponent<vehicle::Vehicle>();
         // The vehicle applies the package's starting body values when it is made; this one
         // keeps a body that neither drags nor damps, so the test's velocities stay exact.
         body->mass = 1000;
@@ -148,12 +148,12 @@ protected:
 
     // One of the content's tractors, tagged "Player": it registers with the scene manager,
     // which hands it to the camera.
-    Drivo_Vehicle* Tractor(Vec3 at = {}, Quat rotation = Quat::Identity()) {
+    vehicle::Vehicle* Tractor(Vec3 at = {}, Quat rotation = Quat::Identity()) {
         std::string error;
         auto t = LoadAsset<Template>("Tractor0", error);
         EXPECT_TRUE(t) << error;
         SceneObject* o = t ? engine->Instantiate(*t, at, rotation) : nullptr;
-        return o ? o->GetComponent<Drivo_Vehicle>() : nullptr;
+        return o ? o->GetComponent<vehicle::Vehicle>() : nullptr;
     }
 
     // A static box whose top face is at y = 0.

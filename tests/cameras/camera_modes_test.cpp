@@ -11,13 +11,13 @@ using M = CameraMode;
 
 class CameraModes : public CameraTest {
 protected:
-    Drivo_Camera* Follow(Drivo_Vehicle* v) { return FollowAfterFirstSecond(v, 1); }
+    Drivo_Camera* Follow(vehicle::Vehicle* v) { return FollowAfterFirstSecond(v, 1); }
     Transform* Parent(Drivo_Camera* cam) { return cam->GetTransform().Parent(); }
 };
 
 TEST_F(CameraModes, RigIsCompletedWhenTheObjectIsMadeAndSpawningIsAnnounced) {
     std::vector<SceneObject*> spawned;
-    int handler = Drivo_CameraInterface::OnKestCameraSpawned.Add([&](SceneObject& o) { spawned.push_back(&o); });
+    int handler = vehicle::CameraInterface::OnKestCameraSpawned.Add(*engine->CreateObject("Listener"), [&](SceneObject& o) { spawned.push_back(&o); });
 
     // Nothing but the script: "Pivot/Camera" is made, tagged for the main camera.
     SceneObject* bare = engine->CreateObject("Bare");
@@ -55,7 +55,7 @@ TEST_F(CameraModes, RigIsCompletedWhenTheObjectIsMadeAndSpawningIsAnnounced) {
     cam->Object().SetActive(false);
     cam->Object().SetActive(true);
     EXPECT_EQ(spawned.size(), 4u);
-    Drivo_CameraInterface::OnKestCameraSpawned.Remove(handler);
+    vehicle::CameraInterface::OnKestCameraSpawned.Remove(handler);
 }
 
 TEST_F(CameraModes, CycleVisitsTheUsableViewsAndAttachesTheRoot) {
@@ -72,7 +72,7 @@ TEST_F(CameraModes, CycleVisitsTheUsableViewsAndAttachesTheRoot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Drivo_Vehicle* v = BareVehicle({}, Quat::Identity(), c.anchors);
+        vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), c.anchors);
         Drivo_Camera* cam = Follow(v);
         ASSERT_TRUE(cam);
         cam->useTopCameraMode = c.useTop;
@@ -83,11 +83,11 @@ TEST_F(CameraModes, CycleVisitsTheUsableViewsAndAttachesTheRoot) {
             Transform* parent = Parent(cam);
             switch (expected) {
                 case M::FPS:
-                    EXPECT_EQ(parent, &v->Object().GetComponentInChildren<Drivo_HoodCamera>()->GetTransform());
+                    EXPECT_EQ(parent, &v->Object().GetComponentInChildren<vehicle::HoodCamera>()->GetTransform());
                     EXPECT_FALSE(cam->zoomin->interactable);
                     break;
                 case M::WHEEL:
-                    EXPECT_EQ(parent, &v->Object().GetComponentInChildren<Drivo_WheelCamera>()->GetTransform());
+                    EXPECT_EQ(parent, &v->Object().GetComponentInChildren<vehicle::WheelCamera>()->GetTransform());
                     EXPECT_FALSE(cam->zoomout->interactable);
                     break;
                 case M::FIXED:
@@ -112,7 +112,7 @@ TEST_F(CameraModes, CycleVisitsTheUsableViewsAndAttachesTheRoot) {
 }
 
 TEST_F(CameraModes, HiddenWheelViewFallsBackToTheChaseViewAndTheCycleGoesOn) {
-    Drivo_Vehicle* v = BareVehicle({}, Quat::Identity(), true);
+    vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), true);
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     cam->ChangeCamera();
@@ -130,7 +130,7 @@ TEST_F(CameraModes, HiddenWheelViewFallsBackToTheChaseViewAndTheCycleGoesOn) {
 
 TEST_F(CameraModes, HiddenFixedViewMovesItsRigAndStaysFixed) {
     // The rig follows the scene manager's player vehicle.
-    Drivo_Vehicle* v = BareVehicle({}, Quat::Identity(), false, {1, 1, 1}, true);
+    vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), false, {1, 1, 1}, true);
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     cam->ChangeCamera(M::FIXED);
@@ -148,10 +148,10 @@ TEST_F(CameraModes, HiddenFixedViewMovesItsRigAndStaysFixed) {
 }
 
 TEST_F(CameraModes, SetUpClearsLookBackAndOutOfRangeModesPlaceNothing) {
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
-    Drivo_InputManager::OnLookBack.Raise(true);
+    vehicle::InputManager::OnLookBack.Raise(true);
     cam->ChangeCamera(M::FIXED);
     Frames(1);
     EXPECT_FALSE(cam->lookBackNow);  // even though the button is still held
@@ -169,7 +169,7 @@ TEST_F(CameraModes, SetUpClearsLookBackAndOutOfRangeModesPlaceNothing) {
 }
 
 TEST_F(CameraModes, AutomaticChangeEveryTenSecondsOfGameTime) {
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     cam->useAutoChangeCamera = true;
@@ -192,7 +192,7 @@ TEST_F(CameraModes, TopViewAimsAheadAndWidensWithSpeed) {
     struct Case {
         float kmh, ahead, size;
     };
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     cam->useOrthoForTopCamera = true;
@@ -222,7 +222,7 @@ TEST_F(CameraModes, OrbitResetsTwoSecondsAfterTheLastDragOnlyAtSpeed) {
     };
     for (Case c : {Case{30, 0}, Case{20, 10}}) {
         SCOPED_TRACE(c.kmh);
-        Drivo_Vehicle* v = BareVehicle();
+        vehicle::Vehicle* v = BareVehicle();
         Drivo_Camera* cam = Follow(v);
         ASSERT_TRUE(cam);
         cam->orbitReset = true;

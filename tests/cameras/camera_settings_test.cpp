@@ -158,13 +158,13 @@ TEST_F(CameraSettings, ACameraWithoutControlsStillLoadsItsSettings) {
 }
 
 TEST_F(CameraSettings, OrbitAndZoomInputWaitForTheFirstSecond) {
-    Drivo_InputManager::SetGamepadSource([] {
-        Drivo_GamepadInput pad;
+    vehicle::InputManager::SetGamepadSource([] {
+        vehicle::GamepadInput pad;
         pad.connected = true;
         pad.orbit = {1, 0};  // right stick held right
         return pad;
     });
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = SpawnCamera();
     ASSERT_TRUE(cam);
     cam->SetTarget(v);
@@ -181,7 +181,7 @@ TEST_F(CameraSettings, OrbitAndZoomInputWaitForTheFirstSecond) {
 
 TEST_F(CameraSettings, AutoFocusFitsDistanceAndHeightToTheBoundsIn3Seconds) {
     StartRun();
-    Drivo_Vehicle* v = BareVehicle({}, Quat::Identity(), false, {2.5f, 1, 1});
+    vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), false, {2.5f, 1, 1});
     Drivo_Camera* cam = StartedCamera();
     ASSERT_TRUE(cam);
     cam->TPSAutoFocus = true;
@@ -197,8 +197,8 @@ TEST_F(CameraSettings, AutoFocusFitsDistanceAndHeightToTheBoundsIn3Seconds) {
     EXPECT_FALSE(AnyKeyStored());
 
     // A trailer hitched: the package passes trailer and tractor, whose measures add up.
-    Drivo_Vehicle* trailer = BareVehicle({0, 0, -4}, Quat::Identity(), false, {1, 1, 1.5f});
-    Drivo_CameraInterface* package = cam;
+    vehicle::Vehicle* trailer = BareVehicle({0, 0, -4}, Quat::Identity(), false, {1, 1, 1.5f});
+    vehicle::CameraInterface* package = cam;
     package->AutoFocus({&trailer->GetTransform(), &v->GetTransform()});
     Run(3.1f);
     EXPECT_FLOAT_EQ(cam->TPSDistance, (2.5f + 1.5f) * 2.8f);

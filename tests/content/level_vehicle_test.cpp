@@ -34,7 +34,7 @@ TEST(LevelVehicle, TheSpawnedTractorTakesItsStoredUpgradeSteps) {
         SceneObject* player = e.FindWithTag("Player");
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->Name(), "Tractor" + id);
-        auto* controller = player->GetComponent<VehicleController2017>();
+        auto* controller = player->GetComponent<vehicle::VehicleController2017>();
         ASSERT_NE(controller, nullptr);
         EXPECT_FLOAT_EQ(controller->enginePower, c.power);
         EXPECT_FLOAT_EQ(controller->maxSpeed, c.top);

@@ -208,11 +208,11 @@ TEST_F(VehicleSelectTest, UpgradesApplyInLevelsOnly) {
     E().Store().SetInt("Speed2", 7);  // past the table: its last step
     E().Store().SetInt("Brake2", -3);
     Frames(1);
-    auto* controller = E().FindWithTag("Player")->GetComponent<VehicleController2017>();
+    auto* controller = E().FindWithTag("Player")->GetComponent<vehicle::VehicleController2017>();
     EXPECT_FLOAT_EQ(controller->enginePower, 1200.0f);  // a scene named "...Menu..." is skipped
     E().LoadSceneNow("Day_Scene");
     Frames(1);
-    controller = E().FindWithTag("Player")->GetComponent<VehicleController2017>();
+    controller = E().FindWithTag("Player")->GetComponent<vehicle::VehicleController2017>();
     EXPECT_FLOAT_EQ(controller->enginePower, 200.0f);
     EXPECT_FLOAT_EQ(controller->maxSpeed, 40.0f);
     EXPECT_FLOAT_EQ(controller->brakePower, 5.0f);

@@ -9,7 +9,7 @@
 
 #include "app/game.h"
 #include "core/log.h"
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/autopilot.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace {
@@ -71,7 +71,7 @@ TEST(LevelAllocation, SteadyStateFramesOfTheDrivenLevelAllocateNothing) {
         ASSERT_TRUE(game.Start("MainLevel"));
         for (int i = 0; i < 90; ++i) game.Frame(1.0f / 60);
         ASSERT_GT(renderer.Stats().drawCalls, 0) << "the level is drawn";
-        ASSERT_TRUE(Drivo_Autopilot::SetForActiveLevel(true));
+        ASSERT_TRUE(vehicle::Autopilot::SetForActiveLevel(true));
         for (int i = 0; i < 60; ++i) game.Frame(1.0f / 60);
 
         SceneObject* player = engine.FindWithTag("Player");

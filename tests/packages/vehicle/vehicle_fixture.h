@@ -22,10 +22,10 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_types.h"
-#include "packages/vehicle/drivo_input_manager.h"
-#include "packages/vehicle/drivo_scene_manager.h"
-#include "packages/vehicle/drivo_trailer.h"
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/input_manager.h"
+#include "packages/vehicle/scene_manager.h"
+#include "packages/vehicle/trailer.h"
+#include "packages/vehicle/vehicle.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
 #include "engine/audio/audio_source.h"
 #include "packages/vehicle/vehicle_types.h"
@@ -60,7 +60,7 @@ protected:
         RegisterRenderTypes();
         RegisterMeshBuilders();
         RegisterAudioTypes();  // the templates carry their engine sound
-        RegisterVehicleTypes();
+        vehicle::RegisterVehicleTypes();
     }
     static EngineOptions Options() {
         EngineOptions o;
@@ -95,7 +95,7 @@ protected:
         return g;
     }
 
-    Drivo_InputManager& Inputs() { return Drivo_InputManager::Instance(); }
+    vehicle::InputManager& Inputs() { return vehicle::InputManager::Instance(); }
     void Drive(float throttle, float steer, float brake, float handbrake = 0) {
         Inputs().SetScriptedInput(throttle, steer, brake, handbrake);
     }

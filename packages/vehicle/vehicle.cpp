@@ -1,4 +1,4 @@
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/vehicle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,11 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
-#include "packages/vehicle/drivo_input_manager.h"
-#include "packages/vehicle/drivo_scene_manager.h"
+#include "packages/vehicle/input_manager.h"
+#include "packages/vehicle/scene_manager.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
 using namespace Mathf;
 namespace {
@@ -36,20 +36,20 @@ const Drivo_InitialSettings& Settings() {
 
 }  // namespace
 
-Drivo_Event<Drivo_Vehicle&, const Collision&> Drivo_Vehicle::OnPlayerCollision;
+Event<Vehicle&, const Collision&> Vehicle::OnPlayerCollision;
 
-RigidBody* Drivo_Vehicle::Body() const { return body_.Get(); }
+RigidBody* Vehicle::Body() const { return body_.Get(); }
 
-bool Drivo_Vehicle::IsGrounded() const {
+bool Vehicle::IsGrounded() const {
     for (const auto& ref : wheels_) {
         if (const WheelCollider* w = ref.Get(); w && w->IsGrounded()) return true;
     }
     return false;
 }
 
-void Drivo_Vehicle::OnCreate() { Build(); }
+void Vehicle::OnCreate() { Build(); }
 
-void Drivo_Vehicle::Build() {
+void Vehicle::Build() {
     built_ = true;
     RigidBody* body = GetComponent<RigidBody>();
     if (!body) body = Object().AddComponent<RigidBody>();
@@ -64,7 +64,7 @@ void Drivo_Vehicle::Build() {
         body->mass = mass;
         body->drag = s.drag;
         body->angularDrag = s.angularDrag;
-        body->interpolate = s.interpolation != Drivo_Interpolation::None;
+        body->interpolate = s.interpolation != Interpolation::None;
         const float scale = s.mass > 0 ? mass / s.mass : 1.0f;
         for (auto& ref : wheels_) {
             WheelCollider* w = ref.Get();
@@ -101,26 +101,26 @@ void Drivo_Vehicle::Build() {
     }
 }
 
-void Drivo_Vehicle::OnEnable() {
+void Vehicle::OnEnable() {
     if (!Object().CompareTag("Player")) return;
-    Drivo_SceneManager& m = Drivo_SceneManager::Instance();
-    manager_ = Ref<Drivo_SceneManager>(&m);
+    SceneManager& m = SceneManager::Instance();
+    manager_ = Ref<SceneManager>(&m);
     m.RegisterPlayerVehicle(this);
 }
 
-void Drivo_Vehicle::OnDisable() {
+void Vehicle::OnDisable() {
     // No lookup here: the scene may be going away; only a manager that still lives is told.
-    if (Drivo_SceneManager* m = manager_.Get()) m->UnregisterPlayerVehicle(this);
-    manager_ = Ref<Drivo_SceneManager>();
+    if (SceneManager* m = manager_.Get()) m->UnregisterPlayerVehicle(this);
+    manager_ = Ref<SceneManager>();
 }
 
-void Drivo_Vehicle::OnPhysicsStep() {
+void Vehicle::OnPhysicsStep() {
     if (!built_) Build();
     RigidBody* body = body_.Get();
     if (!body) return;
 
     if (canControl && Object().CompareTag("Player")) {
-        const Drivo_Inputs& in = Drivo_InputManager::Instance().Inputs();
+        const Drivo_Inputs& in = InputManager::Instance().Inputs();
         inputs.throttleInput = in.throttleInput;
         inputs.brakeInput = in.brakeInput;
         inputs.steerInput = in.steerInput;
@@ -139,14 +139,14 @@ void Drivo_Vehicle::OnPhysicsStep() {
     const float throttle = Clamp01(inputs.throttleInput);
     const float brake = Clamp01(inputs.brakeInput);
     const bool stopped = std::fabs(speed) < kStoppedKmh;
-    if (gear == Drivo_Gear::Forward && brake > 0 && throttle == 0 && stopped) gear = Drivo_Gear::Reverse;
-    else if (gear == Drivo_Gear::Reverse && throttle > 0 && stopped) gear = Drivo_Gear::Forward;
-    direction = gear == Drivo_Gear::Forward ? 1 : -1;
+    if (gear == Gear::Forward && brake > 0 && throttle == 0 && stopped) gear = Gear::Reverse;
+    else if (gear == Gear::Reverse && throttle > 0 && stopped) gear = Gear::Forward;
+    direction = gear == Gear::Forward ? 1 : -1;
 
     // In reverse the pedals swap roles: the brake pedal drives, the throttle brakes.
-    const float drive = gear == Drivo_Gear::Forward ? throttle : brake;
-    const float pedalBrake = gear == Drivo_Gear::Forward ? brake : throttle;
-    const float topSpeed = gear == Drivo_Gear::Forward ? maxSpeed : maxSpeed * reverseSpeedRatio;
+    const float drive = gear == Gear::Forward ? throttle : brake;
+    const float pedalBrake = gear == Gear::Forward ? brake : throttle;
+    const float topSpeed = gear == Gear::Forward ? maxSpeed : maxSpeed * reverseSpeedRatio;
     const float along = speed * static_cast<float>(direction);
     // Torque fades to nothing over the last couple of km/h below top speed, so the vehicle
     // settles at it instead of hunting around it.
@@ -182,16 +182,16 @@ void Drivo_Vehicle::OnPhysicsStep() {
         engineRevs = Clamp01(spin / static_cast<float>(drivenCount) * kMsToKmh / topSpeed);
 }
 
-void Drivo_Vehicle::OnFrame() {
+void Vehicle::OnFrame() {
     UpdateWheelVisuals();
     if (AudioSource* engine = GetComponent<AudioSource>()) {
         // Revs set the note; a pressed pedal lifts it a little more, as an engine under load.
-        float load = std::max(Clamp01(inputs.throttleInput), gear == Drivo_Gear::Reverse ? Clamp01(inputs.brakeInput) : 0.0f);
+        float load = std::max(Clamp01(inputs.throttleInput), gear == Gear::Reverse ? Clamp01(inputs.brakeInput) : 0.0f);
         engine->pitch = Lerp(minEnginePitch, maxEnginePitch, engineRevs) + 0.1f * load;
     }
 }
 
-void Drivo_Vehicle::UpdateWheelVisuals() {
+void Vehicle::UpdateWheelVisuals() {
     for (auto& ref : wheels_) {
         WheelCollider* w = ref.Get();
         if (!w || w->GetTransform().ChildCount() == 0) continue;
@@ -202,28 +202,28 @@ void Drivo_Vehicle::UpdateWheelVisuals() {
     }
 }
 
-void Drivo_Vehicle::OnCollisionBegin(const Collision& collision) {
+void Vehicle::OnCollisionBegin(const Collision& collision) {
     if (Object().CompareTag("Player")) OnPlayerCollision.Raise(*this, collision);
 }
 
-void Drivo_Vehicle::Register() {
-    RegisterType<Drivo_Vehicle>("Drivo_Vehicle")
-        .Field("inputs", &Drivo_Vehicle::inputs)
-        .Field("canControl", &Drivo_Vehicle::canControl)
-        .Field("applyInitialSettings", &Drivo_Vehicle::applyInitialSettings)
-        .Field("bodyMass", &Drivo_Vehicle::bodyMass)
-        .Field("driveFrontWheels", &Drivo_Vehicle::driveFrontWheels)
-        .Field("maxSteerAngle", &Drivo_Vehicle::maxSteerAngle)
-        .Field("highSpeedSteerAngle", &Drivo_Vehicle::highSpeedSteerAngle)
-        .Field("steerRate", &Drivo_Vehicle::steerRate)
-        .Field("reverseSpeedRatio", &Drivo_Vehicle::reverseSpeedRatio)
-        .Field("handbrakeTorqueScale", &Drivo_Vehicle::handbrakeTorqueScale)
-        .Field("minEnginePitch", &Drivo_Vehicle::minEnginePitch)
-        .Field("maxEnginePitch", &Drivo_Vehicle::maxEnginePitch)
-        .Field("speed", &Drivo_Vehicle::speed)
-        .Field("direction", &Drivo_Vehicle::direction)
-        .Field("gear", &Drivo_Vehicle::gear)
-        .Field("engineRevs", &Drivo_Vehicle::engineRevs);
+void Vehicle::Register() {
+    RegisterType<Vehicle>("Vehicle")
+        .Field("inputs", &Vehicle::inputs)
+        .Field("canControl", &Vehicle::canControl)
+        .Field("applyInitialSettings", &Vehicle::applyInitialSettings)
+        .Field("bodyMass", &Vehicle::bodyMass)
+        .Field("driveFrontWheels", &Vehicle::driveFrontWheels)
+        .Field("maxSteerAngle", &Vehicle::maxSteerAngle)
+        .Field("highSpeedSteerAngle", &Vehicle::highSpeedSteerAngle)
+        .Field("steerRate", &Vehicle::steerRate)
+        .Field("reverseSpeedRatio", &Vehicle::reverseSpeedRatio)
+        .Field("handbrakeTorqueScale", &Vehicle::handbrakeTorqueScale)
+        .Field("minEnginePitch", &Vehicle::minEnginePitch)
+        .Field("maxEnginePitch", &Vehicle::maxEnginePitch)
+        .Field("speed", &Vehicle::speed)
+        .Field("direction", &Vehicle::direction)
+        .Field("gear", &Vehicle::gear)
+        .Field("engineRevs", &Vehicle::engineRevs);
 }
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

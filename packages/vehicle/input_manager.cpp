@@ -1,4 +1,4 @@
-#include "packages/vehicle/drivo_input_manager.h"
+#include "packages/vehicle/input_manager.h"
 
 #include <algorithm>
 
@@ -6,22 +6,22 @@
 #include "core/input.h"
 #include "core/time.h"
 #include "core/ui.h"
-#include "packages/vehicle/drivo_camera_interface.h"
-#include "packages/vehicle/drivo_find.h"
-#include "packages/vehicle/drivo_scene_manager.h"
+#include "packages/vehicle/camera_interface.h"
+#include "packages/vehicle/find_single.h"
+#include "packages/vehicle/scene_manager.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
 using namespace Mathf;
 namespace {
 
-std::vector<Ref<Drivo_TouchControl>>& TouchControls() {
-    static std::vector<Ref<Drivo_TouchControl>> list;
+std::vector<Ref<TouchControl>>& TouchControls() {
+    static std::vector<Ref<TouchControl>> list;
     return list;
 }
 
-std::function<Drivo_GamepadInput()>& GamepadSource() {
-    static std::function<Drivo_GamepadInput()> source;
+std::function<GamepadInput()>& GamepadSource() {
+    static std::function<GamepadInput()> source;
     return source;
 }
 
@@ -32,44 +32,44 @@ bool Live(TouchPhase p) { return p != TouchPhase::Ended && p != TouchPhase::Canc
 
 }  // namespace
 
-Drivo_Event<> Drivo_InputManager::OnChangeCamera;
-Drivo_Event<bool> Drivo_InputManager::OnLookBack;
+Event<> InputManager::OnChangeCamera;
+Event<bool> InputManager::OnLookBack;
 
-const std::vector<Ref<Drivo_TouchControl>>& Drivo_TouchControl::AllEnabled() { return TouchControls(); }
+const std::vector<Ref<TouchControl>>& TouchControl::AllEnabled() { return TouchControls(); }
 
-void Drivo_TouchControl::OnEnable() {
+void TouchControl::OnEnable() {
     auto& list = TouchControls();
-    std::erase_if(list, [](const Ref<Drivo_TouchControl>& r) { return !r; });
-    list.push_back(Ref<Drivo_TouchControl>(this));
+    std::erase_if(list, [](const Ref<TouchControl>& r) { return !r; });
+    list.push_back(Ref<TouchControl>(this));
 }
 
-void Drivo_TouchControl::OnDisable() {
+void TouchControl::OnDisable() {
     pressed_ = false;
-    std::erase_if(TouchControls(), [this](const Ref<Drivo_TouchControl>& r) { return !r || r.Get() == this; });
+    std::erase_if(TouchControls(), [this](const Ref<TouchControl>& r) { return !r || r.Get() == this; });
 }
 
-Drivo_InputManager* Drivo_InputManager::Find() { return Drivo_FindSingle<Drivo_InputManager>(); }
+InputManager* InputManager::Find() { return FindSingle<InputManager>(); }
 
-Drivo_InputManager& Drivo_InputManager::Instance() {
-    if (Drivo_InputManager* found = Find()) return *found;
-    SceneObject* o = Engine::Current().CreateObject("Drivo_InputManager");
-    return *o->AddComponent<Drivo_InputManager>();
+InputManager& InputManager::Instance() {
+    if (InputManager* found = Find()) return *found;
+    SceneObject* o = Engine::Current().CreateObject("InputManager");
+    return *o->AddComponent<InputManager>();
 }
 
-void Drivo_InputManager::SetGamepadSource(std::function<Drivo_GamepadInput()> source) {
+void InputManager::SetGamepadSource(std::function<GamepadInput()> source) {
     GamepadSource() = std::move(source);
 }
 
-const Drivo_Inputs& Drivo_InputManager::Inputs() {
+const Drivo_Inputs& InputManager::Inputs() {
     if (refreshedFrame_ != Time::FrameCount()) Refresh();
     return inputs;
 }
 
-void Drivo_InputManager::OnFrame() {
+void InputManager::OnFrame() {
     if (refreshedFrame_ != Time::FrameCount()) Refresh();
 }
 
-void Drivo_InputManager::SetScriptedInput(float throttle, float steer, float brake, float handbrake) {
+void InputManager::SetScriptedInput(float throttle, float steer, float brake, float handbrake) {
     scripted_ = true;
     scriptedThrottle_ = Clamp(throttle, -1, 1);
     scriptedSteer_ = Clamp(steer, -1, 1);
@@ -78,18 +78,18 @@ void Drivo_InputManager::SetScriptedInput(float throttle, float steer, float bra
     refreshedFrame_ = -1;  // seen by the next read, even within this frame
 }
 
-void Drivo_InputManager::ClearScriptedInput() {
+void InputManager::ClearScriptedInput() {
     scripted_ = false;
     refreshedFrame_ = -1;
 }
 
-void Drivo_InputManager::ChangeCamera() {
-    if (Drivo_SceneManager* m = Drivo_SceneManager::Find()) {
-        if (Drivo_CameraInterface* cam = m->ActiveCamera()) cam->ChangeCamera();
+void InputManager::ChangeCamera() {
+    if (SceneManager* m = SceneManager::Find()) {
+        if (CameraInterface* cam = m->ActiveCamera()) cam->ChangeCamera();
     }
 }
 
-void Drivo_InputManager::Refresh() {
+void InputManager::Refresh() {
     // A second read in the same frame (after SetScriptedInput) refreshes the values only.
     const bool newFrame = eventsFrame_ != Time::FrameCount();
     refreshedFrame_ = eventsFrame_ = Time::FrameCount();
@@ -103,8 +103,8 @@ void Drivo_InputManager::Refresh() {
     Vec2 drag;
     bool dragging = false;
     const bool mouseHeld = in.GetKey(Key::Mouse0);
-    for (const Ref<Drivo_TouchControl>& ref : Drivo_TouchControl::AllEnabled()) {
-        Drivo_TouchControl* c = ref.Get();
+    for (const Ref<TouchControl>& ref : TouchControl::AllEnabled()) {
+        TouchControl* c = ref.Get();
         if (!c || !c->IsActiveAndEnabled()) continue;
         Rect r = ui::ScreenRect(c->Object());
         bool pressed = false;
@@ -112,7 +112,7 @@ void Drivo_InputManager::Refresh() {
             for (const Touch& t : in.Touches()) pressed = pressed || (Live(t.phase) && r.Contains(t.position));
             pressed = pressed || (mouseHeld && r.Contains(in.PointerPosition()));
         }
-        if (c->type == Drivo_TouchType::Drag) {
+        if (c->type == TouchType::Drag) {
             // A drag belongs to the pointer that began it on the area, wherever it moves after.
             // A press on a button, slider or panel drawn over the area is the UI's, not a drag.
             auto startsHere = [&](Vec2 at) {
@@ -132,14 +132,14 @@ void Drivo_InputManager::Refresh() {
         }
         c->pressed_ = pressed;
         switch (c->type) {
-            case Drivo_TouchType::Throttle: touchThrottle |= pressed; break;
-            case Drivo_TouchType::Brake: touchBrake |= pressed; break;
-            case Drivo_TouchType::Left: touchLeft |= pressed; break;
-            case Drivo_TouchType::Right: touchRight |= pressed; break;
-            case Drivo_TouchType::Handbrake: touchHandbrake |= pressed; break;
-            case Drivo_TouchType::Camera: touchCamera |= pressed; break;
-            case Drivo_TouchType::LookBack: touchLookBack |= pressed; break;
-            case Drivo_TouchType::Drag: break;
+            case TouchType::Throttle: touchThrottle |= pressed; break;
+            case TouchType::Brake: touchBrake |= pressed; break;
+            case TouchType::Left: touchLeft |= pressed; break;
+            case TouchType::Right: touchRight |= pressed; break;
+            case TouchType::Handbrake: touchHandbrake |= pressed; break;
+            case TouchType::Camera: touchCamera |= pressed; break;
+            case TouchType::LookBack: touchLookBack |= pressed; break;
+            case TouchType::Drag: break;
         }
     }
     if (dragPointer_ == kMousePointer) {
@@ -160,14 +160,14 @@ void Drivo_InputManager::Refresh() {
         if (!found) dragPointer_ = kNoPointer;
     }
     if (dragPointer_ == kNoPointer) {
-        for (const Ref<Drivo_TouchControl>& ref : Drivo_TouchControl::AllEnabled()) {
-            if (Drivo_TouchControl* c = ref.Get(); c && c->type == Drivo_TouchType::Drag) c->pressed_ = false;
+        for (const Ref<TouchControl>& ref : TouchControl::AllEnabled()) {
+            if (TouchControl* c = ref.Get(); c && c->type == TouchType::Drag) c->pressed_ = false;
         }
     }
 
-    Drivo_GamepadInput pad;
+    GamepadInput pad;
     if (GamepadSource()) pad = GamepadSource()();
-    if (!pad.connected) pad = Drivo_GamepadInput{};
+    if (!pad.connected) pad = GamepadInput{};
 
     // Pedals and steering: the strongest of the sources; digital steering swings smoothly.
     bool keyThrottle = in.GetKey(Key::W) || in.GetKey(Key::Up) || touchThrottle;
@@ -189,9 +189,9 @@ void Drivo_InputManager::Refresh() {
         inputs.handbrakeInput = (in.GetKey(Key::Space) || touchHandbrake || pad.handbrake) ? 1.0f : 0.0f;
     }
 
-    Drivo_CameraInterface* camera = nullptr;
+    CameraInterface* camera = nullptr;
     if (dragging && dragToCamera) {
-        if (Drivo_SceneManager* m = Drivo_SceneManager::Find()) camera = m->ActiveCamera();
+        if (SceneManager* m = SceneManager::Find()) camera = m->ActiveCamera();
     }
     inputs.orbitX = 0;
     inputs.orbitY = 0;
@@ -218,16 +218,16 @@ void Drivo_InputManager::Refresh() {
     }
 }
 
-void Drivo_InputManager::Register() {
-    RegisterType<Drivo_TouchControl>("Drivo_TouchControl").Field("type", &Drivo_TouchControl::type);
-    RegisterType<Drivo_InputManager>("Drivo_InputManager")
-        .Field("inputs", &Drivo_InputManager::inputs)
-        .Field("steerSpeed", &Drivo_InputManager::steerSpeed)
-        .Field("dragToCamera", &Drivo_InputManager::dragToCamera)
-        .Field("dragSensitivity", &Drivo_InputManager::dragSensitivity)
-        .Field("gamepadOrbitSpeed", &Drivo_InputManager::gamepadOrbitSpeed)
-        .Op("ChangeCamera", &Drivo_InputManager::ChangeCamera)
-        .Op("ClearScriptedInput", &Drivo_InputManager::ClearScriptedInput);
+void InputManager::Register() {
+    RegisterType<TouchControl>("TouchControl").Field("type", &TouchControl::type);
+    RegisterType<InputManager>("InputManager")
+        .Field("inputs", &InputManager::inputs)
+        .Field("steerSpeed", &InputManager::steerSpeed)
+        .Field("dragToCamera", &InputManager::dragToCamera)
+        .Field("dragSensitivity", &InputManager::dragSensitivity)
+        .Field("gamepadOrbitSpeed", &InputManager::gamepadOrbitSpeed)
+        .Op("ChangeCamera", &InputManager::ChangeCamera)
+        .Op("ClearScriptedInput", &InputManager::ClearScriptedInput);
 }
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

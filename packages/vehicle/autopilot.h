@@ -1,4 +1,4 @@
-// Drivo_Autopilot: drives the player's vehicle along a route by itself, on the real physics.
+// Autopilot: drives the player's vehicle along a route by itself, on the real physics.
 //
 // The route is the children of `route` in order (empty objects placed by the level). A child
 // named "Hitch" is a reversing target: the vehicle backs onto the waiting trailer until it is
@@ -13,11 +13,11 @@
 #include "core/scene_object.h"
 #include "core/script.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
-class Drivo_Vehicle;
+class Vehicle;
 
-class Drivo_Autopilot : public Script {
+class Autopilot : public Script {
 public:
     Ref<SceneObject> route;
     float cruiseSpeed = 22;     // km/h on the open road
@@ -37,7 +37,7 @@ public:
     static bool SetForActiveLevel(bool on);
 
 private:
-    Drivo_Vehicle* Vehicle() const;
+    Vehicle* Driven() const;
     void Drive(float throttle, float steer, float brake, float handbrake);
     std::vector<Vec3> points_;
     int hitchIndex_ = -1;
@@ -46,4 +46,4 @@ private:
     float settle_ = 0;
 };
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

@@ -1,7 +1,7 @@
-// Drivo_Trailer and Drivo_HitchPoint: coupling a trailer to a towing vehicle.
+// Trailer and HitchPoint: coupling a trailer to a towing vehicle.
 //
-// A Drivo_HitchPoint marks where a vehicle tows (a child object of the vehicle near its rear).
-// A Drivo_Trailer sits on the trailer's root, next to its RigidBody; `coupling` is the trailer's
+// A HitchPoint marks where a vehicle tows (a child object of the vehicle near its rear).
+// A Trailer sits on the trailer's root, next to its RigidBody; `coupling` is the trailer's
 // coupling point (the trailer's own object when unset). Every physics step while unhitched and
 // `autoHitch`, the trailer hitches to the nearest enabled hitch point within `hitchReach` of its
 // coupling; Hitch() (a button) takes the nearest within `manualReach`. After an Unhitch the
@@ -23,14 +23,16 @@
 #include "core/script.h"
 
 namespace furrow {
-
 class HitchJoint;
 class RigidBody;
+}  // namespace furrow
 
-class Drivo_HitchPoint : public Script {
+namespace furrow::vehicle {
+
+class HitchPoint : public Script {
 public:
     // Enabled hitch points on active objects (entries may read null; skip them).
-    static const std::vector<Ref<Drivo_HitchPoint>>& AllEnabled();
+    static const std::vector<Ref<HitchPoint>>& AllEnabled();
     // The body that tows from here (the nearest up the chain), or nullptr.
     RigidBody* Body() const;
 
@@ -39,7 +41,7 @@ public:
     static void Register();
 };
 
-class Drivo_Trailer : public Script {
+class Trailer : public Script {
 public:
     Ref<SceneObject> coupling;
     float hitchReach = 1.2f;   // metres
@@ -55,7 +57,7 @@ public:
     std::function<void()> onDetached;
 
     bool IsAttached() const;
-    Drivo_HitchPoint* AttachedTo() const { return hitchPoint_.Get(); }
+    HitchPoint* AttachedTo() const { return hitchPoint_.Get(); }
     HitchJoint* Joint() const;
     Vec3 CouplingPosition() const;
 
@@ -69,14 +71,14 @@ public:
     static void Register();
 
 private:
-    Drivo_HitchPoint* Nearest(float reach) const;
-    void Attach(Drivo_HitchPoint& point);
+    HitchPoint* Nearest(float reach) const;
+    void Attach(HitchPoint& point);
     void FocusCamera(bool attached);
 
     Ref<HitchJoint> joint_;
-    Ref<Drivo_HitchPoint> hitchPoint_;
-    Ref<Drivo_HitchPoint> lastPoint_;
+    Ref<HitchPoint> hitchPoint_;
+    Ref<HitchPoint> lastPoint_;
     bool armed_ = true;
 };
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

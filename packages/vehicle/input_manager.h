@@ -1,4 +1,4 @@
-// Drivo_InputManager: the scene's one source of driving input, and the on-screen controls it
+// InputManager: the scene's one source of driving input, and the on-screen controls it
 // reads.
 //
 // Every frame (at the first read of the frame: a vehicle's physics step, or the manager's own
@@ -8,7 +8,7 @@
 //   gamepad   through the source the application sets (SetGamepadSource): left stick steers,
 //             right trigger throttle, left trigger brake, A handbrake, Y change camera, B held
 //             looks back, right stick orbits;
-//   touch     the enabled Drivo_TouchControl components: a control is pressed while a touch, or
+//   touch     the enabled TouchControl components: a control is pressed while a touch, or
 //             a held left mouse button, is inside its screen rect; a Drag control passes the
 //             drags that began on it to the camera's OnDrag (or to orbitX / orbitY, see
 //             dragToCamera).
@@ -22,34 +22,34 @@
 
 #include "core/reflection.h"
 #include "core/script.h"
-#include "packages/vehicle/drivo_event.h"
+#include "packages/vehicle/event.h"
 #include "packages/vehicle/drivo_inputs.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
-enum class Drivo_TouchType { Throttle, Brake, Left, Right, Handbrake, Camera, LookBack, Drag };
-FURROW_ENUM(Drivo_TouchType, "Throttle", "Brake", "Left", "Right", "Handbrake", "Camera", "LookBack", "Drag")
+enum class TouchType { Throttle, Brake, Left, Right, Handbrake, Camera, LookBack, Drag };
+FURROW_ENUM(TouchType, "Throttle", "Brake", "Left", "Right", "Handbrake", "Camera", "LookBack", "Drag")
 
 // An on-screen driving control: put it on a UI element (a Button or an Image under a canvas).
-class Drivo_TouchControl : public Script {
+class TouchControl : public Script {
 public:
-    Drivo_TouchType type = Drivo_TouchType::Throttle;
+    TouchType type = TouchType::Throttle;
 
     // Pressed in the frame the input manager last read (for a Drag control: being dragged).
     bool IsPressed() const { return pressed_; }
 
     // Enabled controls on active objects (entries may read null; skip them).
-    static const std::vector<Ref<Drivo_TouchControl>>& AllEnabled();
+    static const std::vector<Ref<TouchControl>>& AllEnabled();
     void OnEnable() override;
     void OnDisable() override;
 
 private:
-    friend class Drivo_InputManager;
+    friend class InputManager;
     bool pressed_ = false;
 };
 
 // The game pad as the input manager reads it; the application converts its own state.
-struct Drivo_GamepadInput {
+struct GamepadInput {
     bool connected = false;
     float steer = 0;     // [−1, 1]
     float throttle = 0;  // [0, 1]
@@ -60,7 +60,7 @@ struct Drivo_GamepadInput {
     Vec2 orbit;                 // [−1, 1] each
 };
 
-class Drivo_InputManager : public Script {
+class InputManager : public Script {
 public:
     Drivo_Inputs inputs;
     float steerSpeed = 4;            // per second, how fast digital steering (keys, touch) swings
@@ -70,9 +70,9 @@ public:
     float dragSensitivity = 0.25f;   // record orbit degrees per pixel of drag
     float gamepadOrbitSpeed = 150;   // orbit degrees per second at full stick
 
-    // The scene's input manager; one is made (object "Drivo_InputManager") when there is none.
-    static Drivo_InputManager& Instance();
-    static Drivo_InputManager* Find();
+    // The scene's input manager; one is made (object "InputManager") when there is none.
+    static InputManager& Instance();
+    static InputManager* Find();
 
     // This frame's record (filled at the first call of the frame).
     const Drivo_Inputs& Inputs();
@@ -87,10 +87,10 @@ public:
     // UI operation: asks the followed camera for its next view.
     void ChangeCamera();
 
-    static void SetGamepadSource(std::function<Drivo_GamepadInput()> source);
+    static void SetGamepadSource(std::function<GamepadInput()> source);
 
-    static Drivo_Event<> OnChangeCamera;
-    static Drivo_Event<bool> OnLookBack;
+    static Event<> OnChangeCamera;
+    static Event<bool> OnLookBack;
 
     void OnFrame() override;
     static void Register();
@@ -108,4 +108,4 @@ private:
     int dragPointer_ = -1000;  // finger id of the drag, -1 for the mouse, -1000 none
 };
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

@@ -1,4 +1,4 @@
-#include "packages/vehicle/drivo_trailer.h"
+#include "packages/vehicle/trailer.h"
 
 #include <algorithm>
 
@@ -6,16 +6,16 @@
 #include "core/log.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigid_body.h"
-#include "packages/vehicle/drivo_camera_interface.h"
-#include "packages/vehicle/drivo_scene_manager.h"
+#include "packages/vehicle/camera_interface.h"
+#include "packages/vehicle/scene_manager.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
 using namespace Mathf;
 namespace {
 
-std::vector<Ref<Drivo_HitchPoint>>& HitchPoints() {
-    static std::vector<Ref<Drivo_HitchPoint>> list;
+std::vector<Ref<HitchPoint>>& HitchPoints() {
+    static std::vector<Ref<HitchPoint>> list;
     return list;
 }
 
@@ -23,41 +23,41 @@ constexpr float kDestinationDelay = 3;
 
 }  // namespace
 
-const std::vector<Ref<Drivo_HitchPoint>>& Drivo_HitchPoint::AllEnabled() { return HitchPoints(); }
+const std::vector<Ref<HitchPoint>>& HitchPoint::AllEnabled() { return HitchPoints(); }
 
-RigidBody* Drivo_HitchPoint::Body() const { return Object().GetComponentInParent<RigidBody>(); }
+RigidBody* HitchPoint::Body() const { return Object().GetComponentInParent<RigidBody>(); }
 
-void Drivo_HitchPoint::OnEnable() {
+void HitchPoint::OnEnable() {
     auto& list = HitchPoints();
-    std::erase_if(list, [](const Ref<Drivo_HitchPoint>& r) { return !r; });
-    list.push_back(Ref<Drivo_HitchPoint>(this));
+    std::erase_if(list, [](const Ref<HitchPoint>& r) { return !r; });
+    list.push_back(Ref<HitchPoint>(this));
 }
 
-void Drivo_HitchPoint::OnDisable() {
-    std::erase_if(HitchPoints(), [this](const Ref<Drivo_HitchPoint>& r) { return !r || r.Get() == this; });
+void HitchPoint::OnDisable() {
+    std::erase_if(HitchPoints(), [this](const Ref<HitchPoint>& r) { return !r || r.Get() == this; });
 }
 
-void Drivo_HitchPoint::Register() { RegisterType<Drivo_HitchPoint>("Drivo_HitchPoint"); }
+void HitchPoint::Register() { RegisterType<HitchPoint>("HitchPoint"); }
 
-HitchJoint* Drivo_Trailer::Joint() const { return joint_.Get(); }
+HitchJoint* Trailer::Joint() const { return joint_.Get(); }
 
-bool Drivo_Trailer::IsAttached() const {
+bool Trailer::IsAttached() const {
     HitchJoint* j = joint_.Get();
     return j && !j->IsBroken() && hitchPoint_;
 }
 
-Vec3 Drivo_Trailer::CouplingPosition() const {
+Vec3 Trailer::CouplingPosition() const {
     const SceneObject* c = coupling.Get();
     return c ? c->GetTransform().Position() : GetTransform().Position();
 }
 
-Drivo_HitchPoint* Drivo_Trailer::Nearest(float reach) const {
-    Drivo_HitchPoint* best = nullptr;
+HitchPoint* Trailer::Nearest(float reach) const {
+    HitchPoint* best = nullptr;
     float bestDistance = reach;
     const Vec3 here = CouplingPosition();
     RigidBody* own = GetComponent<RigidBody>();
-    for (const Ref<Drivo_HitchPoint>& ref : Drivo_HitchPoint::AllEnabled()) {
-        Drivo_HitchPoint* p = ref.Get();
+    for (const Ref<HitchPoint>& ref : HitchPoint::AllEnabled()) {
+        HitchPoint* p = ref.Get();
         if (!p || !p->IsActiveAndEnabled()) continue;
         RigidBody* body = p->Body();
         if (!body || body == own) continue;
@@ -70,36 +70,36 @@ Drivo_HitchPoint* Drivo_Trailer::Nearest(float reach) const {
     return best;
 }
 
-bool Drivo_Trailer::TryHitch() {
+bool Trailer::TryHitch() {
     if (IsAttached()) return true;
-    Drivo_HitchPoint* p = Nearest(manualReach);
+    HitchPoint* p = Nearest(manualReach);
     if (!p) return false;
     Attach(*p);
     return true;
 }
 
-void Drivo_Trailer::ToggleHitch() {
+void Trailer::ToggleHitch() {
     if (IsAttached()) Unhitch();
     else TryHitch();
 }
 
-void Drivo_Trailer::OnPhysicsStep() {
+void Trailer::OnPhysicsStep() {
     if (IsAttached()) return;
     if (!armed_) {
         // Re-arm once the vehicle we let go of has pulled away.
-        Drivo_HitchPoint* last = lastPoint_.Get();
+        HitchPoint* last = lastPoint_.Get();
         if (!last || Distance(last->GetTransform().Position(), CouplingPosition()) > hitchReach * 1.5f) armed_ = true;
         return;
     }
     if (!autoHitch) return;
-    if (Drivo_HitchPoint* p = Nearest(hitchReach)) Attach(*p);
+    if (HitchPoint* p = Nearest(hitchReach)) Attach(*p);
 }
 
-void Drivo_Trailer::Attach(Drivo_HitchPoint& point) {
+void Trailer::Attach(HitchPoint& point) {
     RigidBody* own = GetComponent<RigidBody>();
     RigidBody* tractor = point.Body();
     if (!own || !tractor) {
-        Log::Warning("Drivo_Trailer on \"" + Object().Path() + "\" needs a RigidBody on its object and on the towing vehicle.");
+        Log::Warning("Trailer on \"" + Object().Path() + "\" needs a RigidBody on its object and on the towing vehicle.");
         return;
     }
     own->SetKinematic(false);
@@ -113,56 +113,56 @@ void Drivo_Trailer::Attach(Drivo_HitchPoint& point) {
     j->rollLimit = rollLimit;
     j->enableCollision = false;
     joint_ = Ref<HitchJoint>(j);
-    hitchPoint_ = Ref<Drivo_HitchPoint>(&point);
+    hitchPoint_ = Ref<HitchPoint>(&point);
     lastPoint_ = hitchPoint_;
 
     if (Script* cargo = cargoManager.Get()) {
         const OpInfo* op = cargo->Type() ? cargo->Type()->FindOp("TrailerAttached") : nullptr;
         if (op && op->arg == ArgKind::None) op->invoke(*cargo, OpArg{});
-        else Log::Warning("Drivo_Trailer: cargoManager " + cargo->TypeName() + " has no operation TrailerAttached.");
+        else Log::Warning("Trailer: cargoManager " + cargo->TypeName() + " has no operation TrailerAttached.");
     }
     if (onAttached) onAttached();
     if (SceneObject* destination = Destinationtrigger.Get()) Engine::Current().Destroy(destination, kDestinationDelay);
     FocusCamera(true);
 }
 
-void Drivo_Trailer::Unhitch() {
+void Trailer::Unhitch() {
     if (!IsAttached()) return;
     if (HitchJoint* j = joint_.Get()) {
         j->Break();
         Engine::Current().Destroy(j);
     }
     joint_ = Ref<HitchJoint>();
-    hitchPoint_ = Ref<Drivo_HitchPoint>();
+    hitchPoint_ = Ref<HitchPoint>();
     armed_ = false;
     if (onDetached) onDetached();
     FocusCamera(false);
 }
 
-void Drivo_Trailer::FocusCamera(bool attached) {
-    Drivo_SceneManager* m = Drivo_SceneManager::Find();
-    Drivo_CameraInterface* cam = m ? m->ActiveCamera() : nullptr;
+void Trailer::FocusCamera(bool attached) {
+    SceneManager* m = SceneManager::Find();
+    CameraInterface* cam = m ? m->ActiveCamera() : nullptr;
     if (!cam || !cam->TPSAutoFocusEnabled()) return;
-    Drivo_HitchPoint* p = lastPoint_.Get();
+    HitchPoint* p = lastPoint_.Get();
     RigidBody* tractor = p ? p->Body() : nullptr;
     if (attached && tractor) cam->AutoFocus({&GetTransform(), &tractor->GetTransform()});
     else cam->AutoFocus({});
 }
 
-void Drivo_Trailer::Register() {
-    RegisterType<Drivo_Trailer>("Drivo_Trailer")
-        .Field("coupling", &Drivo_Trailer::coupling)
-        .Field("hitchReach", &Drivo_Trailer::hitchReach)
-        .Field("manualReach", &Drivo_Trailer::manualReach)
-        .Field("autoHitch", &Drivo_Trailer::autoHitch)
-        .Field("yawLimit", &Drivo_Trailer::yawLimit)
-        .Field("pitchLimit", &Drivo_Trailer::pitchLimit)
-        .Field("rollLimit", &Drivo_Trailer::rollLimit)
-        .Field("cargoManager", &Drivo_Trailer::cargoManager)
-        .Field("Destinationtrigger", &Drivo_Trailer::Destinationtrigger)
-        .Op("Hitch", &Drivo_Trailer::Hitch)
-        .Op("Unhitch", &Drivo_Trailer::Unhitch)
-        .Op("ToggleHitch", &Drivo_Trailer::ToggleHitch);
+void Trailer::Register() {
+    RegisterType<Trailer>("Trailer")
+        .Field("coupling", &Trailer::coupling)
+        .Field("hitchReach", &Trailer::hitchReach)
+        .Field("manualReach", &Trailer::manualReach)
+        .Field("autoHitch", &Trailer::autoHitch)
+        .Field("yawLimit", &Trailer::yawLimit)
+        .Field("pitchLimit", &Trailer::pitchLimit)
+        .Field("rollLimit", &Trailer::rollLimit)
+        .Field("cargoManager", &Trailer::cargoManager)
+        .Field("Destinationtrigger", &Trailer::Destinationtrigger)
+        .Op("Hitch", &Trailer::Hitch)
+        .Op("Unhitch", &Trailer::Unhitch)
+        .Op("ToggleHitch", &Trailer::ToggleHitch);
 }
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

@@ -6,10 +6,10 @@
 #include "core/engine.h"
 #include "core/handle.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
 template <class T>
-T* Drivo_FindSingle() {
+T* FindSingle() {
     static Ref<T> cached;
     static const Engine* owner = nullptr;
     if (!Engine::HasCurrent()) return nullptr;
@@ -21,4 +21,4 @@ T* Drivo_FindSingle() {
     return found;
 }
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

@@ -1,4 +1,4 @@
-// Drivo_Vehicle: the driving controller of a wheeled vehicle (the player's tractor).
+// Vehicle: the driving controller of a wheeled vehicle (the player's tractor).
 //
 // Put it on the object that carries the RigidBody (one is added when missing); the vehicle's
 // WheelColliders are those on its descendants. When the vehicle is made it gives wheels and body
@@ -7,7 +7,7 @@
 // drag and interpolation; the body's mass is `bodyMass`, or the settings' mass when that is 0.
 // Wheels ahead of the body's centre steer, the others are driven (all when `driveFrontWheels`).
 //
-// Every physics step it reads `inputs` (copied from the scene's Drivo_InputManager when
+// Every physics step it reads `inputs` (copied from the scene's InputManager when
 // `canControl` and the object is tagged "Player") and the tuning of the VehicleController2017 on
 // the same object: engine torque up to enginePower shared by the driven wheels, cut off smoothly
 // at maxSpeed (km/h); brake torque brakePower per wheel; a forward and a reverse gear: the brake
@@ -19,26 +19,29 @@
 //
 // Every frame the wheel meshes (the first child of each wheel collider's object) take the
 // wheels' world poses, and an AudioSource on the object gets its pitch from the engine's revs.
-// A "Player" vehicle registers with the Drivo_SceneManager while enabled, and raises
+// A "Player" vehicle registers with the SceneManager while enabled, and raises
 // OnPlayerCollision for each collision it begins.
 #pragma once
 #include <vector>
 
 #include "core/script.h"
-#include "packages/vehicle/drivo_event.h"
+#include "packages/vehicle/event.h"
 #include "packages/vehicle/drivo_inputs.h"
 
 namespace furrow {
-
 class RigidBody;
-class Drivo_SceneManager;
 class WheelCollider;
 struct Collision;
+}  // namespace furrow
 
-enum class Drivo_Gear { Forward, Reverse };
-FURROW_ENUM(Drivo_Gear, "Forward", "Reverse")
+namespace furrow::vehicle {
 
-class Drivo_Vehicle : public Script {
+class SceneManager;
+
+enum class Gear { Forward, Reverse };
+FURROW_ENUM(Gear, "Forward", "Reverse")
+
+class Vehicle : public Script {
 public:
     Drivo_Inputs inputs;
     bool canControl = true;
@@ -56,7 +59,7 @@ public:
     // Read-outs, updated every physics step.
     float speed = 0;          // km/h along the vehicle's forward axis, negative backwards
     int32_t direction = 1;    // 1 in the forward gear, −1 in reverse
-    Drivo_Gear gear = Drivo_Gear::Forward;
+    Gear gear = Gear::Forward;
     float engineRevs = 0;     // 0 idle .. 1 at top speed
 
     float Speed() const { return speed; }
@@ -69,7 +72,7 @@ public:
     float SteerAngle() const { return steerAngle_; }
 
     // The player's vehicle hit something (raised once per collider pair that begins touching).
-    static Drivo_Event<Drivo_Vehicle&, const Collision&> OnPlayerCollision;
+    static Event<Vehicle&, const Collision&> OnPlayerCollision;
 
     void OnCreate() override;
     void OnEnable() override;
@@ -85,7 +88,7 @@ private:
     void UpdateWheelVisuals();
 
     Ref<RigidBody> body_;
-    Ref<Drivo_SceneManager> manager_;
+    Ref<SceneManager> manager_;
     std::vector<Ref<WheelCollider>> wheels_;
     std::vector<bool> steered_;
     std::vector<bool> driven_;
@@ -93,4 +96,4 @@ private:
     bool built_ = false;
 };
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

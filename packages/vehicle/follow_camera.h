@@ -1,5 +1,5 @@
-// Drivo_FollowCamera: a plain chase camera for scenes without the game's own camera (the test
-// track, tools). It implements Drivo_CameraInterface like the game's camera does: it raises
+// FollowCamera: a plain chase camera for scenes without the game's own camera (the test
+// track, tools). It implements CameraInterface like the game's camera does: it raises
 // OnKestCameraSpawned when enabled, follows what the scene manager gives it, and while enabled
 // listens to the package's change-camera and look-back events.
 //
@@ -11,11 +11,11 @@
 #include <initializer_list>
 
 #include "core/script.h"
-#include "packages/vehicle/drivo_camera_interface.h"
+#include "packages/vehicle/camera_interface.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
-class Drivo_FollowCamera : public Script, public Drivo_CameraInterface {
+class FollowCamera : public Script, public CameraInterface {
 public:
     float distance = 10;
     float height = 4;
@@ -24,14 +24,14 @@ public:
     bool TPSAutoFocus = true;
     bool hoodView = false;
 
-    void SetTarget(Drivo_Vehicle* vehicle) override;
+    void SetTarget(Vehicle* vehicle) override;
     void RemoveTarget() override;
     void ChangeCamera() override;
     void OnDrag(float dx, float dy) override;
     void AutoFocus(std::initializer_list<Transform*> subjects) override;
     bool TPSAutoFocusEnabled() const override { return TPSAutoFocus; }
 
-    Drivo_Vehicle* Target() const;
+    Vehicle* Target() const;
     bool IsLookingBack() const { return lookBack_; }
     float OrbitYaw() const { return orbitYaw_; }
     // Distance the last AutoFocus settled on (the base distance before any).
@@ -45,7 +45,7 @@ public:
 private:
     void Place(bool snap);
 
-    Ref<Drivo_Vehicle> target_;
+    Ref<Vehicle> target_;
     float focusDistance_ = 0;
     float orbitYaw_ = 0;
     bool lookBack_ = false;
@@ -54,4 +54,4 @@ private:
     int lookHandler_ = 0;
 };
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

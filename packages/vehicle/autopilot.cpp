@@ -1,4 +1,4 @@
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/autopilot.h"
 
 #include <cmath>
 
@@ -7,11 +7,11 @@
 #include "core/reflection.h"
 #include "core/time.h"
 #include "engine/physics/rigid_body.h"
-#include "packages/vehicle/drivo_input_manager.h"
-#include "packages/vehicle/drivo_trailer.h"
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/input_manager.h"
+#include "packages/vehicle/trailer.h"
+#include "packages/vehicle/vehicle.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 namespace {
 Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -36,12 +36,12 @@ Vec3 AlongPath(const std::vector<Vec3>& pts, size_t from, Vec3 p, float distance
 }
 }  // namespace
 
-Drivo_Vehicle* Drivo_Autopilot::Vehicle() const {
+Vehicle* Autopilot::Driven() const {
     SceneObject* player = Engine::Current().FindWithTag("Player");
-    return player ? player->GetComponent<Drivo_Vehicle>() : nullptr;
+    return player ? player->GetComponent<Vehicle>() : nullptr;
 }
 
-void Drivo_Autopilot::OnEnable() {
+void Autopilot::OnEnable() {
     points_.clear();
     hitchIndex_ = -1;
     arrived_ = false;
@@ -55,16 +55,16 @@ void Drivo_Autopilot::OnEnable() {
     }
 }
 
-void Drivo_Autopilot::OnDisable() {
-    if (Drivo_InputManager* input = Drivo_InputManager::Find()) input->ClearScriptedInput();
+void Autopilot::OnDisable() {
+    if (InputManager* input = InputManager::Find()) input->ClearScriptedInput();
 }
 
-void Drivo_Autopilot::Drive(float throttle, float steer, float brake, float handbrake) {
-    Drivo_InputManager::Instance().SetScriptedInput(throttle, Mathf::Clamp(steer, -1, 1), brake, handbrake);
+void Autopilot::Drive(float throttle, float steer, float brake, float handbrake) {
+    InputManager::Instance().SetScriptedInput(throttle, Mathf::Clamp(steer, -1, 1), brake, handbrake);
 }
 
-void Drivo_Autopilot::OnPhysicsStep() {
-    Drivo_Vehicle* vehicle = Vehicle();
+void Autopilot::OnPhysicsStep() {
+    Vehicle* vehicle = Driven();
     if (!vehicle || points_.empty()) return;
     Transform& t = vehicle->GetTransform();
     Vec3 pos = Flat(t.Position());
@@ -78,7 +78,7 @@ void Drivo_Autopilot::OnPhysicsStep() {
 
     // Backing onto the trailer: reverse straight until the trailer holds on.
     if (hitchIndex_ >= 0 && next_ <= hitchIndex_) {
-        Drivo_Trailer* trailer = Engine::Current().FindObjectOfType<Drivo_Trailer>();
+        Trailer* trailer = Engine::Current().FindObjectOfType<Trailer>();
         if (!trailer || trailer->IsAttached()) {
             next_ = hitchIndex_ + 1;  // the route goes on from the hitch
             points_[hitchIndex_ - 1] = pos;
@@ -132,9 +132,9 @@ void Drivo_Autopilot::OnPhysicsStep() {
     Drive(throttle, steer, brake, 0);
 }
 
-bool Drivo_Autopilot::SetForActiveLevel(bool on) {
+bool Autopilot::SetForActiveLevel(bool on) {
     Engine& engine = Engine::Current();
-    Drivo_Autopilot* pilot = engine.FindObjectOfType<Drivo_Autopilot>(true);
+    Autopilot* pilot = engine.FindObjectOfType<Autopilot>(true);
     if (!on) {
         if (pilot) pilot->SetEnabled(false);
         return true;
@@ -143,7 +143,7 @@ bool Drivo_Autopilot::SetForActiveLevel(bool on) {
     if (!route) return false;
     if (!pilot) {
         SceneObject* holder = engine.CreateObject("Autopilot");
-        pilot = holder->AddComponent<Drivo_Autopilot>();
+        pilot = holder->AddComponent<Autopilot>();
         pilot->SetEnabled(false);
     }
     pilot->route = Ref<SceneObject>(route);
@@ -152,13 +152,13 @@ bool Drivo_Autopilot::SetForActiveLevel(bool on) {
     return true;
 }
 
-void Drivo_Autopilot::Register() {
-    RegisterType<Drivo_Autopilot>("Drivo_Autopilot")
-        .Field("route", &Drivo_Autopilot::route)
-        .Field("cruiseSpeed", &Drivo_Autopilot::cruiseSpeed)
-        .Field("hitchSpeed", &Drivo_Autopilot::hitchSpeed)
-        .Field("lookAhead", &Drivo_Autopilot::lookAhead)
-        .Field("stopTolerance", &Drivo_Autopilot::stopTolerance);
+void Autopilot::Register() {
+    RegisterType<Autopilot>("Autopilot")
+        .Field("route", &Autopilot::route)
+        .Field("cruiseSpeed", &Autopilot::cruiseSpeed)
+        .Field("hitchSpeed", &Autopilot::hitchSpeed)
+        .Field("lookAhead", &Autopilot::lookAhead)
+        .Field("stopTolerance", &Autopilot::stopTolerance);
 }
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

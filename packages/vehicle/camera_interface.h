@@ -1,4 +1,4 @@
-// Drivo_CameraInterface: what the driving package calls on the game's chase camera.
+// CameraInterface: what the driving package calls on the game's chase camera.
 //
 // The game's camera script implements this interface (next to deriving from Script) and raises
 // OnKestCameraSpawned with its own scene object whenever it is enabled; the package's scene
@@ -8,19 +8,22 @@
 #include <initializer_list>
 
 #include "core/scene_object.h"
-#include "packages/vehicle/drivo_event.h"
+#include "packages/vehicle/event.h"
 
 namespace furrow {
-
-class Drivo_Vehicle;
 class Transform;
+}  // namespace furrow
 
-class Drivo_CameraInterface {
+namespace furrow::vehicle {
+
+class Vehicle;
+
+class CameraInterface {
 public:
-    virtual ~Drivo_CameraInterface() = default;
+    virtual ~CameraInterface() = default;
 
     // Follow this vehicle (the player's vehicle was registered).
-    virtual void SetTarget(Drivo_Vehicle* vehicle) = 0;
+    virtual void SetTarget(Vehicle* vehicle) = 0;
     // Forget the vehicle (it was unregistered); the camera keeps its world placement.
     virtual void RemoveTarget() = 0;
     // Move to the next usable view.
@@ -34,10 +37,10 @@ public:
     virtual bool TPSAutoFocusEnabled() const = 0;
 
     // Raised by the camera with its scene object when it is enabled. Shared by every camera.
-    static Drivo_Event<SceneObject&> OnKestCameraSpawned;
+    static Event<SceneObject&> OnKestCameraSpawned;
 };
 
 // The camera interface of an object's components, or nullptr.
-Drivo_CameraInterface* Drivo_FindCameraInterface(const SceneObject& object);
+CameraInterface* FindCameraInterface(const SceneObject& object);
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

@@ -1,4 +1,4 @@
-#include "packages/vehicle/drivo_camera_rigs.h"
+#include "packages/vehicle/camera_rigs.h"
 
 #include <cmath>
 
@@ -8,29 +8,29 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
-#include "packages/vehicle/drivo_find.h"
-#include "packages/vehicle/drivo_scene_manager.h"
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/find_single.h"
+#include "packages/vehicle/scene_manager.h"
+#include "packages/vehicle/vehicle.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
 using namespace Mathf;
 namespace {
 
 template <class T>
 T& SingleInstance(const char* name) {
-    if (T* found = Drivo_FindSingle<T>()) return *found;
+    if (T* found = FindSingle<T>()) return *found;
     return *Engine::Current().CreateObject(name)->AddComponent<T>();
 }
 
-Drivo_Vehicle* Player() {
-    Drivo_SceneManager* m = Drivo_SceneManager::Find();
-    Drivo_Vehicle* v = m ? m->ActivePlayerVehicle() : nullptr;
+Vehicle* Player() {
+    SceneManager* m = SceneManager::Find();
+    Vehicle* v = m ? m->ActivePlayerVehicle() : nullptr;
     return v && v->Object().IsActiveInHierarchy() ? v : nullptr;
 }
 
 // Where to look at on the vehicle: a little above its origin (the origin sits near the ground).
-Vec3 AimPoint(const Drivo_Vehicle& v) { return v.GetTransform().Position() + v.GetTransform().Up() * 1.2f; }
+Vec3 AimPoint(const Vehicle& v) { return v.GetTransform().Position() + v.GetTransform().Up() * 1.2f; }
 
 void Collect(const Transform& t, Bounds& box, bool& any, bool renderers) {
     const SceneObject& o = t.Object();
@@ -57,31 +57,31 @@ void Collect(const Transform& t, Bounds& box, bool& any, bool renderers) {
 
 }  // namespace
 
-bool Drivo_BoundsBox(const Transform& root, Bounds& box) {
+bool BoundsBox(const Transform& root, Bounds& box) {
     bool any = false;
     Collect(root, box, any, true);
     if (!any) Collect(root, box, any, false);
     return any;
 }
 
-float Drivo_MeasureBounds(const Transform& root) {
+float MeasureBounds(const Transform& root) {
     Bounds box;
-    if (!Drivo_BoundsBox(root, box)) return 0;
+    if (!BoundsBox(root, box)) return 0;
     Vec3 s = box.Size();
     return std::max({s.x, s.y, s.z});
 }
 
 // ---- hood and wheel -------------------------------------------------------------------------
 
-void Drivo_HoodCamera::OnCreate() { restLocalRotation_ = GetTransform().LocalRotation(); }
+void HoodCamera::OnCreate() { restLocalRotation_ = GetTransform().LocalRotation(); }
 
-void Drivo_HoodCamera::Settle() {
+void HoodCamera::Settle() {
     GetTransform().SetLocalRotation(restLocalRotation_);
     shown_ = GetTransform().Rotation();
     hasShown_ = true;
 }
 
-void Drivo_HoodCamera::OnFrame() {
+void HoodCamera::OnFrame() {
     Transform* parent = GetTransform().Parent();
     if (!parent) return;
     Quat rest = parent->Rotation() * restLocalRotation_;
@@ -94,18 +94,18 @@ void Drivo_HoodCamera::OnFrame() {
     GetTransform().SetRotation(shown_);
 }
 
-void Drivo_HoodCamera::Register() {
-    RegisterType<Drivo_HoodCamera>("Drivo_HoodCamera").Field("stiffness", &Drivo_HoodCamera::stiffness).Op("Settle", &Drivo_HoodCamera::Settle);
+void HoodCamera::Register() {
+    RegisterType<HoodCamera>("HoodCamera").Field("stiffness", &HoodCamera::stiffness).Op("Settle", &HoodCamera::Settle);
 }
 
-void Drivo_WheelCamera::Register() { RegisterType<Drivo_WheelCamera>("Drivo_WheelCamera"); }
+void WheelCamera::Register() { RegisterType<WheelCamera>("WheelCamera"); }
 
 // ---- fixed ----------------------------------------------------------------------------------
 
-Drivo_FixedCamera& Drivo_FixedCamera::Instance() { return SingleInstance<Drivo_FixedCamera>("Drivo_FixedCamera"); }
+FixedCamera& FixedCamera::Instance() { return SingleInstance<FixedCamera>("FixedCamera"); }
 
-bool Drivo_FixedCamera::Sees(Vec3 spot) const {
-    Drivo_Vehicle* v = Player();
+bool FixedCamera::Sees(Vec3 spot) const {
+    Vehicle* v = Player();
     PhysicsWorld* world = PhysicsWorld::Current();
     if (!v || !world) return true;
     RaycastHit hit;
@@ -114,8 +114,8 @@ bool Drivo_FixedCamera::Sees(Vec3 spot) const {
     return hit.object && hit.object->GetTransform().IsChildOf(v->GetTransform());
 }
 
-void Drivo_FixedCamera::ChangePosition() {
-    Drivo_Vehicle* v = Player();
+void FixedCamera::ChangePosition() {
+    Vehicle* v = Player();
     if (!v) return;
     const Transform& vt = v->GetTransform();
     Vec3 travel = v->Body() ? v->Body()->Velocity() : Vec3();
@@ -152,11 +152,11 @@ void Drivo_FixedCamera::ChangePosition() {
     GetTransform().LookAt(AimPoint(*v));
 }
 
-void Drivo_FixedCamera::OnFrame() {
+void FixedCamera::OnFrame() {
     const bool justStarted = canTrackNow && !wasTracking_;
     wasTracking_ = canTrackNow;
     if (!canTrackNow) return;
-    Drivo_Vehicle* v = Player();
+    Vehicle* v = Player();
     if (!v) return;
     sinceCheck_ += Time::Delta();
     // The spot is checked at once when tracking starts, so the view never opens from a stale
@@ -169,27 +169,27 @@ void Drivo_FixedCamera::OnFrame() {
     GetTransform().LookAt(AimPoint(*v));
 }
 
-void Drivo_FixedCamera::Register() {
-    RegisterType<Drivo_FixedCamera>("Drivo_FixedCamera")
-        .Field("canTrackNow", &Drivo_FixedCamera::canTrackNow)
-        .Field("distanceAhead", &Drivo_FixedCamera::distanceAhead)
-        .Field("sideOffset", &Drivo_FixedCamera::sideOffset)
-        .Field("height", &Drivo_FixedCamera::height)
-        .Field("maxDistance", &Drivo_FixedCamera::maxDistance)
-        .Field("checkInterval", &Drivo_FixedCamera::checkInterval)
-        .Field("obstacleMask", &Drivo_FixedCamera::obstacleMask)
-        .Op("ChangePosition", &Drivo_FixedCamera::ChangePosition);
+void FixedCamera::Register() {
+    RegisterType<FixedCamera>("FixedCamera")
+        .Field("canTrackNow", &FixedCamera::canTrackNow)
+        .Field("distanceAhead", &FixedCamera::distanceAhead)
+        .Field("sideOffset", &FixedCamera::sideOffset)
+        .Field("height", &FixedCamera::height)
+        .Field("maxDistance", &FixedCamera::maxDistance)
+        .Field("checkInterval", &FixedCamera::checkInterval)
+        .Field("obstacleMask", &FixedCamera::obstacleMask)
+        .Op("ChangePosition", &FixedCamera::ChangePosition);
 }
 
 // ---- cinematic ------------------------------------------------------------------------------
 
-Drivo_CinematicCamera& Drivo_CinematicCamera::Instance() {
-    return SingleInstance<Drivo_CinematicCamera>("Drivo_CinematicCamera");
+CinematicCamera& CinematicCamera::Instance() {
+    return SingleInstance<CinematicCamera>("CinematicCamera");
 }
 
-void Drivo_CinematicCamera::OnCreate() { Pivot(); }
+void CinematicCamera::OnCreate() { Pivot(); }
 
-Transform& Drivo_CinematicCamera::Pivot() {
+Transform& CinematicCamera::Pivot() {
     if (SceneObject* p = pivot.Get()) return p->GetTransform();
     Transform* found = GetTransform().Find("Pivot");
     if (!found) {
@@ -201,8 +201,8 @@ Transform& Drivo_CinematicCamera::Pivot() {
     return *found;
 }
 
-void Drivo_CinematicCamera::OnFrame() {
-    Drivo_Vehicle* v = Player();
+void CinematicCamera::OnFrame() {
+    Vehicle* v = Player();
     if (!v) return;
     Transform& p = Pivot();
     angle_ = Repeat(angle_ + orbitSpeed * Time::Delta(), 360);
@@ -213,15 +213,15 @@ void Drivo_CinematicCamera::OnFrame() {
     targetFOV = Lerp(minFieldOfView, maxFieldOfView, 0.5f + 0.5f * std::sin(a * 2));
 }
 
-void Drivo_CinematicCamera::Register() {
-    RegisterType<Drivo_CinematicCamera>("Drivo_CinematicCamera")
-        .Field("pivot", &Drivo_CinematicCamera::pivot)
-        .Field("targetFOV", &Drivo_CinematicCamera::targetFOV)
-        .Field("radius", &Drivo_CinematicCamera::radius)
-        .Field("height", &Drivo_CinematicCamera::height)
-        .Field("orbitSpeed", &Drivo_CinematicCamera::orbitSpeed)
-        .Field("minFieldOfView", &Drivo_CinematicCamera::minFieldOfView)
-        .Field("maxFieldOfView", &Drivo_CinematicCamera::maxFieldOfView);
+void CinematicCamera::Register() {
+    RegisterType<CinematicCamera>("CinematicCamera")
+        .Field("pivot", &CinematicCamera::pivot)
+        .Field("targetFOV", &CinematicCamera::targetFOV)
+        .Field("radius", &CinematicCamera::radius)
+        .Field("height", &CinematicCamera::height)
+        .Field("orbitSpeed", &CinematicCamera::orbitSpeed)
+        .Field("minFieldOfView", &CinematicCamera::minFieldOfView)
+        .Field("maxFieldOfView", &CinematicCamera::maxFieldOfView);
 }
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

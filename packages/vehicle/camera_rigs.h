@@ -9,12 +9,14 @@
 #include "core/script.h"
 
 namespace furrow {
-
 class Transform;
+}  // namespace furrow
+
+namespace furrow::vehicle {
 
 // Where the hood view sits. It follows the vehicle's tilt with a short lag that smooths the
 // bumps; Settle() puts it back at rest on the vehicle at once.
-class Drivo_HoodCamera : public Script {
+class HoodCamera : public Script {
 public:
     float stiffness = 10;  // 1/s; how quickly the anchor takes up the vehicle's tilt
 
@@ -31,7 +33,7 @@ private:
 };
 
 // Where the wheel view sits; a plain anchor.
-class Drivo_WheelCamera : public Script {
+class WheelCamera : public Script {
 public:
     static void Register();
 };
@@ -39,7 +41,7 @@ public:
 // A roadside spot ahead of the vehicle. While `canTrackNow` it turns to face the vehicle every
 // frame, and moves on (ChangePosition) once the vehicle is farther than `maxDistance` or no
 // longer in sight (checked every `checkInterval` seconds with one line cast).
-class Drivo_FixedCamera : public Script {
+class FixedCamera : public Script {
 public:
     bool canTrackNow = false;
     float distanceAhead = 30;   // metres ahead of the vehicle along its travel
@@ -49,7 +51,7 @@ public:
     float checkInterval = 0.25f;
     int32_t obstacleMask = -5;  // every layer but "ignore ray casts"
 
-    static Drivo_FixedCamera& Instance();
+    static FixedCamera& Instance();
     // Moves to a new roadside spot that sees the vehicle (the first of a few candidates ahead and
     // to either side whose line of sight is clear; the first candidate when none is).
     void ChangePosition();
@@ -66,7 +68,7 @@ private:
 
 // A rig that follows the vehicle while its child "Pivot" circles it, looking at it; the view
 // widens and narrows between minFieldOfView and maxFieldOfView as it goes round.
-class Drivo_CinematicCamera : public Script {
+class CinematicCamera : public Script {
 public:
     Ref<SceneObject> pivot;
     float targetFOV = 30;
@@ -76,7 +78,7 @@ public:
     float minFieldOfView = 25;
     float maxFieldOfView = 45;
 
-    static Drivo_CinematicCamera& Instance();
+    static CinematicCamera& Instance();
     Transform& Pivot();
     float TargetFieldOfView() const { return targetFOV; }
 
@@ -91,8 +93,8 @@ private:
 // The largest side, in metres, of the box around the render bounds of `root` and every active
 // descendant (enabled MeshRenderers); colliders' bounds stand in when there is no renderer at
 // all; 0 when there is neither.
-float Drivo_MeasureBounds(const Transform& root);
+float MeasureBounds(const Transform& root);
 // The world box itself, by the same rule; false (box untouched) when there is nothing to measure.
-bool Drivo_BoundsBox(const Transform& root, Bounds& box);
+bool BoundsBox(const Transform& root, Bounds& box);
 
-}  // namespace furrow
+}  // namespace furrow::vehicle
