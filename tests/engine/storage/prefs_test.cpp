@@ -18,7 +18,7 @@ namespace furrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LogRecorder;
+using test::LogCapture;
 using test::ReadFile;
 using test::SameBits;
 using test::TempDir;
@@ -367,7 +367,7 @@ TEST_F(PrefsStoreTest, OldStoreIsUpgradedAndItsBadRowsDroppedWithOneLine) {
         "INSERT INTO prefs VALUES('int too wide', 0, 1099511627776);"
         "INSERT INTO prefs VALUES('string as number', 2, 5);");
     const std::string before = ReadFile(Path());
-    LogRecorder log;
+    LogCapture log;
     auto prefs = Open();
     EXPECT_EQ(prefs->All().size(), 4u);
     EXPECT_EQ(prefs->GetInt("good"), 12);
@@ -471,7 +471,7 @@ TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         const bool hadWal = fs::exists(Path() + "-wal");
         const std::string originalWal = hadWal ? ReadFile(Path() + "-wal") : "";
 
-        LogRecorder log;
+        LogCapture log;
         auto backend = OpenSqlitePrefs(Path());
         ASSERT_NE(backend, nullptr);
         // Sorted, the moved file comes before its -shm and -wal companions.
@@ -499,7 +499,7 @@ TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
 }
 
 TEST_F(PrefsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
-    LogRecorder log;
+    LogCapture log;
     WriteFile(Path(), "first broken file");
     ASSERT_NE(OpenSqlitePrefs(Path()), nullptr);
     WriteFile(Path(), "second broken file");
@@ -514,7 +514,7 @@ TEST_F(PrefsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
 
 TEST_F(PrefsStoreTest, OpenReturnsNullWhenNoFolderCanBeMade) {
     WriteFile(dir.Path() + "/plain", "a file where a folder should be");
-    LogRecorder log;
+    LogCapture log;
     EXPECT_EQ(OpenSqlitePrefs(dir.Path() + "/plain/furrow/prefs.sqlite"), nullptr);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].level, LogLevel::Error);
