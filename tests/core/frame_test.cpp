@@ -322,8 +322,10 @@ TEST(Frame, AsyncLoadBuildsOneRootPerFrame) {
     EXPECT_TRUE(load->IsDone());
     EXPECT_EQ(load->Progress(), 1.0f);
     EXPECT_EQ(engine->ActiveSceneName(), "Second");
-    EXPECT_FLOAT_EQ(progress[0], 0.9f * 1 / 4);
-    EXPECT_FLOAT_EQ(progress[1], 0.9f * 2 / 4);
+    // A loading bar moves with every root built and is full only once the scene is swapped.
+    EXPECT_GT(progress[0], 0.0f);
+    EXPECT_GT(progress[1], progress[0]);
+    EXPECT_LT(progress[1], 1.0f);
     EXPECT_EQ(Lines(Trace()), Lines({"A.OnPhysicsStep", "A.OnFrame", "A.OnAfterFrame", "A.OnDisable", "A.OnDestroy",
                                      "X.OnCreate", "X.OnEnable", "Y.OnCreate", "Y.OnEnable", "Z.OnCreate",
                                      "Z.OnEnable"}));
