@@ -13,6 +13,7 @@
 
 #include "engine/storage/sqlite_prefs.h"
 #include "tests/engine/storage/prefs_test_support.h"
+#include "tests/support/scoped_env.h"
 
 namespace furrow {
 namespace {
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 using test::LogCapture;
 using test::ReadFile;
 using test::SameBits;
+using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFile;
 
@@ -529,25 +531,6 @@ TEST_F(PrefsStoreTest, MissingFoldersAreCreated) {
     }
     EXPECT_EQ(Prefs(OpenSqlitePrefs(nested)).GetInt("x"), 9);
 }
-
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name) : name_(name) {
-        if (const char* value = std::getenv(name)) saved_ = value;
-    }
-    ~ScopedEnv() { Set(saved_); }
-    void Set(const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name_, value->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 TEST(DefaultPrefsPathTest, FollowsXdgDataHomeOnlyWhenAbsolute) {
     struct Case {
