@@ -14,11 +14,8 @@
 namespace furrow {
 namespace {
 
-std::vector<std::string>& Trace() {
-    static std::vector<std::string> trace;
-    return trace;
-}
-void Note(std::string line) { Trace().push_back(std::move(line)); }
+using test::Note;
+using test::Trace;
 
 class Probe;
 // Runs when the script labelled `label` reaches `hook` in frame `frame` (0: before the first frame).
@@ -339,7 +336,7 @@ public:
     std::string label;
 
 protected:
-    void Note(const char* hook) const { furrow::Note(label + "." + hook); }
+    void Note(const char* hook) const { test::Note(label + "." + hook); }
 };
 class StartOnly : public Labelled {
 public:
