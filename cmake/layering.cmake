@@ -22,7 +22,8 @@ set(FURROW_LAYERS
   "cameras:core engine/physics engine/render engine/audio packages/vehicle"
   "world:core engine packages"
   "app:core engine packages content shell missions cameras world"
-  "bench:core engine packages content shell missions cameras world app"
+  # The benchmarks count allocations with the tests' counter.
+  "bench:core engine packages content shell missions cameras world app tests/support"
   "fuzz:core engine/storage app"
   # A test folder uses what the folder it tests may use, and the shared test helpers. The tests
   # of the game's folders (and the renderer's, which draws the game's scenes) play the whole game.

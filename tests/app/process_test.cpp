@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,19 +21,13 @@
 #include "core/prefs.h"
 #include "core/screen.h"
 #include "engine/storage/sqlite_prefs.h"
-#include "tests/engine/storage/prefs_test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace furrow {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // One run of the executable: standard input from a file, output to files, TMPDIR set to a
 // folder of the test, an optional file-size limit.
@@ -74,8 +67,8 @@ public:
     }
 
     pid_t Pid() const { return pid_; }
-    std::string Out() const { return ReadAll(out_); }
-    std::string Err() const { return ReadAll(err_); }
+    std::string Out() const { return test::ReadFile(out_); }
+    std::string Err() const { return test::ReadFile(err_); }
 
     // Waits until standard output holds `text` (false after 60 s or when the process ended).
     bool WaitForOutput(const std::string& text) {
@@ -253,7 +246,7 @@ TEST(Screenshots, GoBesideTheStoreOrInTheCurrentFolderNeverAnEmptyPath) {
 }
 
 TEST(OpenUrl, AnAddressTooLongForTheOpenerIsRefusedAsTooLong) {
-    test::LogRecorder log;
+    test::LogCapture log;
     Application::SetUrlOpener(nullptr);
     EXPECT_FALSE(Application::OpenURL("https://example.org/?q=" + std::string(200 * 1024, 'a')));
     ASSERT_EQ(log.lines.size(), 1u);

@@ -4,9 +4,7 @@
 // content's tractors on a ground box. The store is in memory unless a test opens a SQLite file.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,6 +30,7 @@
 #include "packages/vehicle/vehicle.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/vehicle_select.h"
+#include "tests/support/temp_dir.h"
 
 namespace furrow::test {
 
@@ -55,7 +54,6 @@ protected:
     ~CameraTest() override {
         vehicle::InputManager::SetGamepadSource(nullptr);
         Stop();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
     // A fresh engine; with a path, its store is that SQLite file.
@@ -73,13 +71,10 @@ protected:
         world.reset();  // before its engine
         engine.reset();
     }
-    std::string TempDir() {
-        if (dir_.empty()) {
-            char pattern[] = "/tmp/furrow-camera-XXXXXX";
-            EXPECT_NE(mkdtemp(pattern), nullptr);
-            dir_ = pattern;
-        }
-        return dir_;
+    // A SQLite store file in the test's own folder, for Start.
+    std::string StorePath() const {
+        EXPECT_FALSE(dir_.Path().empty());
+        return dir_.Path() + "/prefs.sqlite";
     }
 
     void Frames(int n, float dt = 1.0f / 60.0f) {
@@ -184,7 +179,7 @@ protected:
     std::unique_ptr<PhysicsWorld> world;
 
 private:
-    std::string dir_;
+    TempDir dir_{"furrow-camera"};
 };
 
 }  // namespace furrow::test

@@ -11,7 +11,7 @@ namespace {
 
 class CameraSettings : public CameraTest {
 protected:
-    void StartRun() { Start(TempDir() + "/prefs.sqlite"); }
+    void StartRun() { Start(StorePath()); }
     Drivo_Camera* StartedCamera() {
         Drivo_Camera* cam = SpawnCamera();
         Frames(1);  // first frame: settings read, controls connected

@@ -13,11 +13,8 @@
 namespace furrow {
 namespace {
 
-std::vector<std::string>& Trace() {
-    static std::vector<std::string> trace;
-    return trace;
-}
-void Note(std::string line) { Trace().push_back(std::move(line)); }
+using test::Note;
+using test::Trace;
 
 // A script that owns the routines under test and records its per-frame hooks when asked to.
 class Host : public Script {

@@ -109,7 +109,7 @@ void RunFaultCases(const std::vector<FaultCase>& cases) {
         EXPECT_EQ(engine->LoadSceneNow("S"), c.loads);
         std::vector<std::string> expected;
         for (auto& e : c.errors) expected.push_back(ReplaceDir(e, content.Path()));
-        EXPECT_EQ(log.errors, expected);
+        EXPECT_EQ(log.Errors(), expected);
         if (c.check) c.check(*engine);
         engine->RunFrame(0.02f);
     }
@@ -255,7 +255,7 @@ TEST(SceneFile, AsyncLoadReportsABadSceneName) {
     for (int i = 0; i < 4 && !load->IsDone(); ++i) engine->RunFrame(0.02f);
     EXPECT_TRUE(load->IsDone());
     EXPECT_EQ(engine->ActiveSceneName(), "S");
-    EXPECT_EQ(log.errors, std::vector<std::string>{"scenes/s.json: field \"name\": expected a non-empty string, got [\"S\"]"});
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"scenes/s.json: field \"name\": expected a non-empty string, got [\"S\"]"});
 }
 
 TEST(SceneFile, IndexWithANumberTooLargeIsReported) {
@@ -294,7 +294,7 @@ TEST(SceneFile, ReferencesResolveForwardsIntoTemplatesAndByType) {
     auto engine = test::MakeEngine(content);
     test::LogCapture log;
     ASSERT_TRUE(engine->LoadSceneNow("S"));
-    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+    EXPECT_TRUE(log.Errors().empty()) << log.All();
     Scene& scene = engine->ActiveScene();
     FieldHolder& first = HolderOf(*engine, "First");
     EXPECT_EQ(first.target.Get(), scene.FindPath("Later/Deep"));
@@ -322,7 +322,7 @@ TEST(SceneFile, NestedTemplatesTakeOverridesOuterLast) {
     auto engine = test::MakeEngine(content);
     test::LogCapture log;
     ASSERT_TRUE(engine->LoadSceneNow("S"));
-    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+    EXPECT_TRUE(log.Errors().empty()) << log.All();
     Scene& scene = engine->ActiveScene();
     SceneObject* axle = scene.FindPath("Axle");
     ASSERT_NE(axle, nullptr);
@@ -392,7 +392,7 @@ TEST(SceneFile, ReparentKeepsWorldOrLocalPlacement) {
     test::LogCapture log;
     parent->GetTransform().SetParent(&kept->GetTransform());
     EXPECT_EQ(parent->GetTransform().Parent(), nullptr);
-    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 }  // namespace

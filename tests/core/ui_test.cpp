@@ -80,7 +80,7 @@ struct UiFixture : ::testing::Test {
         engine = test::MakeEngine(content, 1600, 900);
         test::LogCapture log;
         ASSERT_TRUE(engine->LoadSceneNow("Menu"));
-        ASSERT_TRUE(log.errors.empty()) << log.errors.front();
+        ASSERT_TRUE(log.Errors().empty()) << log.All();
         counter = Find("Counter")->GetComponent<ClickCounter>();
         engine->RunFrame(1 / 60.f);
     }
@@ -222,7 +222,7 @@ TEST(Animator, UnscaledModeAnimatesWhileTheGameIsPaused) {
     auto engine = test::MakeEngine(content);
     test::LogCapture log;
     ASSERT_TRUE(engine->LoadSceneNow("Pop"));
-    ASSERT_TRUE(log.errors.empty()) << log.errors.front();
+    ASSERT_TRUE(log.Errors().empty()) << log.All();
     SceneObject* unscaled = engine->ActiveScene().FindPath("Unscaled");
     SceneObject* scaled = engine->ActiveScene().FindPath("Scaled");
     Time::SetScale(0);

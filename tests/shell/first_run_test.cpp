@@ -83,8 +83,8 @@ TEST_F(ShellTest, StoredResolutionSteps) {
 TEST_F(ShellTest, DeveloperKeysActOnlyInDeveloperMode) {
     for (bool dev : {false, true}) {
         SCOPED_TRACE(dev ? "developer mode" : "player");
-        log.clear();
-        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        log.Clear();
+        RemoveStore();
         Start("Garage", "none", 1080, 2340, dev);
         E().InputData().QueueKey(Key::E, true);
         E().InputData().QueueKey(Key::E, false);

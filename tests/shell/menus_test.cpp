@@ -122,7 +122,7 @@ int DefunctChildren() {
 
 TEST_F(ShellTest, OpenedPagesLeaveNoDefunctChild) {
     // The desktop's opener is found on PATH: here it is one that ends at once.
-    std::string bin = dir_ + "/bin";
+    std::string bin = dir_.Path() + "/bin";
     std::filesystem::create_directories(bin);
     std::filesystem::create_symlink("/bin/true", bin + "/xdg-open");
     std::string path = getenv("PATH") ? getenv("PATH") : "";

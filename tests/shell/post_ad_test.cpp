@@ -29,7 +29,7 @@ TEST_F(ShellTest, EveryPostAdCodeWithAndWithoutAnInterstitial) {
     for (bool ready : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(ready ? "interstitial ready" : "no interstitial") + ", code " + std::to_string(c.code));
-            log.clear();
+            log.Clear();
             Start("Elsewhere", ready ? "ready" : "none", 1080, 2340, false, content);
             Frames(1);
             if (c.code >= 0) E().Store().SetInt("adtypee", c.code);

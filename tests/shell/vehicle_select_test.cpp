@@ -86,8 +86,8 @@ TEST_F(VehicleSelectTest, BrowsingStaysWithinTheListAndKeepsTheChoice) {
 TEST_F(VehicleSelectTest, ChoosingWithAndWithoutAnInterstitial) {
     for (bool ready : {false, true}) {
         SCOPED_TRACE(ready ? "interstitial ready" : "no interstitial");
-        log.clear();
-        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        log.Clear();
+        RemoveStore();
         VehicleSelect* chooser = Garage(ready ? "ready" : "none");
         chooser->NextCar();
         Frames(1);
@@ -181,7 +181,7 @@ TEST_F(VehicleSelectTest, LevelSceneIndicesNeverGoOutOfRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.truckId) + " / " + std::to_string(c.levelId));
-        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        RemoveStore();
         Start("MainMenu", "none", 1080, 2340, false, content_);
         E().Store().SetInt("TruckID", c.truckId);
         E().Store().SetInt("TruckLevelID", c.levelId);

@@ -269,7 +269,7 @@ TEST_F(PhysicsTerrain, HeightsAreReadWrittenAndSampledOnTheColliderSurface) {
     }
     EXPECT_NEAR(terrain->SampleHeight({0, 0, 0}), 3, 1e-4f);
     // Out of range: clipped and clamped, logged.
-    LogCapture log;
+    LogCapture log(LogLevel::Warning);
     HeightWindow big;
     big.width = big.height = 2;
     big.values = {2.0f, -1.0f, 0.5f, 0.5f};
@@ -398,12 +398,12 @@ TEST_F(PhysicsBodies, BadValuesAreLoggedAndClampedNeverFatal) {
     Ground(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        LogCapture log(LogLevel::Warning);
         SceneObject* o = Object(c.name, {0, 1, 0});
         o->AddComponent<RigidBody>();
         c.spoil(*o);
         Run(1.0f);
-        EXPECT_TRUE(log.Contains(c.logged)) << (log.lines.empty() ? "(nothing logged)" : log.lines[0]);
+        EXPECT_TRUE(log.Contains(c.logged)) << (log.lines.empty() ? "(nothing logged)" : log.lines[0].text);
         EXPECT_TRUE(IsFinite(o->GetTransform().Position()));
         EXPECT_TRUE(IsFinite(o->GetComponent<RigidBody>()->Velocity()));
         engine.DestroyNow(o);

@@ -18,6 +18,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/terrain.h"
 #include "engine/physics/wheel_collider.h"
+#include "tests/support/log_capture.h"
 
 namespace furrow::test {
 
@@ -47,27 +48,6 @@ public:
         for (auto& e : entries) n += e.kind == kind ? 1 : 0;
         return n;
     }
-};
-
-// Captures warnings and errors written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = Log::AddSink([this](LogLevel level, std::string_view text) {
-            if (level != LogLevel::Info) lines.emplace_back(text);
-        });
-    }
-    ~LogCapture() { Log::RemoveSink(id_); }
-    bool Contains(const std::string& part) const {
-        for (auto& l : lines) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    int id_;
 };
 
 struct TestVehicle {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/event_translation.h"
+#include "tests/engine/platform/sdl_events.h"
 
 namespace furrow {
 namespace {
@@ -10,46 +11,7 @@ namespace {
 // A 640 × 360 window showing a 1280 × 720 render: twice the window points on each axis.
 const RenderMapping kMapping{640, 360, 1280, 720};
 
-SDL_Event KeyEvent(SDL_Scancode scancode, bool down, int repeat = 0) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = scancode;
-    e.key.repeat = static_cast<Uint8>(repeat);
-    return e;
-}
-
-SDL_Event MouseButton(Uint8 button, bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-SDL_Event MouseMotion(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
-}
-
-SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x;
-    e.tfinger.y = y;
-    return e;
-}
-
-SDL_Event WindowEvent(Uint8 what) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = what;
-    return e;
-}
+using namespace test::sdl_events;
 
 void ExpectVec(Vec2 actual, Vec2 expected) {
     EXPECT_FLOAT_EQ(actual.x, expected.x);

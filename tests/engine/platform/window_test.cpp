@@ -20,9 +20,14 @@
 #include "core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
+#include "tests/engine/platform/sdl_events.h"
+#include "tests/support/scoped_env.h"
 
 namespace furrow {
 namespace {
+
+using test::ScopedEnv;
+using namespace test::sdl_events;
 
 class OffscreenWindow : public ::testing::Test {
 protected:
@@ -50,18 +55,6 @@ protected:
     static void Push(const SDL_Event& event) {
         SDL_Event copy = event;
         ASSERT_EQ(SDL_PushEvent(&copy), 1);
-    }
-    static SDL_Event Key(SDL_Scancode scancode, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.scancode = scancode;
-        return e;
-    }
-    static SDL_Event WindowEvent(Uint8 what) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = what;
-        return e;
     }
 };
 
@@ -125,11 +118,8 @@ TEST_F(OffscreenWindow, PlatformFeedsTheEngineAndFollowsItsResolution) {
     EXPECT_EQ(engine.ScreenWidth(), 320);
     EXPECT_EQ(engine.ScreenHeight(), 180);
 
-    Push(Key(SDL_SCANCODE_SPACE, true));
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.x = 80;
-    motion.motion.y = 45;
+    Push(KeyEvent(SDL_SCANCODE_SPACE, true));
+    const SDL_Event motion = MouseMotion(80, 45);
     Push(motion);
     EXPECT_TRUE(platform.BeginFrame());
     engine.RunFrame(1 / 60.0f);
@@ -150,12 +140,12 @@ TEST_F(OffscreenWindow, PlatformFeedsTheEngineAndFollowsItsResolution) {
     platform.EndFrame();
 
     // F11 toggles full screen, and the engine hears of it.
-    Push(Key(SDL_SCANCODE_F11, true));
+    Push(KeyEvent(SDL_SCANCODE_F11, true));
     platform.BeginFrame();
     EXPECT_TRUE(platform.GetWindow().IsFullScreen());
     EXPECT_TRUE(engine.FullScreen());
-    Push(Key(SDL_SCANCODE_F11, false));
-    Push(Key(SDL_SCANCODE_F11, true));
+    Push(KeyEvent(SDL_SCANCODE_F11, false));
+    Push(KeyEvent(SDL_SCANCODE_F11, true));
     platform.BeginFrame();
     EXPECT_FALSE(platform.GetWindow().IsFullScreen());
     EXPECT_EQ(engine.ScreenWidth(), 160);  // the game's resolution survives the toggle
@@ -234,29 +224,6 @@ private:
     pid_t pid_ = 0;
     bool installed_ = true;
     std::string display_;
-};
-
-// Sets an environment variable (nullptr unsets it) and puts the old value back at the end.
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (old) old_ = old;
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-    void Set(const char* value) const {
-        if (value) setenv(name_, value, 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
 };
 
 TEST(HasDisplay, NeedsADisplayThatShowsSomething) {

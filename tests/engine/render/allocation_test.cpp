@@ -1,42 +1,14 @@
 // Steady-state frames allocate nothing: this test program counts every operator new while the
 // renderer draws the showroom (scene, shadows, sky, UI text), and while the game runs whole frames
 // of the level (scripts, physics, the chase camera, drawing).
-// The replacement operators below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "app/game.h"
 #include "core/log.h"
 #include "packages/vehicle/autopilot.h"
 #include "tests/engine/render/render_fixture.h"
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/alloc_counter.h"
 
 namespace furrow::test {
 namespace {
-
-// Allocations made while `run` runs.
-template <class F>
-long CountAllocations(F&& run) {
-    gAllocations = 0;
-    gCounting = true;
-    run();
-    gCounting = false;
-    return gAllocations.load();
-}
 
 TEST_F(RenderTest, SteadyStateFramesOfTheShowroomAllocateNothing) {
     Start(480, 270);

@@ -15,7 +15,7 @@ namespace furrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LogRecorder;
+using test::LogCapture;
 using test::ReadFile;
 using test::SameBits;
 using test::TempDir;
@@ -259,7 +259,7 @@ TEST_F(PrefsDamageTest, EachDamageHasItsOutcome) {
         const bool isFolder = fs::is_directory(Path());
         const std::string damagedBytes = isFolder ? "" : ReadFile(Path());
 
-        LogRecorder log;
+        LogCapture log;
         auto prefs = std::make_unique<Prefs>(OpenSqlitePrefs(Path()));
         EXPECT_TRUE(SameValues(prefs->All(), c.expected))
             << "got " << Describe(prefs->All()) << "\nwant " << Describe(c.expected);
@@ -335,7 +335,7 @@ TEST_F(PrefsDamageTest, NoBitFlipChangesAValueSilently) {
         bytes[bit / 8] ^= static_cast<char>(1 << (bit % 8));
         WriteFile(Path(), bytes);
 
-        LogRecorder log;
+        LogCapture log;
         Prefs prefs(OpenSqlitePrefs(Path()));
         bool differs = false;
         for (const auto& [key, value] : newest) {

@@ -25,7 +25,7 @@ namespace furrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LogRecorder;
+using test::LogCapture;
 using test::ReadFile;
 using test::TempDir;
 
@@ -132,7 +132,7 @@ void ExpectReadOnlyThenSaved(const std::string& path, int32_t coins,
                              const std::function<void()>& giveBack,
                              std::chrono::seconds retryInterval, ChildReport& r) {
     const std::string before = ReadFile(path);
-    LogRecorder log;
+    LogCapture log;
     auto prefs = std::make_unique<Prefs>(
         OpenSqlitePrefs(path, SqlitePrefsOptions{.retryInterval = retryInterval}));
     r.Check(prefs->GetInt("Coins") == coins,
@@ -285,7 +285,7 @@ TEST(PrefsNoRoomTest, DamagedStoreOnAFullDiskIsRebuiltWhenThereIsRoom) {
             const rlim_t unlimited = limit.rlim_cur;
             limit.rlim_cur = 0;
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) r.Skip("no file size limit");
-            LogRecorder log;
+            LogCapture log;
             auto prefs = std::make_unique<Prefs>(
                 OpenSqlitePrefs(path, SqlitePrefsOptions{.retryInterval = {}}));
             r.Check(prefs->GetInt("Coins") == 8200, "the copy is not shown");

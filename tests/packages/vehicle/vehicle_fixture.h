@@ -29,28 +29,9 @@
 #include "packages/vehicle/vehicle_controller_2017.h"
 #include "engine/audio/audio_source.h"
 #include "packages/vehicle/vehicle_types.h"
+#include "tests/support/log_capture.h"
 
 namespace furrow::test {
-
-// Captures warnings and errors written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = Log::AddSink([this](LogLevel level, std::string_view text) {
-            if (level != LogLevel::Info) lines.emplace_back(text);
-        });
-    }
-    ~LogCapture() { Log::RemoveSink(id_); }
-    std::string All() const {
-        std::string out;
-        for (auto& l : lines) out += l + "\n";
-        return out;
-    }
-    std::vector<std::string> lines;
-
-private:
-    int id_;
-};
 
 class VehicleTest : public ::testing::Test {
 protected:

@@ -1,7 +1,5 @@
 // The scene manager and the camera it drives, the camera rigs, the settings asset and the
 // content files.
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include "packages/vehicle/camera_rigs.h"
 #include "packages/vehicle/follow_camera.h"
 #include "tests/packages/vehicle/vehicle_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace furrow::test {
 namespace {
@@ -150,7 +149,9 @@ TEST_F(VehicleScene, SettingsAssetLoadsAndAMissingOneIsRetried) {
     EXPECT_TRUE(v->Body()->interpolate);
 
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("drivo_settings_" + std::to_string(::getpid()));
+    TempDir folder("furrow-drivo-settings");
+    ASSERT_FALSE(folder.Path().empty());
+    const fs::path dir = folder.Path();
     fs::create_directories(dir / "resources" / "Drivo Assets");
     SetContentDir(dir.string());
     vehicle::Drivo_InitialSettings::Forget();
@@ -166,11 +167,10 @@ TEST_F(VehicleScene, SettingsAssetLoadsAndAMissingOneIsRetried) {
     EXPECT_EQ(again->interpolation, vehicle::Interpolation::None);
     SetContentDir(FURROW_CONTENT_DIR);
     vehicle::Drivo_InitialSettings::Forget();
-    fs::remove_all(dir);
 }
 
 TEST_F(VehicleScene, ContentLoadsWithoutAnyLogFault) {
-    LogCapture log;
+    LogCapture log(LogLevel::Warning);
     struct Spec {
         float mass, power, top;
     };
@@ -218,7 +218,7 @@ TEST_F(VehicleScene, ContentLoadsWithoutAnyLogFault) {
     Run(1);
     EXPECT_TRUE(engine.FindWithTag("MainCamera"));
     EXPECT_TRUE(engine.FindWithTag("Player"));
-    EXPECT_EQ(log.lines, std::vector<std::string>{}) << log.All();
+    EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 
 }  // namespace
