@@ -38,7 +38,7 @@ foreach(edge
     "cameras/drivo_camera.cpp=shell/store.h"
     "core/engine.h=engine/render/camera.h"
     "engine/physics/joint.cpp=engine/render/mesh.h"
-    "packages/vehicle/drivo_vehicle.cpp=shell/vehicle_select.h"
+    "packages/vehicle/vehicle.cpp=shell/vehicle_select.h"
     "shell/menus.cpp=missions/success.h"
     "tests/packages/vehicle/vehicle_fixture.h=shell/vehicle_select.h")
   write_tree("${edge}")
