@@ -74,6 +74,41 @@ TEST_F(UiRenderTest, ButtonDarkensWhileThePointerHoldsIt) {
     EXPECT_LT(Luma(held), Luma(released) - 30) << Describe(held) << " vs " << Describe(released);
 }
 
+// Pressed is the control the pointer went down on, while the pointer is over it: dragging onto
+// another button does not darken that one (releasing there clicks nothing).
+TEST_F(UiRenderTest, OnlyTheButtonPressedOnDarkensAndOnlyWhileThePointerIsOverIt) {
+    SceneObject* a = Control("A", {-200, 0}, {200, 100});
+    SceneObject* b = Control("B", {200, 0}, {200, 100});
+    for (SceneObject* o : {a, b}) {
+        o->AddComponent<Image>()->color = Color::White();
+        o->AddComponent<Button>();
+    }
+    Vec2 ca = ui::ScreenRect(*a).Center(), cb = ui::ScreenRect(*b).Center();
+    auto luma = [&](Vec2 p) { return Luma(Pixel(static_cast<int>(p.x), static_cast<int>(p.y))); };
+    Frame();
+    int normal = luma(ca);
+    ASSERT_EQ(luma(cb), normal);
+
+    engine->InputData().QueuePointerMove(ca);
+    engine->InputData().QueueKey(Key::Mouse0, true);
+    Frame();
+    EXPECT_LT(luma(ca), normal - 30) << "pressed on A";
+    EXPECT_EQ(luma(cb), normal);
+
+    engine->InputData().QueuePointerMove(cb);
+    Frame();
+    EXPECT_EQ(luma(cb), normal) << "B was not pressed on";
+    EXPECT_EQ(luma(ca), normal) << "the pointer left A";
+
+    engine->InputData().QueuePointerMove(ca);
+    Frame();
+    EXPECT_LT(luma(ca), normal - 30) << "back over A, still held";
+
+    engine->InputData().QueueKey(Key::Mouse0, false);
+    Frame();
+    EXPECT_EQ(luma(ca), normal);
+}
+
 TEST_F(UiRenderTest, SliderFillIsProportionalToItsValue) {
     SceneObject* o = Control("Slider", {0, 0}, {600, 40});
     Slider* s = o->AddComponent<Slider>();
