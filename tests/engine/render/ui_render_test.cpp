@@ -1,4 +1,6 @@
 // UI drawing: controls land where ui::ScreenRect puts them and show their state.
+#include <functional>
+
 #include "core/ui.h"
 #include "tests/engine/render/render_fixture.h"
 
@@ -75,7 +77,7 @@ TEST_F(UiRenderTest, ButtonDarkensWhileThePointerHoldsIt) {
 }
 
 // Pressed is the control the pointer went down on, while the pointer is over it: dragging onto
-// another button does not darken that one (releasing there clicks nothing).
+// another button does not darken that one (releasing there clicks nothing). Mouse and touch alike.
 TEST_F(UiRenderTest, OnlyTheButtonPressedOnDarkensAndOnlyWhileThePointerIsOverIt) {
     SceneObject* a = Control("A", {-200, 0}, {200, 100});
     SceneObject* b = Control("B", {200, 0}, {200, 100});
@@ -86,27 +88,41 @@ TEST_F(UiRenderTest, OnlyTheButtonPressedOnDarkensAndOnlyWhileThePointerIsOverIt
     Vec2 ca = ui::ScreenRect(*a).Center(), cb = ui::ScreenRect(*b).Center();
     auto luma = [&](Vec2 p) { return Luma(Pixel(static_cast<int>(p.x), static_cast<int>(p.y))); };
     Frame();
-    int normal = luma(ca);
+    const int normal = luma(ca);
     ASSERT_EQ(luma(cb), normal);
 
-    engine->InputData().QueuePointerMove(ca);
-    engine->InputData().QueueKey(Key::Mouse0, true);
-    Frame();
-    EXPECT_LT(luma(ca), normal - 30) << "pressed on A";
-    EXPECT_EQ(luma(cb), normal);
+    InputState& in = engine->InputData();
+    struct Pointer {
+        const char* name;
+        std::function<void(Vec2)> down, move, up;
+    };
+    const Pointer pointers[] = {
+        {"mouse", [&](Vec2 p) { in.QueuePointerMove(p), in.QueueKey(Key::Mouse0, true); },
+         [&](Vec2 p) { in.QueuePointerMove(p); }, [&](Vec2) { in.QueueKey(Key::Mouse0, false); }},
+        {"touch", [&](Vec2 p) { in.QueueTouch(0, TouchPhase::Began, p); },
+         [&](Vec2 p) { in.QueueTouch(0, TouchPhase::Moved, p); },
+         [&](Vec2 p) { in.QueueTouch(0, TouchPhase::Ended, p); }},
+    };
+    for (const Pointer& pointer : pointers) {
+        SCOPED_TRACE(pointer.name);
+        pointer.down(ca);
+        Frame();
+        EXPECT_LT(luma(ca), normal - 30) << "pressed on A";
+        EXPECT_EQ(luma(cb), normal);
 
-    engine->InputData().QueuePointerMove(cb);
-    Frame();
-    EXPECT_EQ(luma(cb), normal) << "B was not pressed on";
-    EXPECT_EQ(luma(ca), normal) << "the pointer left A";
+        pointer.move(cb);
+        Frame();
+        EXPECT_EQ(luma(cb), normal) << "B was not pressed on";
+        EXPECT_EQ(luma(ca), normal) << "the pointer left A";
 
-    engine->InputData().QueuePointerMove(ca);
-    Frame();
-    EXPECT_LT(luma(ca), normal - 30) << "back over A, still held";
+        pointer.move(ca);
+        Frame();
+        EXPECT_LT(luma(ca), normal - 30) << "back over A, still held";
 
-    engine->InputData().QueueKey(Key::Mouse0, false);
-    Frame();
-    EXPECT_EQ(luma(ca), normal);
+        pointer.up(ca);
+        Frame(2);  // an ended touch is gone the frame after
+        EXPECT_EQ(luma(ca), normal);
+    }
 }
 
 TEST_F(UiRenderTest, SliderFillIsProportionalToItsValue) {
