@@ -319,7 +319,6 @@ void ProcessPointer(Engine& engine) {
         SceneObject* hit = HitTest(engine, point);
         p.pressed = {};
         p.dragging = {};
-        p.held = {};
         if (!pressed || !hit) return;
         // A click needs the release over the same control as the press.
         Selectable* a = ControlOf(pressed);

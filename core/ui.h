@@ -94,8 +94,8 @@ public:
     bool interactable = true;
     // Interactable, enabled and active in the hierarchy.
     bool IsUsable() const;
-    // The pointer went down on this control, is still held and is over it again or still: what
-    // a release now would click. Updated by ui::ProcessPointer once a frame, after input.
+    // The pointer went down on this control, is still held, and is over it now: what a release
+    // now would click. Set by ui::ProcessPointer once a frame, after input.
     bool IsPressed() const;
 };
 
