@@ -11,7 +11,9 @@ set(FURROW_LAYERS
   "core:"
   "engine/storage:core"
   "engine/physics:core"
-  "engine/render:core"
+  # engine/ui draws with the renderer's context and builds into its target.
+  "engine/render:core engine/ui"
+  "engine/ui:core engine/render"
   "engine/platform:core"
   "engine/audio:core"
   "packages/ads:core"
@@ -71,6 +73,9 @@ function(furrow_may_use folder path out)
   endforeach()
 endfunction()
 
+# Folders of game code: they see the engine's public headers only, never an `*_internal.h`.
+set(FURROW_PUBLIC_ONLY packages content shell missions cameras world)
+
 # Where sources live; a new top folder goes here and into the table.
 set(FURROW_TOP_FOLDERS core engine packages content shell missions cameras world app bench fuzz tests)
 
@@ -92,6 +97,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
         furrow_may_use("${folder}" "${included}" ok)
         if(NOT ok)
           string(APPEND faults "\n  ${file}: includes \"${included}\", which ${folder}/ may not use")
+        endif()
+        string(REGEX REPLACE "/.*" "" top "${file}")
+        if(included MATCHES "_internal\\.h$" AND top IN_LIST FURROW_PUBLIC_ONLY)
+          string(APPEND faults "\n  ${file}: includes \"${included}\", an internal header of the engine")
         endif()
       endforeach()
     endforeach()

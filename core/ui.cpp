@@ -195,10 +195,23 @@ struct PointerState {
     bool down = false;
     Ref<SceneObject> pressed;
     Ref<Slider> dragging;
+    Ref<Selectable> held;  // the pressed control while the pointer is over it
 };
 PointerState& Pointer() {
     static PointerState state;
     return state;
+}
+
+// The control an object belongs to: itself or its nearest ancestor with one.
+Selectable* ControlOf(SceneObject* o) {
+    for (Transform* t = o ? &o->GetTransform() : nullptr; t; t = t->Parent()) {
+        SceneObject& obj = t->Object();
+        if (auto* b = obj.GetComponent<Button>()) return b;
+        if (auto* tg = obj.GetComponent<Toggle>()) return tg;
+        if (auto* d = obj.GetComponent<Dropdown>()) return d;
+        if (auto* s = obj.GetComponent<Slider>()) return s;
+    }
+    return nullptr;
 }
 
 void DragSlider(Slider& s, Vec2 point) {
@@ -282,6 +295,7 @@ void ProcessPointer(Engine& engine) {
         p.down = true;
         SceneObject* hit = HitTest(engine, point);
         p.pressed = Ref<SceneObject>(hit);
+        p.held = Ref<Selectable>(ControlOf(hit));
         p.dragging = {};
         if (hit) {
             if (Slider* s = hit->GetComponentInParent<Slider>(); s && s->IsUsable()) {
@@ -292,7 +306,13 @@ void ProcessPointer(Engine& engine) {
     }
     if (held && !downNow) {
         if (Slider* s = p.dragging.Get(); s && s->IsUsable()) DragSlider(*s, point);
+        if (p.down) {
+            // Pressed shows only while the pointer is over the control it went down on.
+            Selectable* now = ControlOf(HitTest(engine, point));
+            p.held = Ref<Selectable>(now && now == ControlOf(p.pressed.Get()) ? now : nullptr);
+        }
     }
+    if (!held) p.held = {};
     if (upNow && p.down) {
         p.down = false;
         SceneObject* pressed = p.pressed.Get();
@@ -301,18 +321,8 @@ void ProcessPointer(Engine& engine) {
         p.dragging = {};
         if (!pressed || !hit) return;
         // A click needs the release over the same control as the press.
-        auto controlOf = [](SceneObject* o) -> Selectable* {
-            for (Transform* t = &o->GetTransform(); t; t = t->Parent()) {
-                SceneObject& obj = t->Object();
-                if (auto* b = obj.GetComponent<Button>()) return b;
-                if (auto* tg = obj.GetComponent<Toggle>()) return tg;
-                if (auto* d = obj.GetComponent<Dropdown>()) return d;
-                if (auto* s = obj.GetComponent<Slider>()) return s;
-            }
-            return nullptr;
-        };
-        Selectable* a = controlOf(pressed);
-        if (!a || a != controlOf(hit) || !a->IsUsable()) return;
+        Selectable* a = ControlOf(pressed);
+        if (!a || a != ControlOf(hit) || !a->IsUsable()) return;
         if (auto* b = dynamic_cast<Button*>(a)) b->Click();
         else if (auto* t = dynamic_cast<Toggle*>(a)) t->SetIsOn(!t->isOn);
         else if (auto* d = dynamic_cast<Dropdown*>(a); d && !d->options.empty())
@@ -366,4 +376,7 @@ void RegisterTypes() {
 }
 
 }  // namespace ui
+
+bool Selectable::IsPressed() const { return ui::Pointer().held.Get() == this; }
+
 }  // namespace furrow

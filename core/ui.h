@@ -94,6 +94,9 @@ public:
     bool interactable = true;
     // Interactable, enabled and active in the hierarchy.
     bool IsUsable() const;
+    // The pointer went down on this control, is still held, and is over it now: what a release
+    // now would click. Set by ui::ProcessPointer once a frame, after input.
+    bool IsPressed() const;
 };
 
 class Button : public Selectable {

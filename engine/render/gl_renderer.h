@@ -1,4 +1,4 @@
-// GlRenderer: the GLES 3 render backend (step 8 of the frame) and the UI drawing.
+// GlRenderer: the GLES 3 render backend (step 8 of the frame), the UI included.
 //
 // Construct it with a GLES 3 context current on this thread; it must stay current whenever the
 // renderer is used or destroyed. Each Render() draws into the renderer's own frame target at the

@@ -40,7 +40,8 @@ foreach(edge
     "engine/physics/joint.cpp=engine/render/mesh.h"
     "packages/vehicle/vehicle.cpp=shell/vehicle_select.h"
     "shell/menus.cpp=missions/success.h"
-    "tests/packages/vehicle/vehicle_fixture.h=shell/vehicle_select.h")
+    "tests/packages/vehicle/vehicle_fixture.h=shell/vehicle_select.h"
+    "cameras/drivo_camera.cpp=engine/physics/physics_internal.h")
   write_tree("${edge}")
   string(REPLACE "=" ";" parts "${edge}")
   list(GET parts 0 file)

@@ -1,4 +1,6 @@
 // UI drawing: controls land where ui::ScreenRect puts them and show their state.
+#include <functional>
+
 #include "core/ui.h"
 #include "tests/engine/render/render_fixture.h"
 
@@ -72,6 +74,55 @@ TEST_F(UiRenderTest, ButtonDarkensWhileThePointerHoldsIt) {
     Frame();
     Color32 released = Pixel(static_cast<int>(r.Center().x), static_cast<int>(r.Center().y));
     EXPECT_LT(Luma(held), Luma(released) - 30) << Describe(held) << " vs " << Describe(released);
+}
+
+// Pressed is the control the pointer went down on, while the pointer is over it: dragging onto
+// another button does not darken that one (releasing there clicks nothing). Mouse and touch alike.
+TEST_F(UiRenderTest, OnlyTheButtonPressedOnDarkensAndOnlyWhileThePointerIsOverIt) {
+    SceneObject* a = Control("A", {-200, 0}, {200, 100});
+    SceneObject* b = Control("B", {200, 0}, {200, 100});
+    for (SceneObject* o : {a, b}) {
+        o->AddComponent<Image>()->color = Color::White();
+        o->AddComponent<Button>();
+    }
+    Vec2 ca = ui::ScreenRect(*a).Center(), cb = ui::ScreenRect(*b).Center();
+    auto luma = [&](Vec2 p) { return Luma(Pixel(static_cast<int>(p.x), static_cast<int>(p.y))); };
+    Frame();
+    const int normal = luma(ca);
+    ASSERT_EQ(luma(cb), normal);
+
+    InputState& in = engine->InputData();
+    struct Pointer {
+        const char* name;
+        std::function<void(Vec2)> down, move, up;
+    };
+    const Pointer pointers[] = {
+        {"mouse", [&](Vec2 p) { in.QueuePointerMove(p), in.QueueKey(Key::Mouse0, true); },
+         [&](Vec2 p) { in.QueuePointerMove(p); }, [&](Vec2) { in.QueueKey(Key::Mouse0, false); }},
+        {"touch", [&](Vec2 p) { in.QueueTouch(0, TouchPhase::Began, p); },
+         [&](Vec2 p) { in.QueueTouch(0, TouchPhase::Moved, p); },
+         [&](Vec2 p) { in.QueueTouch(0, TouchPhase::Ended, p); }},
+    };
+    for (const Pointer& pointer : pointers) {
+        SCOPED_TRACE(pointer.name);
+        pointer.down(ca);
+        Frame();
+        EXPECT_LT(luma(ca), normal - 30) << "pressed on A";
+        EXPECT_EQ(luma(cb), normal);
+
+        pointer.move(cb);
+        Frame();
+        EXPECT_EQ(luma(cb), normal) << "B was not pressed on";
+        EXPECT_EQ(luma(ca), normal) << "the pointer left A";
+
+        pointer.move(ca);
+        Frame();
+        EXPECT_LT(luma(ca), normal - 30) << "back over A, still held";
+
+        pointer.up(ca);
+        Frame(2);  // an ended touch is gone the frame after
+        EXPECT_EQ(luma(ca), normal);
+    }
 }
 
 TEST_F(UiRenderTest, SliderFillIsProportionalToItsValue) {

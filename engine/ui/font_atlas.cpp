@@ -1,4 +1,4 @@
-#include "engine/render/font_atlas.h"
+#include "engine/ui/font_atlas_internal.h"
 
 #include <cstdio>
 
@@ -18,14 +18,16 @@ bool FontAtlas::Bake(const std::string& fontPath, float pixelHeight, int atlasSi
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
     std::fclose(f);
     stbtt_fontinfo info;
-    if (!stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) return false;
+    if (!stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+        return false;
 
     std::vector<uint8_t> pixels(static_cast<size_t>(atlasSize) * atlasSize);
     std::vector<stbtt_packedchar> packed(kCharCount);
     stbtt_pack_context pack;
     if (!stbtt_PackBegin(&pack, pixels.data(), atlasSize, atlasSize, 0, 2, nullptr)) return false;
     stbtt_PackSetOversampling(&pack, 2, 2);
-    bool ok = stbtt_PackFontRange(&pack, data.data(), 0, pixelHeight, kFirstChar, kCharCount, packed.data()) != 0;
+    bool ok = stbtt_PackFontRange(&pack, data.data(), 0, pixelHeight, kFirstChar, kCharCount,
+                                  packed.data()) != 0;
     stbtt_PackEnd(&pack);
     if (!ok) return false;
 
