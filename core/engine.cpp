@@ -12,10 +12,8 @@
 namespace furrow {
 namespace {
 Engine* currentEngine = nullptr;
+uint64_t nextEngineId = 1;
 constexpr int kMaxPhysicsSteps = 8;
-
-enum Stage { kIdle = 0, kInput = 1, kTime, kStarts, kPhysics, kFrame, kRoutines, kAfterFrame, kRender, kEndOfFrame, kFinish };
-int stage = kIdle;
 
 // The scripts on the object that use any of `hooks`; every script when `hooks` is 0.
 void ScriptsOf(const SceneObject& object, std::vector<Ref<Script>>& out, uint32_t hooks = 0) {
@@ -53,6 +51,7 @@ struct Engine::AsyncBuild {
 
 Engine::Engine(EngineOptions options, std::unique_ptr<Prefs> prefs)
     : options_(std::move(options)),
+      id_(nextEngineId++),
       prefs_(prefs ? std::move(prefs) : std::make_unique<Prefs>()),
       activeScene_(std::make_unique<Scene>("")),
       screenWidth_(options_.screenWidth),
@@ -98,12 +97,12 @@ void Engine::RemoveFrameBeginHook(int id) {
 
 void Engine::RunFrame(float unscaledSeconds) {
     if (!(unscaledSeconds >= 0) || !std::isfinite(unscaledSeconds)) unscaledSeconds = 0;
-    stage = kInput;
+    stage_ = Stage::Input;
     for (size_t i = 0; i < frameBeginHooks_.size(); ++i) frameBeginHooks_[i].second(unscaledSeconds);
     input_.BeginFrame();
     ui::ProcessPointer(*this);
 
-    stage = kTime;
+    stage_ = Stage::Time;
     time_.unscaledDelta = unscaledSeconds;
     time_.unscaledTime += unscaledSeconds;
     time_.frameDelta = std::min(unscaledSeconds, time_.maximumDelta) * time_.scale;
@@ -111,23 +110,23 @@ void Engine::RunFrame(float unscaledSeconds) {
     time_.gameTime += time_.frameDelta;
     ++time_.frameCount;
 
-    stage = kStarts;
+    stage_ = Stage::Starts;
     RunStarts();
-    stage = kPhysics;
+    stage_ = Stage::Physics;
     RunPhysics();
-    stage = kFrame;
+    stage_ = Stage::Frame;
     RunFrameHooks();
-    stage = kRoutines;
+    stage_ = Stage::Routines;
     ResumeRoutines(false);
-    stage = kAfterFrame;
+    stage_ = Stage::AfterFrame;
     RunAfterFrameHooks();
-    stage = kRender;
+    stage_ = Stage::Render;
     if (renderer_) renderer_->Render();
-    stage = kEndOfFrame;
+    stage_ = Stage::EndOfFrame;
     ResumeRoutines(true);
-    stage = kFinish;
+    stage_ = Stage::Finish;
     FinishFrame();
-    stage = kIdle;
+    stage_ = Stage::Idle;
 }
 
 void Engine::Snapshot(const std::vector<Ref<Script>>& list) { snapshot_.assign(list.begin(), list.end()); }
@@ -231,15 +230,20 @@ RoutineHandle Engine::StartRoutine(Script& owner, Routine routine) {
     return handle;
 }
 
+void Engine::Kill(RoutineSlot& slot) {
+    slot.dead = true;
+    // A running routine is destroyed by Resume once it yields.
+    if (!slot.running && slot.handle) {
+        slot.handle.destroy();
+        slot.handle = {};
+    }
+}
+
 void Engine::StopRoutine(RoutineHandle handle) {
     if (!handle) return;
     for (auto& slot : routines_) {
         if (slot->id != handle.id || slot->dead) continue;
-        slot->dead = true;
-        if (!slot->running && slot->handle) {
-            slot->handle.destroy();
-            slot->handle = {};
-        }
+        Kill(*slot);
         return;
     }
 }
@@ -247,22 +251,14 @@ void Engine::StopRoutine(RoutineHandle handle) {
 void Engine::StopRoutinesOf(const Script& owner) {
     for (auto& slot : routines_) {
         if (slot->dead || slot->owner.RawId() != owner.Id()) continue;
-        slot->dead = true;
-        if (!slot->running && slot->handle) {
-            slot->handle.destroy();
-            slot->handle = {};
-        }
+        Kill(*slot);
     }
 }
 
 void Engine::CancelRoutinesOfObject(const SceneObject& object) {
     for (auto& slot : routines_) {
         if (slot->dead || slot->object.RawId() != object.Id()) continue;
-        slot->dead = true;
-        if (!slot->running && slot->handle) {
-            slot->handle.destroy();
-            slot->handle = {};
-        }
+        Kill(*slot);
     }
 }
 
@@ -291,7 +287,7 @@ void Engine::Resume(RoutineSlot& s) {
             break;
         case WaitKind::EndOfFrame:
             // Before step 9 of a frame: its own end; from step 9 on, or between frames: the next.
-            s.resumeFrame = (stage != kIdle && stage < kEndOfFrame) ? time_.frameCount : time_.frameCount + 1;
+            s.resumeFrame = (stage_ != Stage::Idle && stage_ < Stage::EndOfFrame) ? time_.frameCount : time_.frameCount + 1;
             break;
         default:
             s.wait = WaitKind::NextFrame;
@@ -401,33 +397,26 @@ SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
     return scene.NewObject(std::move(name), parent);
 }
 
-SceneObject* Engine::Instantiate(const Template& source, Transform* parent) {
-    if (parent && parent->Object().IsDestroyed()) parent = nullptr;
-    Scene& scene = parent ? *parent->Object().GetScene() : *activeScene_;
-    SceneBuilder builder(scene, source.file);
-    ++suppressLifecycle_;
-    SceneObject* root = builder.Build(source.root, parent);
-    builder.Finish();
-    --suppressLifecycle_;
-    for (auto& e : builder.Errors()) Log::Error(e);
-    if (!root) return nullptr;
-    RefreshLifecycle(*root);
-    Ref<SceneObject> ref(root);
-    return ref.Get();
-}
+SceneObject* Engine::Instantiate(const Template& source, Transform* parent) { return Build(source, parent, nullptr); }
 
 SceneObject* Engine::Instantiate(const Template& source, Vec3 position, Quat rotation, Transform* parent) {
+    const std::pair<Vec3, Quat> placement(position, rotation);
+    return Build(source, parent, &placement);
+}
+
+SceneObject* Engine::Build(const Template& source, Transform* parent, const std::pair<Vec3, Quat>* placement) {
     if (parent && parent->Object().IsDestroyed()) parent = nullptr;
     Scene& scene = parent ? *parent->Object().GetScene() : *activeScene_;
     SceneBuilder builder(scene, source.file);
     ++suppressLifecycle_;
     SceneObject* root = builder.Build(source.root, parent);
     builder.Finish();
-    if (root) root->GetTransform().SetPositionAndRotation(position, rotation);
+    if (root && placement) root->GetTransform().SetPositionAndRotation(placement->first, placement->second);
     --suppressLifecycle_;
     for (auto& e : builder.Errors()) Log::Error(e);
     if (!root) return nullptr;
     RefreshLifecycle(*root);
+    // OnCreate may have destroyed it.
     Ref<SceneObject> ref(root);
     return ref.Get();
 }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "core/engine_internal.h"
 #include "core/log.h"
 #include "core/scene_object.h"
 #include "core/time.h"
@@ -973,7 +974,7 @@ void WorldImpl::CollectPairs() {
 
 void WorldImpl::Dispatch() {
     if (!Engine::HasCurrent() || events.empty()) return;
-    Engine& engine = Engine::Current();
+    EngineInternal engine = EngineInternal::Current();
     // Both colliders must still be in the world for an event to go out: one that was destroyed or
     // switched off by an earlier callback of this pass takes its remaining events with it.
     auto live = [](const Ref<Collider>& r) {

@@ -10,6 +10,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
 
+#include "core/engine_internal.h"
 #include "core/log.h"
 #include "core/scene_object.h"
 #include "core/ui.h"
@@ -750,7 +751,7 @@ struct GlRenderer::Impl {
             }
             if (visible && o.AnyScriptUses(kHookWillRender)) {
                 Ref<MeshRenderer> keep(r);
-                engine.DispatchWillRender(o, cam);
+                EngineInternal(engine).DispatchWillRender(o, cam);
                 if (!keep || !r->IsActiveAndEnabled()) continue;
                 gpu = ResolveMesh(r->GetMesh());  // the hook may have swapped the mesh
                 model = o.GetTransform().LocalToWorld();
