@@ -22,6 +22,21 @@ void ScriptsOf(const SceneObject& object, std::vector<Ref<Script>>& out, uint32_
         if (s && (hooks == 0 || s->UsesHook(hooks))) out.emplace_back(s);
     }
 }
+
+// Reads the file the index gives for scene `name`: "" with `data` holding an "objects" array and
+// `file` its name below the content folder ("scenes/garage.json"), or the fault.
+[[nodiscard]] std::string ReadSceneFile(const SceneIndex& index, const std::string& contentDir, const std::string& name,
+                                        Json& data, std::string& file) {
+    const std::string entry = index.FileFor(name);
+    if (entry.empty()) return "Scene \"" + name + "\" is not in the scene index.";
+    file = "scenes/" + entry;
+    const std::string path = contentDir + "/" + file;
+    std::string error = ReadJsonFile(path, data);
+    if (!error.empty()) return error;
+    if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array())
+        return path + ": expected an object with an \"objects\" array";
+    return {};
+}
 }  // namespace
 
 void Engine::CollectSubtree(SceneObject& root, std::vector<Ref<SceneObject>>& out) {
@@ -593,23 +608,15 @@ bool Engine::LoadScene(const std::string& name) {
 }
 
 const AsyncLoad* Engine::LoadSceneAsync(const std::string& name) {
-    std::string file = index_.FileFor(name);
-    if (file.empty()) {
-        Log::Error("Scene \"" + name + "\" is not in the scene index.");
-        return nullptr;
-    }
     auto build = std::make_unique<AsyncBuild>();
-    std::string path = options_.contentDir + "/scenes/" + file;
-    std::string error = ReadJsonFile(path, build->data);
-    if (error.empty() && (!build->data.is_object() || !build->data.contains("objects") || !build->data["objects"].is_array()))
-        error = path + ": expected an object with an \"objects\" array";
+    std::string file;
+    std::string error = ReadSceneFile(index_, options_.contentDir, name, build->data, file);
     if (!error.empty()) {
         Log::Error(error);
         return nullptr;
     }
-    std::string sceneName = SceneNameOf(build->data, name, "scenes/" + file);
-    build->scene = std::make_unique<Scene>(sceneName);
-    build->builder = std::make_unique<SceneBuilder>(*build->scene, "scenes/" + file);
+    build->scene = std::make_unique<Scene>(SceneNameOf(build->data, name, file));
+    build->builder = std::make_unique<SceneBuilder>(*build->scene, file);
     build->rootCount = build->data["objects"].size();
     asyncBuild_ = std::move(build);
     asyncLoad_ = std::make_unique<AsyncLoad>();
@@ -637,21 +644,12 @@ void Engine::AdvanceAsyncLoad() {
 }
 
 std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::string& error) {
-    std::string file = index_.FileFor(name);
-    if (file.empty()) {
-        error = "Scene \"" + name + "\" is not in the scene index.";
-        return nullptr;
-    }
-    std::string path = options_.contentDir + "/scenes/" + file;
     Json data;
-    error = ReadJsonFile(path, data);
+    std::string file;
+    error = ReadSceneFile(index_, options_.contentDir, name, data, file);
     if (!error.empty()) return nullptr;
-    if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
-        error = path + ": expected an object with an \"objects\" array";
-        return nullptr;
-    }
-    auto scene = std::make_unique<Scene>(SceneNameOf(data, name, "scenes/" + file));
-    SceneBuilder builder(*scene, "scenes/" + file);
+    auto scene = std::make_unique<Scene>(SceneNameOf(data, name, file));
+    SceneBuilder builder(*scene, file);
     for (auto& object : data["objects"]) builder.Build(object, nullptr);
     builder.Finish();
     for (auto& e : builder.Errors()) Log::Error(e);
