@@ -412,14 +412,14 @@ SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
     return scene.NewObject(std::move(name), parent);
 }
 
-SceneObject* Engine::Instantiate(const Template& source, Transform* parent) { return Build(source, parent, nullptr); }
+SceneObject* Engine::Instantiate(const Template& source, Transform* parent) { return InstantiateAt(source, parent, nullptr); }
 
 SceneObject* Engine::Instantiate(const Template& source, Vec3 position, Quat rotation, Transform* parent) {
     const std::pair<Vec3, Quat> placement(position, rotation);
-    return Build(source, parent, &placement);
+    return InstantiateAt(source, parent, &placement);
 }
 
-SceneObject* Engine::Build(const Template& source, Transform* parent, const std::pair<Vec3, Quat>* placement) {
+SceneObject* Engine::InstantiateAt(const Template& source, Transform* parent, const std::pair<Vec3, Quat>* placement) {
     if (parent && parent->Object().IsDestroyed()) parent = nullptr;
     Scene& scene = parent ? *parent->Object().GetScene() : *activeScene_;
     SceneBuilder builder(scene, source.file);

@@ -203,7 +203,7 @@ private:
     // Ends a routine: at once, or when it next yields if it is running now.
     static void Kill(RoutineSlot& slot);
     // Both Instantiate calls: with `placement`, the root is moved there before any hook runs.
-    SceneObject* Build(const Template& source, Transform* parent, const std::pair<Vec3, Quat>* placement);
+    SceneObject* InstantiateAt(const Template& source, Transform* parent, const std::pair<Vec3, Quat>* placement);
     void FinishFrame();
     void DestroyEveryRoot();
     void ApplySceneSwap(std::unique_ptr<Scene> next);
