@@ -25,8 +25,8 @@ void ScriptsOf(const SceneObject& object, std::vector<Ref<Script>>& out, uint32_
 
 // Reads the file the index gives for scene `name`: "" with `data` holding an "objects" array and
 // `file` its name below the content folder ("scenes/garage.json"), or the fault.
-[[nodiscard]] std::string ReadSceneFile(const SceneIndex& index, const std::string& contentDir, const std::string& name,
-                                        Json& data, std::string& file) {
+[[nodiscard]] std::string ReadSceneFile(const SceneIndex& index, const std::string& contentDir,
+                                        const std::string& name, Json& data, std::string& file) {
     const std::string entry = index.FileFor(name);
     if (entry.empty()) return "Scene \"" + name + "\" is not in the scene index.";
     file = "scenes/" + entry;
@@ -302,7 +302,9 @@ void Engine::Resume(RoutineSlot& s) {
             break;
         case WaitKind::EndOfFrame:
             // Before step 9 of a frame: its own end; from step 9 on, or between frames: the next.
-            s.resumeFrame = (stage_ != Stage::Idle && stage_ < Stage::EndOfFrame) ? time_.frameCount : time_.frameCount + 1;
+            s.resumeFrame = (stage_ != Stage::Idle && stage_ < Stage::EndOfFrame)
+                                ? time_.frameCount
+                                : time_.frameCount + 1;
             break;
         default:
             s.wait = WaitKind::NextFrame;
@@ -412,21 +414,25 @@ SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
     return scene.NewObject(std::move(name), parent);
 }
 
-SceneObject* Engine::Instantiate(const Template& source, Transform* parent) { return InstantiateAt(source, parent, nullptr); }
+SceneObject* Engine::Instantiate(const Template& source, Transform* parent) {
+    return InstantiateAt(source, parent, nullptr);
+}
 
 SceneObject* Engine::Instantiate(const Template& source, Vec3 position, Quat rotation, Transform* parent) {
     const std::pair<Vec3, Quat> placement(position, rotation);
     return InstantiateAt(source, parent, &placement);
 }
 
-SceneObject* Engine::InstantiateAt(const Template& source, Transform* parent, const std::pair<Vec3, Quat>* placement) {
+SceneObject* Engine::InstantiateAt(const Template& source, Transform* parent,
+                                   const std::pair<Vec3, Quat>* placement) {
     if (parent && parent->Object().IsDestroyed()) parent = nullptr;
     Scene& scene = parent ? *parent->Object().GetScene() : *activeScene_;
     SceneBuilder builder(scene, source.file);
     ++suppressLifecycle_;
     SceneObject* root = builder.Build(source.root, parent);
     builder.Finish();
-    if (root && placement) root->GetTransform().SetPositionAndRotation(placement->first, placement->second);
+    if (root && placement)
+        root->GetTransform().SetPositionAndRotation(placement->first, placement->second);
     --suppressLifecycle_;
     for (auto& e : builder.Errors()) Log::Error(e);
     if (!root) return nullptr;

@@ -180,7 +180,19 @@ public:
 private:
     friend class EngineInternal;
     // Where RunFrame is (the steps above); Idle between frames.
-    enum class Stage { Idle, Input, Time, Starts, Physics, Frame, Routines, AfterFrame, Render, EndOfFrame, Finish };
+    enum class Stage {
+        Idle,
+        Input,
+        Time,
+        Starts,
+        Physics,
+        Frame,
+        Routines,
+        AfterFrame,
+        Render,
+        EndOfFrame,
+        Finish
+    };
     struct RoutineSlot;
 
     // Plumbing, reached through EngineInternal.
@@ -203,7 +215,8 @@ private:
     // Ends a routine: at once, or when it next yields if it is running now.
     static void Kill(RoutineSlot& slot);
     // Both Instantiate calls: with `placement`, the root is moved there before any hook runs.
-    SceneObject* InstantiateAt(const Template& source, Transform* parent, const std::pair<Vec3, Quat>* placement);
+    SceneObject* InstantiateAt(const Template& source, Transform* parent,
+                               const std::pair<Vec3, Quat>* placement);
     void FinishFrame();
     void DestroyEveryRoot();
     void ApplySceneSwap(std::unique_ptr<Scene> next);

@@ -29,7 +29,8 @@ float Time::Delta() { return Engine::Current().TimeData().delta; }
 float Time::UnscaledDelta() { return Engine::Current().TimeData().unscaledDelta; }
 float Time::FixedDelta() { return Engine::Current().TimeData().fixedDelta; }
 void Time::SetFixedDelta(float seconds) {
-    if (seconds > 0.0001f && seconds < 1.0f) EngineInternal::Current().TimeData().fixedDelta = seconds;
+    if (seconds > 0.0001f && seconds < 1.0f)
+        EngineInternal::Current().TimeData().fixedDelta = seconds;
 }
 float Time::Scale() { return Engine::Current().TimeData().scale; }
 void Time::SetScale(float scale) {

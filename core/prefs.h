@@ -69,7 +69,9 @@ public:
     bool HasPending() const { return !pending_.Empty(); }
 
     // What the backend has to tell the player, once (see PrefsBackend::TakeNotice).
-    [[nodiscard]] std::string TakeNotice() { return backend_ ? backend_->TakeNotice() : std::string(); }
+    [[nodiscard]] std::string TakeNotice() {
+        return backend_ ? backend_->TakeNotice() : std::string();
+    }
 
     // Every current value, sorted by key (what `furrow prefs dump` and `print prefs` show).
     const std::map<std::string, PrefValue>& All() const { return values_; }

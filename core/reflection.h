@@ -200,16 +200,19 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 
-[[nodiscard]] std::string ObjectRefFromJson(const Json& j, SceneObject*& out, const LoadContext& ctx);
+[[nodiscard]] std::string ObjectRefFromJson(const Json& j, SceneObject*& out,
+                                            const LoadContext& ctx);
 // Finds the component for "path" or "path:Type" accepted by `accepts`; `wanted` names the type.
-[[nodiscard]] std::string ComponentRefFromJson(const Json& j, Component*& out, const LoadContext& ctx,
-                                 const std::function<bool(const Component&)>& accepts,
-                                 const std::string& wanted);
+[[nodiscard]] std::string ComponentRefFromJson(const Json& j, Component*& out,
+                                               const LoadContext& ctx,
+                                               const std::function<bool(const Component&)>& accepts,
+                                               const std::string& wanted);
 
 template <>
 struct FieldTraits<Ref<SceneObject>> {
     static constexpr FieldKind kKind = FieldKind::Object;
-    [[nodiscard]] static std::string FromJson(const Json& j, Ref<SceneObject>& v, const LoadContext& ctx);
+    [[nodiscard]] static std::string FromJson(const Json& j, Ref<SceneObject>& v,
+                                              const LoadContext& ctx);
     static std::string Format(const Ref<SceneObject>& v);
 };
 
@@ -250,7 +253,8 @@ struct FieldTraits<AssetRef<A>> {
 template <class E>
 struct FieldTraits<std::vector<E>> {
     static constexpr FieldKind kKind = FieldKind::Array;
-    [[nodiscard]] static std::string FromJson(const Json& j, std::vector<E>& v, const LoadContext& ctx) {
+    [[nodiscard]] static std::string FromJson(const Json& j, std::vector<E>& v,
+                                              const LoadContext& ctx) {
         if (!j.is_array()) return "expected an array, got " + FormatJsonForError(j);
         std::vector<E> result(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
@@ -304,7 +308,8 @@ struct ArgTraits<SceneObject*> {
 };
 
 // Converts data (a JSON value, or an object path string for ArgKind::Object) into an argument.
-[[nodiscard]] std::string OpArgFromJson(ArgKind kind, const Json& j, OpArg& out, const LoadContext& ctx);
+[[nodiscard]] std::string OpArgFromJson(ArgKind kind, const Json& j, OpArg& out,
+                                        const LoadContext& ctx);
 
 // ---- registration --------------------------------------------------------------------------
 

@@ -31,7 +31,8 @@ void Platform::SyncEngine(Engine& engine, bool resized) {
     bool nativeDiffers = engine.Options().screenWidth != w || engine.Options().screenHeight != h;
     if ((engineId_ != engine.Id() && nativeDiffers) || (resized && window_.FollowsDrawable())) {
         engine.SetNativeScreen(w, h);
-    } else if (engine.ScreenWidth() != window_.RenderWidth() || engine.ScreenHeight() != window_.RenderHeight()) {
+    } else if (engine.ScreenWidth() != window_.RenderWidth() ||
+               engine.ScreenHeight() != window_.RenderHeight()) {
         window_.SetRenderSize(engine.ScreenWidth(), engine.ScreenHeight());
     }
     engineId_ = engine.Id();

@@ -60,7 +60,8 @@ public:
     // (Layout::OursWithoutChecksums), and the statements prepared.
     [[nodiscard]] int Prepare(Layout layout, const std::map<std::string, PrefValue>& values);
     // One transaction: the rows `dropRowids` deleted, then `changes` applied.
-    [[nodiscard]] int Commit(const PrefChanges& changes, const std::vector<int64_t>& dropRowids = {});
+    [[nodiscard]] int Commit(const PrefChanges& changes,
+                             const std::vector<int64_t>& dropRowids = {});
 
     // Writes this file's contents to `target` through "<target>.tmp" with the backup API and
     // renames it into place, leaving a single self-contained file (no WAL). With `verify` the
