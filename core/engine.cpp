@@ -66,11 +66,11 @@ struct Engine::AsyncBuild {
 
 Engine::Engine(EngineOptions options, std::unique_ptr<Prefs> prefs)
     : options_(std::move(options)),
-      id_(nextEngineId++),
       prefs_(prefs ? std::move(prefs) : std::make_unique<Prefs>()),
       activeScene_(std::make_unique<Scene>("")),
       screenWidth_(options_.screenWidth),
-      screenHeight_(options_.screenHeight) {
+      screenHeight_(options_.screenHeight),
+      id_(nextEngineId++) {
     assert(!currentEngine && "one engine at a time");
     currentEngine = this;
     activeScene_->live_ = true;

@@ -236,8 +236,6 @@ private:
     void PumpDelayedDestroys();
 
     EngineOptions options_;
-    uint64_t id_;
-    Stage stage_ = Stage::Idle;
     std::unique_ptr<Prefs> prefs_;
     SceneIndex index_;
     std::unique_ptr<Scene> activeScene_;
@@ -287,6 +285,8 @@ private:
     std::unique_ptr<AsyncLoad> finishedAsyncLoad_;
     struct AsyncBuild;
     std::unique_ptr<AsyncBuild> asyncBuild_;
+    uint64_t id_;
+    Stage stage_ = Stage::Idle;
 };
 
 template <class F>
