@@ -7,7 +7,8 @@
 namespace furrow {
 namespace {
 template <class V>
-std::string ReadKeys(const Json& j, const char* what, size_t width, std::vector<std::pair<float, V>>& out) {
+[[nodiscard]] std::string ReadKeys(const Json& j, const char* what, size_t width,
+                                   std::vector<std::pair<float, V>>& out) {
     if (!j.is_array()) return std::string("\"") + what + "\": expected an array of keys, got " + FormatJsonForError(j);
     out.clear();
     for (auto& key : j) {

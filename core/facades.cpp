@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/engine.h"
+#include "core/engine_internal.h"
 #include "core/log.h"
 #include "core/screen.h"
 #include "core/time.h"
@@ -29,12 +29,13 @@ float Time::Delta() { return Engine::Current().TimeData().delta; }
 float Time::UnscaledDelta() { return Engine::Current().TimeData().unscaledDelta; }
 float Time::FixedDelta() { return Engine::Current().TimeData().fixedDelta; }
 void Time::SetFixedDelta(float seconds) {
-    if (seconds > 0.0001f && seconds < 1.0f) Engine::Current().TimeData().fixedDelta = seconds;
+    if (seconds > 0.0001f && seconds < 1.0f)
+        EngineInternal::Current().TimeData().fixedDelta = seconds;
 }
 float Time::Scale() { return Engine::Current().TimeData().scale; }
 void Time::SetScale(float scale) {
     if (!(scale >= 0)) scale = 0;
-    Engine::Current().TimeData().scale = std::min(scale, 100.0f);
+    EngineInternal::Current().TimeData().scale = std::min(scale, 100.0f);
 }
 int64_t Time::FrameCount() { return Engine::Current().TimeData().frameCount; }
 bool Time::InPhysicsStep() { return Engine::Current().TimeData().inPhysicsStep; }

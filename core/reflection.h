@@ -119,7 +119,7 @@ struct FieldTraits;
 template <>
 struct FieldTraits<bool> {
     static constexpr FieldKind kKind = FieldKind::Bool;
-    static std::string FromJson(const Json& j, bool& v, const LoadContext&) {
+    [[nodiscard]] static std::string FromJson(const Json& j, bool& v, const LoadContext&) {
         if (!j.is_boolean()) return "expected true or false, got " + FormatJsonForError(j);
         v = j.get<bool>();
         return "";
@@ -129,19 +129,19 @@ struct FieldTraits<bool> {
 template <>
 struct FieldTraits<int32_t> {
     static constexpr FieldKind kKind = FieldKind::Int;
-    static std::string FromJson(const Json& j, int32_t& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, int32_t& v, const LoadContext&);
     static std::string Format(const int32_t& v) { return std::to_string(v); }
 };
 template <>
 struct FieldTraits<float> {
     static constexpr FieldKind kKind = FieldKind::Float;
-    static std::string FromJson(const Json& j, float& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, float& v, const LoadContext&);
     static std::string Format(const float& v) { return FormatFloat(v); }
 };
 template <>
 struct FieldTraits<std::string> {
     static constexpr FieldKind kKind = FieldKind::String;
-    static std::string FromJson(const Json& j, std::string& v, const LoadContext&) {
+    [[nodiscard]] static std::string FromJson(const Json& j, std::string& v, const LoadContext&) {
         if (!j.is_string()) return "expected a string, got " + FormatJsonForError(j);
         v = j.get<std::string>();
         return "";
@@ -151,34 +151,34 @@ struct FieldTraits<std::string> {
 template <>
 struct FieldTraits<Vec3> {
     static constexpr FieldKind kKind = FieldKind::Vec3;
-    static std::string FromJson(const Json& j, Vec3& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, Vec3& v, const LoadContext&);
     static std::string Format(const Vec3& v);
 };
 template <>
 struct FieldTraits<Vec2> {
     static constexpr FieldKind kKind = FieldKind::Vec3;
-    static std::string FromJson(const Json& j, Vec2& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, Vec2& v, const LoadContext&);
     static std::string Format(const Vec2& v);
 };
 template <>
 struct FieldTraits<Quat> {
     static constexpr FieldKind kKind = FieldKind::Quat;
     // [x, y, z] Euler degrees or [x, y, z, w].
-    static std::string FromJson(const Json& j, Quat& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, Quat& v, const LoadContext&);
     static std::string Format(const Quat& v);
 };
 template <>
 struct FieldTraits<Color> {
     static constexpr FieldKind kKind = FieldKind::Color;
     // [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
-    static std::string FromJson(const Json& j, Color& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, Color& v, const LoadContext&);
     static std::string Format(const Color& v);
 };
 
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static constexpr FieldKind kKind = FieldKind::Enum;
-    static std::string FromJson(const Json& j, E& v, const LoadContext&) {
+    [[nodiscard]] static std::string FromJson(const Json& j, E& v, const LoadContext&) {
         const EnumInfo& info = EnumInfoOf(static_cast<E*>(nullptr));
         int value = 0;
         if (j.is_string() && info.ValueOf(j.get<std::string>(), value)) {
@@ -200,23 +200,26 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 
-std::string ObjectRefFromJson(const Json& j, SceneObject*& out, const LoadContext& ctx);
+[[nodiscard]] std::string ObjectRefFromJson(const Json& j, SceneObject*& out,
+                                            const LoadContext& ctx);
 // Finds the component for "path" or "path:Type" accepted by `accepts`; `wanted` names the type.
-std::string ComponentRefFromJson(const Json& j, Component*& out, const LoadContext& ctx,
-                                 const std::function<bool(const Component&)>& accepts,
-                                 const std::string& wanted);
+[[nodiscard]] std::string ComponentRefFromJson(const Json& j, Component*& out,
+                                               const LoadContext& ctx,
+                                               const std::function<bool(const Component&)>& accepts,
+                                               const std::string& wanted);
 
 template <>
 struct FieldTraits<Ref<SceneObject>> {
     static constexpr FieldKind kKind = FieldKind::Object;
-    static std::string FromJson(const Json& j, Ref<SceneObject>& v, const LoadContext& ctx);
+    [[nodiscard]] static std::string FromJson(const Json& j, Ref<SceneObject>& v,
+                                              const LoadContext& ctx);
     static std::string Format(const Ref<SceneObject>& v);
 };
 
 template <class C>
 struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static constexpr FieldKind kKind = FieldKind::Component;
-    static std::string FromJson(const Json& j, Ref<C>& v, const LoadContext& ctx) {
+    [[nodiscard]] static std::string FromJson(const Json& j, Ref<C>& v, const LoadContext& ctx) {
         Component* found = nullptr;
         const TypeInfo* info = TypeOf<C>();
         std::string error = ComponentRefFromJson(
@@ -231,7 +234,7 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 template <class A>
 struct FieldTraits<AssetRef<A>> {
     static constexpr FieldKind kKind = FieldKind::Asset;
-    static std::string FromJson(const Json& j, AssetRef<A>& v, const LoadContext&) {
+    [[nodiscard]] static std::string FromJson(const Json& j, AssetRef<A>& v, const LoadContext&) {
         if (j.is_null()) {
             v = AssetRef<A>();
             return "";
@@ -250,7 +253,8 @@ struct FieldTraits<AssetRef<A>> {
 template <class E>
 struct FieldTraits<std::vector<E>> {
     static constexpr FieldKind kKind = FieldKind::Array;
-    static std::string FromJson(const Json& j, std::vector<E>& v, const LoadContext& ctx) {
+    [[nodiscard]] static std::string FromJson(const Json& j, std::vector<E>& v,
+                                              const LoadContext& ctx) {
         if (!j.is_array()) return "expected an array, got " + FormatJsonForError(j);
         std::vector<E> result(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
@@ -304,7 +308,8 @@ struct ArgTraits<SceneObject*> {
 };
 
 // Converts data (a JSON value, or an object path string for ArgKind::Object) into an argument.
-std::string OpArgFromJson(ArgKind kind, const Json& j, OpArg& out, const LoadContext& ctx);
+[[nodiscard]] std::string OpArgFromJson(ArgKind kind, const Json& j, OpArg& out,
+                                        const LoadContext& ctx);
 
 // ---- registration --------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "core/engine.h"
+#include "core/engine_internal.h"
 #include "core/reflection.h"
 #include "core/script.h"
 
@@ -26,7 +26,7 @@ bool SceneObject::IsActiveInHierarchy() const {
 void SceneObject::SetActive(bool active) {
     if (destroyed_ || activeSelf_ == active) return;
     activeSelf_ = active;
-    if (scene_->IsLive() && Engine::HasCurrent()) Engine::Current().RefreshLifecycle(*this);
+    if (scene_->IsLive() && Engine::HasCurrent()) EngineInternal::Current().RefreshLifecycle(*this);
 }
 
 std::string SceneObject::Path() const {
@@ -41,7 +41,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component, const TypeI
     c->object_ = this;
     c->type_ = type;
     components_.push_back(std::move(component));
-    if (Engine::HasCurrent()) Engine::Current().OnComponentAdded(*c);
+    if (Engine::HasCurrent()) EngineInternal::Current().OnComponentAdded(*c);
     return c;
 }
 
@@ -126,7 +126,7 @@ bool Component::IsActiveAndEnabled() const { return enabled_ && !destroyed_ && o
 Script::~Script() = default;
 
 void Script::OnEnabledFlagChanged() {
-    if (Engine::HasCurrent()) Engine::Current().RefreshScript(*this);
+    if (Engine::HasCurrent()) EngineInternal::Current().RefreshScript(*this);
 }
 
 RoutineHandle Script::StartRoutine(Routine routine) { return Engine::Current().StartRoutine(*this, std::move(routine)); }

@@ -39,7 +39,7 @@ void InvokeAll(const UIBindings& bindings, const OpArg& controlValue);
 template <>
 struct FieldTraits<UIBinding> {
     static constexpr FieldKind kKind = FieldKind::Object;
-    static std::string FromJson(const Json& j, UIBinding& v, const LoadContext& ctx);
+    [[nodiscard]] static std::string FromJson(const Json& j, UIBinding& v, const LoadContext& ctx);
     static std::string Format(const UIBinding& v);
 };
 

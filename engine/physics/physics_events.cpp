@@ -2,6 +2,7 @@
 // make enter / exit / begin records, then go out to the scripts.
 #include <algorithm>
 
+#include "core/engine_internal.h"
 #include "core/scene_object.h"
 #include "engine/physics/physics_internal.h"
 
@@ -138,7 +139,7 @@ void WorldImpl::CollectPairs() {
 
 void WorldImpl::Dispatch() {
     if (!Engine::HasCurrent() || events.empty()) return;
-    Engine& engine = Engine::Current();
+    EngineInternal engine = EngineInternal::Current();
     // Both colliders must still be in the world for an event to go out: one that was destroyed or
     // switched off by an earlier callback of this pass takes its remaining events with it.
     auto live = [](const Ref<Collider>& r) {

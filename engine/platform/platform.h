@@ -12,6 +12,7 @@
 //   (which also resets the resolution to it);
 // - a resolution the game asks for (Screen::SetResolution) becomes the window's render size.
 #pragma once
+#include <cstdint>
 #include <functional>
 
 #include "engine/platform/window.h"
@@ -39,7 +40,8 @@ private:
 
     Window window_;
     std::function<void(bool)> focusHandler_;
-    const Engine* engine_ = nullptr;
+    // The engine last synced, by id: a new engine may be built where the last one was freed.
+    uint64_t engineId_ = 0;
 };
 
 }  // namespace furrow

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/engine_internal.h"
 #include "core/scene_object.h"
 #include "engine/render/gl_renderer_internal.h"
 #include "engine/render/graphics.h"
@@ -80,7 +81,7 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         }
         if (visible && o.AnyScriptUses(kHookWillRender)) {
             Ref<MeshRenderer> keep(r);
-            engine.DispatchWillRender(o, cam);
+            EngineInternal(engine).DispatchWillRender(o, cam);
             if (!keep || !r->IsActiveAndEnabled()) continue;
             gpu = resources.ResolveMesh(r->GetMesh());  // the hook may have swapped the mesh
             model = o.GetTransform().LocalToWorld();

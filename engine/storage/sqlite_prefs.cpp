@@ -74,7 +74,8 @@ bool MoveCompanions(const std::string& path, const std::string& target, std::str
 // name, so that the rename of `rebuilt` replaces it in one step and no moment leaves `path`
 // without the player's data. Returns the new path of the damaged file, or an empty string with
 // `error` set.
-std::string MoveAside(const std::string& path, const std::string& rebuilt, std::string& error) {
+[[nodiscard]] std::string MoveAside(const std::string& path, const std::string& rebuilt,
+                                    std::string& error) {
     const std::string target = FreeDamagedName(path);
     std::error_code ec;
     bool linked = !rebuilt.empty() && fs::is_regular_file(fs::symlink_status(path, ec)) &&
@@ -122,7 +123,7 @@ Values VerifiedRows(const std::string& path) {
     StoreFile file;
     if (file.OpenReadOnly(path) != SQLITE_OK) return {};
     StoreRows rows;
-    file.ReadRows(true, rows);
+    (void)file.ReadRows(true, rows);  // an error part way keeps the rows before it
     return std::move(rows.values);
 }
 

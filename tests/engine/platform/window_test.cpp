@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/engine.h"
@@ -166,6 +167,27 @@ TEST_F(OffscreenWindow, PlatformFeedsTheEngineAndFollowsItsResolution) {
     Push(WindowEvent(SDL_WINDOWEVENT_CLOSE));
     EXPECT_FALSE(platform.BeginFrame());
     EXPECT_TRUE(engine.QuitRequested());
+}
+
+// The app builds a new engine for a new run; one built in the storage the last one was freed
+// from is still a new engine, and its native screen still follows the window.
+TEST_F(OffscreenWindow, PlatformTellsANewEngineAtTheOldAddressFromTheOld) {
+    Platform platform;
+    ASSERT_TRUE(platform.OpenWindow(Options(320, 180)));
+    std::optional<Engine> engine;
+    engine.emplace(EngineOptions{}, nullptr);
+    const Engine* first = &*engine;
+    platform.BeginFrame();
+    EXPECT_EQ(engine->ScreenWidth(), 320);
+
+    engine.reset();
+    engine.emplace(EngineOptions{}, nullptr);
+    ASSERT_EQ(&*engine, first);
+    EXPECT_EQ(engine->ScreenWidth(), 1080);
+    platform.BeginFrame();
+    EXPECT_EQ(engine->ScreenWidth(), 320);
+    EXPECT_EQ(engine->ScreenHeight(), 180);
+    EXPECT_EQ(platform.GetWindow().RenderWidth(), 320);
 }
 
 // An X server of its own (Xvfb), for as long as it lives.
