@@ -101,7 +101,7 @@ void AdsMediation::HideBanner() {
     bannerShown_ = false;
 }
 
-bool AdsMediation::IsInterstitialAvailable() const {
+bool AdsMediation::Available(bool loaded) const {
     if (showing_ != Overlay::None) return false;
     switch (config_.mode) {
         case Availability::Ready:
@@ -109,9 +109,13 @@ bool AdsMediation::IsInterstitialAvailable() const {
         case Availability::None:
             return false;
         case Availability::Realistic:
-            return initialized_ && interstitialState_ == LoadState::Loaded;
+            return loaded;
     }
     return false;
+}
+
+bool AdsMediation::IsInterstitialAvailable() const {
+    return Available(initialized_ && interstitialState_ == LoadState::Loaded);
 }
 
 void AdsMediation::ShowInterstitial(std::function<void()> closed) {
@@ -156,18 +160,7 @@ void AdsMediation::LoadRewardedVideo() {
     }
 }
 
-bool AdsMediation::IsRewardedVideoAvailable() const {
-    if (showing_ != Overlay::None) return false;
-    switch (config_.mode) {
-        case Availability::Ready:
-            return true;
-        case Availability::None:
-            return false;
-        case Availability::Realistic:
-            return rewardedState_ == LoadState::Loaded;
-    }
-    return false;
-}
+bool AdsMediation::IsRewardedVideoAvailable() const { return Available(rewardedState_ == LoadState::Loaded); }
 
 void AdsMediation::ShowRewardedVideo(std::function<void(bool)> done) {
     if (!IsRewardedVideoAvailable()) {

@@ -109,6 +109,8 @@ public:
     bool Skip();
 
 private:
+    // Whether an ad can show now in the configured mode; `loaded` is the realistic network's answer.
+    bool Available(bool loaded) const;
     AdsMediation() = default;
     enum class LoadState { Idle, Loading, Loaded };
     struct Handler {
