@@ -4,8 +4,8 @@
 
 #include "core/engine.h"
 #include "core/input.h"
-#include "engine/physics/rigid_body.h"
 #include "core/ui.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
 
 namespace furrow {
@@ -33,7 +33,8 @@ void CameraMove::OnStart() {
 Routine CameraMove::StartUp() {
     co_await Seconds(0.3f);
     if (!isGarage) {
-        if (SceneObject* player = Engine::Current().FindWithTag("Player")) target = Ref<SceneObject>(player);
+        if (SceneObject* player = Engine::Current().FindWithTag("Player"))
+            target = Ref<SceneObject>(player);
     }
     x = newXValue;
 }
@@ -66,7 +67,8 @@ void CameraMove::OnFrame() {
     Transform* goalOf = target.Get() ? &target.Get()->GetTransform() : nullptr;
     if (!canDrag || !goalOf || !GetComponent<Camera>()) return;
     float hi = std::max(minDistance, maxDistance);
-    distance = std::clamp(distance + Input::GetAxis("Mouse ScrollWheel") * distance, minDistance, hi);
+    distance =
+        std::clamp(distance + Input::GetAxis("Mouse ScrollWheel") * distance, minDistance, hi);
     int count = Input::TouchCount();
     if (count == 1) {
         Touch t = Input::GetTouch(0);
@@ -91,7 +93,8 @@ void CameraMove::OnFrame() {
     }
     if (y < -360) y += 360;
     if (y > 360) y -= 360;
-    y = std::clamp(y, static_cast<float>(yMinLimit), static_cast<float>(std::max(yMinLimit, yMaxLimit)));
+    y = std::clamp(y, static_cast<float>(yMinLimit),
+                   static_cast<float>(std::max(yMinLimit, yMaxLimit)));
     Quat r = Quat::Euler(y, x, 0);
     Vec3 goal = r * Vec3{0, 0, -distance} + goalOf->Position() + Vec3{0, yOffset, 0};
     float t = std::clamp(static_cast<float>(cameraSpeed), 0.0f, 1.0f);
@@ -118,12 +121,15 @@ void CameraMove::Register() {
         .Field("yOffset", &CameraMove::yOffset);
 }
 
-void DragCamera::OnStart() { StartRoutine(FindCamera()); }
+void DragCamera::OnStart() {
+    StartRoutine(FindCamera());
+}
 
 Routine DragCamera::FindCamera() {
     co_await EndOfFrame();
     if (!cm.Get()) {
-        if (SceneObject* orbit = Engine::Current().FindByName("Camera-4-Orbit")) cm = Ref<CameraMove>(orbit->GetComponent<CameraMove>());
+        if (SceneObject* orbit = Engine::Current().FindByName("Camera-4-Orbit"))
+            cm = Ref<CameraMove>(orbit->GetComponent<CameraMove>());
     }
     if (!cm.Get()) SetEnabled(false);
 }
@@ -133,7 +139,9 @@ void DragCamera::EnableDrag(bool state) {
 }
 
 void DragCamera::Register() {
-    RegisterType<DragCamera>("DragCamera").Field("cm", &DragCamera::cm).Op("EnableDrag", &DragCamera::EnableDrag);
+    RegisterType<DragCamera>("DragCamera")
+        .Field("cm", &DragCamera::cm)
+        .Op("EnableDrag", &DragCamera::EnableDrag);
 }
 
 }  // namespace furrow

@@ -59,9 +59,14 @@ void CameraScript::OnPhysicsStep() {
     float dt = Time::FixedDelta();
     Transform& t = GetTransform();
     switch (m_move) {
-        case Move::None: break;
-        case Move::Forward: t.SetPosition(t.Position() + t.Forward() * speed * dt); break;
-        case Move::Backward: t.SetPosition(t.Position() - t.Forward() * speed * dt); break;
+        case Move::None:
+            break;
+        case Move::Forward:
+            t.SetPosition(t.Position() + t.Forward() * speed * dt);
+            break;
+        case Move::Backward:
+            t.SetPosition(t.Position() - t.Forward() * speed * dt);
+            break;
         case Move::Left:
         case Move::Right:
             m_totalYAngleDeg += (m_move == Move::Left ? -dt : dt) * angularSpeed;
@@ -83,7 +88,9 @@ void CameraScript::Register() {
 
 // ---- GameControl
 
-void GameControl::OnFrame() { pressed_ = Input::GetKeyDown(Key::Escape); }
+void GameControl::OnFrame() {
+    pressed_ = Input::GetKeyDown(Key::Escape);
+}
 
 void GameControl::OnAfterFrame() {
     SceneObject* panel = exitPanel.Get();
@@ -98,7 +105,9 @@ void GameControl::OnAfterFrame() {
     panelWasActive_ = active;
 }
 
-void GameControl::Register() { RegisterType<GameControl>("GameControl").Field("exitPanel", &GameControl::exitPanel); }
+void GameControl::Register() {
+    RegisterType<GameControl>("GameControl").Field("exitPanel", &GameControl::exitPanel);
+}
 
 // ---- Billboard
 
@@ -115,6 +124,8 @@ void Billboard::OnFrame() {
     GetTransform().SetRotation(Quat::LookRotation(d));
 }
 
-void Billboard::Register() { RegisterType<Billboard>("Billboard"); }
+void Billboard::Register() {
+    RegisterType<Billboard>("Billboard");
+}
 
 }  // namespace furrow

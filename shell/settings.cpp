@@ -12,7 +12,7 @@
 #include "engine/render/quality_settings.h"
 #include "engine/render/terrain_renderer.h"
 #include "shell/main_utility.h"
-#include "shell/store.h"
+#include "core/store.h"
 
 namespace furrow {
 
@@ -30,11 +30,17 @@ void SetActive(const Ref<SceneObject>& ref, bool on) {
     if (SceneObject* o = ref.Get()) o->SetActive(on);
 }
 
-float StoredVolume(const char* key) { return Store().GetFloat(key, 1.0f); }
+float StoredVolume(const char* key) {
+    return Store().GetFloat(key, 1.0f);
+}
 }  // namespace
 
-const QualityRow* QualityRowFor(int quality) { return quality >= 0 && quality <= 5 ? &kQuality[quality] : nullptr; }
-const QualityRow* StoredQualityRow() { return QualityRowFor(Store().GetInt("Quality")); }
+const QualityRow* QualityRowFor(int quality) {
+    return quality >= 0 && quality <= 5 ? &kQuality[quality] : nullptr;
+}
+const QualityRow* StoredQualityRow() {
+    return QualityRowFor(Store().GetInt("Quality"));
+}
 
 void ApplyStoredQuality() {
     if (StoredQualityRow()) QualitySettings::SetQualityLevel(Store().GetInt("Quality"));
@@ -44,7 +50,8 @@ void ApplyStoredQuality() {
 
 void Settings::OnEnable() {
     if (Dropdown* d = qualityDrop.Get()) d->SetValueWithoutNotify(Store().GetInt("Quality"));
-    if (Dropdown* d = resolutionQuality.Get()) d->SetValueWithoutNotify(Store().GetInt("ResQuality"));
+    if (Dropdown* d = resolutionQuality.Get())
+        d->SetValueWithoutNotify(Store().GetInt("ResQuality"));
     SetQualityLevel();
     StartRoutine(ApplyResolution());
     Store().Flush();
@@ -58,7 +65,9 @@ void Settings::SetQualityLevel() {
     Store().Flush();
 }
 
-void Settings::SetResolution() { StartRoutine(ApplyResolution()); }
+void Settings::SetResolution() {
+    StartRoutine(ApplyResolution());
+}
 
 Routine Settings::ApplyResolution() {
     resolutionPending_ = true;
@@ -122,7 +131,9 @@ void terrainsettings::OnStart() {
     }
 }
 
-void terrainsettings::Register() { RegisterType<terrainsettings>("terrainsettings"); }
+void terrainsettings::Register() {
+    RegisterType<terrainsettings>("terrainsettings");
+}
 
 void SettingsLoader1::OnStart() {
     if (const QualityRow* row = StoredQualityRow()) {
@@ -149,7 +160,8 @@ void ShadowToggler::OnStart() {
 }
 
 void ShadowToggler::SetShadows(bool on) {
-    if (Light* light = directionalLight.Get()) light->shadows = on ? LightShadows::Soft : LightShadows::None;
+    if (Light* light = directionalLight.Get())
+        light->shadows = on ? LightShadows::Soft : LightShadows::None;
     Store().SetInt("Shadows", on ? 3 : 0);
     Store().Flush();
 }
@@ -204,9 +216,15 @@ void StoreVolume(const char* key, float v) {
 }
 }  // namespace
 
-void DesktopSettings::SetMasterVolume(float v) { StoreVolume("MasterVolume", v); }
-void DesktopSettings::SetMusicVolume(float v) { StoreVolume("MusicVolume", v); }
-void DesktopSettings::SetEffectsVolume(float v) { StoreVolume("EffectsVolume", v); }
+void DesktopSettings::SetMasterVolume(float v) {
+    StoreVolume("MasterVolume", v);
+}
+void DesktopSettings::SetMusicVolume(float v) {
+    StoreVolume("MusicVolume", v);
+}
+void DesktopSettings::SetEffectsVolume(float v) {
+    StoreVolume("EffectsVolume", v);
+}
 
 void DesktopSettings::SetFullScreen(bool on) {
     Store().SetInt("FullScreen", on ? 3 : 0);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/store.h"
+#include "core/store.h"
 
 namespace furrow {
 
@@ -12,10 +12,14 @@ void Show(const Ref<Text>& label, const std::string& text) {
     if (Text* t = label.Get()) t->text = text;
 }
 // A damaged or hand-edited store may hold a negative total; no counter of the game goes below 0.
-std::string Count(const char* key) { return std::to_string(std::max(0, Store().GetInt(key))); }
+std::string Count(const char* key) {
+    return std::to_string(std::max(0, Store().GetInt(key)));
+}
 }  // namespace
 
-void Statistics::OnEnable() { LoadState(); }
+void Statistics::OnEnable() {
+    LoadState();
+}
 
 void Statistics::LoadState() {
     Show(TotalPassed, Count("TotalPassed"));

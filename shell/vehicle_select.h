@@ -11,7 +11,9 @@
 
 namespace furrow {
 
+namespace vehicle {
 class VehicleController2017;
+}  // namespace vehicle
 
 class VehicleSelect : public Script {
 public:
@@ -73,13 +75,14 @@ public:
     std::vector<float> brakeUpgrade{3000.0f};
 
     void OnStart() override;
-    // The entry of `table` at the step stored under `key` + "TruckID" (nearest step when out of
-    // range); `current` for an empty table.
-    static float StoredStep(const std::vector<float>& table, const char* key, float current);
+    // The entry of `table` at `vehicle`'s stored step of `kind` (nearest step when out of range);
+    // `current` for an empty table.
+    static float StoredStep(const std::vector<float>& table, const char* kind, int vehicle,
+                            float current);
     static void Register();
 
 private:
-    Ref<VehicleController2017> truck;
+    Ref<vehicle::VehicleController2017> truck;
 };
 
 }  // namespace furrow

@@ -93,22 +93,28 @@ def tractor(i, t):
                     comps=[{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [0.4, 0.4, 0.3]}}]))
     kids.append(obj("Back", (0, body_y, back_z), tag="Back",
                     comps=[{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [0.4, 0.4, 0.3]}}]))
-    kids.append(obj("HitchPoint", (0, 0.7, zr - rr - 0.25), comps=[{"type": "Drivo_HitchPoint"}],
+    kids.append(obj("HitchPoint", (0, 0.7, zr - rr - 0.25), comps=[{"type": "HitchPoint"}],
                     children=[box("Drawbar", (0, 0, 0.15), (0.12, 0.08, 0.4), "#2b2b2b")]))
-    kids.append(obj("HoodCamera", (0, cab_y + 0.15, cab_z + 0.1), comps=[{"type": "Drivo_HoodCamera"}]))
-    kids.append(obj("WheelCamera", (-track / 2 - 0.45, fr + 0.2, zf - 0.3), comps=[{"type": "Drivo_WheelCamera"}]))
+    kids.append(obj("HoodCamera", (0, cab_y + 0.15, cab_z + 0.1), comps=[{"type": "HoodCamera"}]))
+    kids.append(obj("WheelCamera", (-track / 2 - 0.45, fr + 0.2, zf - 0.3), comps=[{"type": "WheelCamera"}]))
     comps = [
         {"type": "RigidBody", "fields": {"mass": t["mass"], "centerOfMass": [0, 0.7, (zf + zr) / 2 - 0.2]}},
-        {"type": "Drivo_Vehicle", "fields": {"bodyMass": t["mass"], "maxSteerAngle": t["steer"]}},
+        {"type": "Vehicle", "fields": {"bodyMass": t["mass"], "maxSteerAngle": t["steer"]}},
         {"type": "VehicleController2017", "fields": {"enginePower": t["power"], "maxSpeed": t["top"], "brakePower": t["brake"]}},
         {"type": "AudioSource", "fields": {"clip": "engine", "loop": True, "playOnCreate": True, "spatialBlend": 0.6,
                                             "volume": 0.45, "minDistance": 6}},
-        {"type": "UpgradeLoader", "fields": {"enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
-                                              "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
-                                              "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}},
     ]
     root = obj(f"Tractor{i}", tag="Player", comps=comps, children=kids)
     return {"objects": [root]}
+
+# The tractor as the game spawns it in a level: the package's tractor with the garage's upgrade
+# tables. They stay out of the package's templates, which know nothing of the game.
+def player_tractor(i, t):
+    upgrades = {"type": "UpgradeLoader", "fields": {
+        "enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
+        "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
+        "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}}
+    return {"objects": [{"name": f"Tractor{i}", "template": f"Tractor{i}", "components": [upgrades]}]}
 
 TRACTORS = [
     dict(color="#c23b22", cabin_color="#e8e8e8", cabin_shape="glass", mass=3200, power=5200, top=38, brake=4500,
@@ -145,7 +151,7 @@ def trailer():
         kids.append(box(f"Axle{tag}", (0, 0.45 + HANG, z), (1.7, 0.08, 0.08), "#333333"))
     comps = [
         {"type": "RigidBody", "fields": {"mass": 1800, "isKinematic": True, "interpolate": True, "centerOfMass": [0, 0.8, 0.1]}},
-        {"type": "Drivo_Trailer", "fields": {"coupling": "Trailer/Coupling"}},
+        {"type": "Trailer", "fields": {"coupling": "Trailer/Coupling"}},
     ]
     return {"objects": [obj("Trailer", comps=comps, children=kids)]}
 
@@ -167,6 +173,7 @@ def write(path, data):
 os.makedirs(f"{ROOT}/templates", exist_ok=True)
 for i, t in enumerate(TRACTORS):
     write(f"{ROOT}/templates/Tractor{i}.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in tractor(i, t)["objects"]]})
+    write(f"{ROOT}/templates/PlayerTractor{i}.json", player_tractor(i, t))
 write(f"{ROOT}/templates/Trailer.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in trailer()["objects"]]})
 
 # Test track: flat ground, a 10 degree ramp up to a plateau, a hill, a bank of obstacles.
@@ -202,6 +209,6 @@ objs = [o for o in objs if o]
 objs.append({"name": "Tractor", "template": "Tractor0", "position": [0, 0, 0]})
 objs.append({"name": "Trailer", "template": "Trailer", "position": [6, 0, -8]})
 objs.append(obj("MainCamera", (0, 6, -14), rot=[15, 0, 0], tag="MainCamera",
-                comps=[{"type": "Camera", "fields": {"fieldOfView": 60, "farClip": 800}}, {"type": "Drivo_FollowCamera"}]))
+                comps=[{"type": "Camera", "fields": {"fieldOfView": 60, "farClip": 800}}, {"type": "FollowCamera"}]))
 write(f"{ROOT}/scenes/test_track.json", {"name": "TestTrack", "objects": objs})
 print("ok")

@@ -43,9 +43,9 @@ public:
     bool playOnCreate = false;  // play whenever the source becomes enabled
     bool loop = false;
     bool mute = false;
-    float volume = 1;        // [0, 1]
-    float pitch = 1;         // playback rate; 2 is an octave up
-    float spatialBlend = 0;  // 0 = 2D ... 1 = 3D
+    float volume = 1;                        // [0, 1]
+    float pitch = 1;                         // playback rate; 2 is an octave up
+    float spatialBlend = 0;                  // 0 = 2D ... 1 = 3D
     AudioGroup group = AudioGroup::Effects;  // whose volume setting scales it
     float minDistance = 1;
     float maxDistance = 500;

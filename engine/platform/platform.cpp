@@ -5,11 +5,13 @@
 namespace furrow {
 
 bool Platform::OpenWindow(const WindowOptions& options) {
-    engine_ = nullptr;
+    engineId_ = 0;
     return window_.Open(options);
 }
 
-void Platform::CloseWindow() { window_.Close(); }
+void Platform::CloseWindow() {
+    window_.Close();
+}
 
 bool Platform::BeginFrame() {
     if (!window_.IsOpen()) return false;
@@ -29,13 +31,14 @@ bool Platform::BeginFrame() {
 void Platform::SyncEngine(Engine& engine, bool resized) {
     const int w = window_.RenderWidth(), h = window_.RenderHeight();
     bool nativeDiffers = engine.Options().screenWidth != w || engine.Options().screenHeight != h;
-    if ((engine_ != &engine && nativeDiffers) || (resized && window_.FollowsDrawable())) {
+    if ((engineId_ != engine.Id() && nativeDiffers) || (resized && window_.FollowsDrawable())) {
         engine.SetNativeScreen(w, h);
-    } else if (engine.ScreenWidth() != window_.RenderWidth() || engine.ScreenHeight() != window_.RenderHeight()) {
+    } else if (engine.ScreenWidth() != window_.RenderWidth() ||
+               engine.ScreenHeight() != window_.RenderHeight()) {
         window_.SetRenderSize(engine.ScreenWidth(), engine.ScreenHeight());
     }
-    bool asked = engine_ == &engine && engine.FullScreen() != engineFullScreen_;
-    engine_ = &engine;
+    bool asked = engineId_ == engine.Id() && engine.FullScreen() != engineFullScreen_;
+    engineId_ = engine.Id();
     if (asked) {
         window_.SetFullScreen(engine.FullScreen());
     } else if (engine.FullScreen() != window_.IsFullScreen()) {
@@ -44,6 +47,8 @@ void Platform::SyncEngine(Engine& engine, bool resized) {
     engineFullScreen_ = engine.FullScreen();
 }
 
-void Platform::EndFrame() { window_.SwapBuffers(); }
+void Platform::EndFrame() {
+    window_.SwapBuffers();
+}
 
 }  // namespace furrow

@@ -1,6 +1,6 @@
-#include "cameras/camera_move.h"
 #include "cameras/free_cameras.h"
 #include "camera_fixture.h"
+#include "cameras/camera_move.h"
 #include "shell/main_utility.h"
 
 namespace furrow::test {
@@ -43,10 +43,11 @@ TEST_F(FreeCameraTest, OneFingerDragTurnsAndThePitchStaysWithinItsLimits) {
     struct Case {
         float dx, dy, heading, pitch;
     } cases[] = {
-        {10, 0, -15 + 35, 30},  // 10 px right turns 10 × 175 × 0.02 degrees from the start-up heading
-        {0, 10, -15, 15},       // 10 px up lowers the pitch by 15
-        {0, 20, -15, 10},       // ... and never below yMinLimit
-        {0, -40, -15, 80},      // nor above yMaxLimit
+        {10, 0, -15 + 35,
+         30},               // 10 px right turns 10 × 175 × 0.02 degrees from the start-up heading
+        {0, 10, -15, 15},   // 10 px up lowers the pitch by 15
+        {0, 20, -15, 10},   // ... and never below yMinLimit
+        {0, -40, -15, 80},  // nor above yMaxLimit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
@@ -233,7 +234,8 @@ TEST_F(FreeCameraTest, EscapeAsksTheExitPanelOnceAndNeverQuits) {
             MainUtility* menu = engine->CreateObject("MainUtility")->AddComponent<MainUtility>();
             menu->exitMenu = Ref<SceneObject>(panel);
         }
-        engine->CreateObject("Control")->AddComponent<GameControl>()->exitPanel = Ref<SceneObject>(panel);
+        engine->CreateObject("Control")->AddComponent<GameControl>()->exitPanel =
+            Ref<SceneObject>(panel);
         Frames(1);
         for (bool want : {true, false, true}) {
             In().QueueKey(Key::Escape, true);

@@ -1,3 +1,4 @@
+#include "shell/settings.h"
 #include "core/engine.h"
 #include "core/ui.h"
 #include "engine/audio/audio_mixer.h"
@@ -7,7 +8,6 @@
 #include "engine/render/light.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/terrain_renderer.h"
-#include "shell/settings.h"
 #include "shell_fixture.h"
 
 namespace furrow::test {
@@ -52,7 +52,7 @@ TEST_F(SettingsTest, StoredQualityIsAppliedAtEverySceneStartAfterARestart) {
     } cases[] = {{0, 100, 0, 0, 0}, {1, 150, 50, 0, 20}, {5, 600, 400, 70, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE("quality " + std::to_string(c.quality));
-        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        RemoveStore();
         Start("Garage");
         E().Store().SetInt("Quality", c.quality);
         Restart("Garage");
@@ -68,7 +68,8 @@ TEST_F(SettingsTest, StoredQualityIsAppliedAtEverySceneStartAfterARestart) {
         EXPECT_FLOAT_EQ(drawn->treeDistance, c.trees);
         EXPECT_FLOAT_EQ(drawn->treeBillboardDistance, c.billboards);
         EXPECT_FLOAT_EQ(drawn->detailObjectDistance, c.details);
-        EXPECT_FLOAT_EQ(In<Terrain>("Terrain")->heightmapPixelError, QualityRowFor(c.quality)->pixelError);
+        EXPECT_FLOAT_EQ(In<Terrain>("Terrain")->heightmapPixelError,
+                        QualityRowFor(c.quality)->pixelError);
     }
 }
 
@@ -149,7 +150,10 @@ TEST_F(SettingsTest, SceneryGroupsFollowTheQualityRow) {
     struct Case {
         int quality;
         bool poles, wires, world;
-    } cases[] = {{0, false, false, false}, {3, false, false, true}, {4, true, false, true}, {5, true, true, true},
+    } cases[] = {{0, false, false, false},
+                 {3, false, false, true},
+                 {4, true, false, true},
+                 {5, true, true, true},
                  {9, true, true, false}};  // outside the table: left as authored
     for (const Case& c : cases) {
         SCOPED_TRACE("quality " + std::to_string(c.quality));

@@ -11,7 +11,11 @@ namespace {
 // The garage's statistics panel, opened on a store seeded by the test.
 class StatisticsTest : public ShellTest {
 protected:
-    std::string Label(const char* row) { return At(std::string("Canvas/StatisticsPanel/") + row + "/Value")->GetComponent<Text>()->text; }
+    std::string Label(const char* row) {
+        return At(std::string("Canvas/StatisticsPanel/") + row + "/Value")
+            ->GetComponent<Text>()
+            ->text;
+    }
     Slider* Bar() { return At("Canvas/StatisticsPanel/Experience/Bar")->GetComponent<Slider>(); }
     void Open() {
         At("Canvas/StatisticsPanel")->SetActive(true);
@@ -33,8 +37,9 @@ TEST_F(StatisticsTest, LabelsShowTheSeededStore) {
     } cases[] = {
         {"empty", 0, 0, 0, 0, 0, 0, "0 $", "0", 0},
         {"played", 12, 3, 5, 41, 1400, 2500, "1400 $", "2500", 0.25f},
-        {"past the bar", 1, 0, 1, 0, INT_MAX, 25000, "2147483647 $", "25000", 1},  // the text keeps counting
-        {"damaged", -4, -1, -2, -9, -50, -7, "0 $", "0", 0},                        // never shows a negative total
+        {"past the bar", 1, 0, 1, 0, INT_MAX, 25000, "2147483647 $", "25000",
+         1},                                                  // the text keeps counting
+        {"damaged", -4, -1, -2, -9, -50, -7, "0 $", "0", 0},  // never shows a negative total
     };
     Start("Garage");
     for (const Case& c : cases) {
