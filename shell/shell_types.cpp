@@ -1,7 +1,10 @@
 #include "shell/shell_types.h"
 
+#include "shell/color_picker.h"
+#include "shell/customisation.h"
 #include "shell/main_utility.h"
 #include "shell/mediation_manager.h"
+#include "shell/turntable.h"
 #include "shell/menus.h"
 #include "shell/level_loading.h"
 #include "shell/level_select.h"
@@ -25,5 +28,9 @@ void RegisterShellTypes() {
     VehicleLoader::Register();
     VehicleController2017::Register();
     UpgradeLoader::Register();
+    RegisterCustomisationTypes();
+    ColorPicker::Register();
+    ColorLoader::Register();
+    Turntable::Register();
 }
 }  // namespace furrow

@@ -1,0 +1,52 @@
+#include "shell/color_picker.h"
+
+#include "core/engine.h"
+#include "core/log.h"
+#include "engine/render/mesh_renderer.h"
+#include "shell/store.h"
+
+namespace furrow {
+
+void ColorPicker::SetColor(int id) {
+    if (id < 0 || id >= static_cast<int>(Colors.size())) {
+        Log::Warning("ColorPicker has no paint " + std::to_string(id) + ".");
+        return;
+    }
+    Store().SetInt("TruckColor" + std::to_string(Store().GetInt("TruckID")), id);
+    if (SceneObject* player = Engine::Current().FindWithTag("Player")) {
+        if (auto* loader = player->GetComponentInChildren<ColorLoader>(true)) loader->SetPaint(Colors[static_cast<size_t>(id)]);
+    }
+    Store().Flush();
+}
+
+void ColorPicker::Register() {
+    RegisterType<ColorPicker>("ColorPicker").Field("Colors", &ColorPicker::Colors).Op("SetColor", &ColorPicker::SetColor);
+}
+
+void ColorLoader::OnStart() {
+    int value = Store().GetInt("TruckColor" + CarID);
+    if (value >= 0 && value < static_cast<int>(Colors.size())) SetPaint(Colors[static_cast<size_t>(value)]);
+    Store().Flush();
+}
+
+void ColorLoader::SetPaint(Color color) {
+    const Material* paint = mat.Get();
+    if (!paint) return;
+    for (MeshRenderer* r : Object().GetComponentsInChildren<MeshRenderer>(true)) {
+        for (const AssetRef<Material>& m : r->materials) {
+            if (m.Get() == paint) {
+                r->EditPropertyBlock().SetMainColor(color);
+                break;
+            }
+        }
+    }
+}
+
+void ColorLoader::Register() {
+    RegisterType<ColorLoader>("ColorLoader")
+        .Field("Colors", &ColorLoader::Colors)
+        .Field("mat", &ColorLoader::mat)
+        .Field("CarID", &ColorLoader::CarID);
+}
+
+}  // namespace furrow
