@@ -24,6 +24,7 @@ void ColorPicker::Register() {
 }
 
 void ColorLoader::OnStart() {
+    if (const Material* m = mat.Get()) shownColor = m->color;
     int value = Store().GetInt("TruckColor" + CarID);
     if (value >= 0 && value < static_cast<int>(Colors.size())) SetPaint(Colors[static_cast<size_t>(value)]);
     Store().Flush();
@@ -32,6 +33,7 @@ void ColorLoader::OnStart() {
 void ColorLoader::SetPaint(Color color) {
     const Material* paint = mat.Get();
     if (!paint) return;
+    shownColor = color;
     for (MeshRenderer* r : Object().GetComponentsInChildren<MeshRenderer>(true)) {
         for (const AssetRef<Material>& m : r->materials) {
             if (m.Get() == paint) {
@@ -46,7 +48,8 @@ void ColorLoader::Register() {
     RegisterType<ColorLoader>("ColorLoader")
         .Field("Colors", &ColorLoader::Colors)
         .Field("mat", &ColorLoader::mat)
-        .Field("CarID", &ColorLoader::CarID);
+        .Field("CarID", &ColorLoader::CarID)
+        .Field("shownColor", &ColorLoader::shownColor);
 }
 
 }  // namespace furrow

@@ -31,6 +31,9 @@ public:
     std::vector<Color> Colors;
     AssetRef<Material> mat;
     std::string CarID;
+    // The colour the vehicle shows: the paint last put on, or `mat`'s own colour. Read-only (for
+    // `furrow sim` prints); setting it paints nothing.
+    Color shownColor;
 
     // Puts the stored paint on; a stored index outside the palette leaves the authored colour.
     void OnStart() override;
