@@ -29,6 +29,8 @@
 #include "packages/vehicle/vehicle_controller_2017.h"
 #include "engine/audio/audio_source.h"
 #include "packages/vehicle/vehicle_types.h"
+#include "shell/color_picker.h"
+#include "shell/customisation.h"
 #include "shell/vehicle_select.h"
 
 namespace furrow::test {
@@ -63,6 +65,8 @@ protected:
         RegisterAudioTypes();  // the templates carry their engine sound
         RegisterVehicleTypes();
         UpgradeLoader::Register();  // the templates carry the garage's upgrade tables
+        RegisterCustomisationTypes();  // and their accessories and paint loader
+        ColorLoader::Register();
     }
     static EngineOptions Options() {
         EngineOptions o;
