@@ -68,7 +68,8 @@ void T_Shop::ShowWindow(bool state) {
     if (state) Refresh("");
 }
 
-void T_Shop::Offer(int car, ItemType type, int item, int cost) {
+void T_Shop::Offer(int car, ItemType type, int item, int cost, std::string name) {
+    itemName = std::move(name);
     carID = car;
     itemType = type;
     itemID = item;
@@ -78,7 +79,9 @@ void T_Shop::Offer(int car, ItemType type, int item, int cost) {
 
 void T_Shop::Refresh(const std::string& message) {
     int coins = Store().GetInt("Coins");
-    if (Text* t = itemLabel.Get()) t->text = std::string(ItemWord(itemType)) + " " + std::to_string(itemID + 1);
+    if (Text* t = itemLabel.Get()) {
+        t->text = itemName.empty() ? std::string(ItemWord(itemType)) + " " + std::to_string(itemID) : itemName;
+    }
     if (Text* t = priceLabel.Get()) t->text = "Price: " + std::to_string(price) + " $";
     if (Text* t = coinsLabel.Get()) t->text = "Your coins: " + std::to_string(coins) + " $";
     if (Text* t = messageLabel.Get()) t->text = message;
@@ -112,7 +115,8 @@ void AccessorySelection::Select(ItemType type, int id) {
     if (!holder) return;
     int price = id >= 0 && id < static_cast<int>(prices.size()) ? prices[static_cast<size_t>(id)] : 0;
     if (!IsBought(holder->carID, type, id, price)) {
-        if (T_Shop* s = shop.Get()) s->Offer(holder->carID, type, id, price);
+        std::string name = id >= 0 && id < static_cast<int>(names.size()) ? names[static_cast<size_t>(id)] : "";
+        if (T_Shop* s = shop.Get()) s->Offer(holder->carID, type, id, price, std::move(name));
         return;
     }
     holder->Equip(id);
@@ -154,6 +158,7 @@ void T_Shop::Register() {
         .Field("itemID", &T_Shop::itemID)
         .Field("itemType", &T_Shop::itemType)
         .Field("boxSound", &T_Shop::boxSound)
+        .Field("itemName", &T_Shop::itemName)
         .Field("price", &T_Shop::price)
         .Field("itemLabel", &T_Shop::itemLabel)
         .Field("priceLabel", &T_Shop::priceLabel)
@@ -170,6 +175,7 @@ static void RegisterSelection(const char* name, const char* holderName, Member h
         .Field(holderName, holder)
         .Field("shop", &Selection::shop)
         .Field("prices", &Selection::prices)
+        .Field("names", &Selection::names)
         .Op(handlerName, handler);
 }
 

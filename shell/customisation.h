@@ -91,7 +91,8 @@ public:
     int32_t itemID = 0;
     ItemType itemType = ItemType::Ring;
     Ref<AudioSource> boxSound;
-    // The offered variant's price in coins, and the window's labels (each optional).
+    // The offered variant's name and price in coins, and the window's labels (each optional).
+    std::string itemName;
     int32_t price = 0;
     Ref<Text> itemLabel;
     Ref<Text> priceLabel;
@@ -103,7 +104,7 @@ public:
     // on the vehicle; refuses with a message in the window when the coins are short.
     void BuyItem();
     // Sets the offered variant and opens the window.
-    void Offer(int car, ItemType type, int item, int cost);
+    void Offer(int car, ItemType type, int item, int cost, std::string name);
     static void Register();
 
 private:
@@ -115,8 +116,9 @@ private:
 class AccessorySelection : public Script {
 public:
     Ref<T_Shop> shop;
-    // Price of each variant in coins; a variant past the list is free.
+    // Price of each variant in coins (a variant past the list is free), and its name in the shop.
     std::vector<int32_t> prices;
+    std::vector<std::string> names;
 
 protected:
     void Select(ItemType type, int id);

@@ -171,6 +171,7 @@ TEST_F(GarageShopTest, BuyingSpendsCoinsOnceAndRefusesWhenTheyAreShort) {
     // Not bought: the shop opens with the price and the coins, nothing changes on the tractor.
     On<T_ExhaustSelection>()->SelectExhaust(2);
     EXPECT_TRUE(ShopOpen());
+    EXPECT_EQ(At("Canvas/CustomisePanel/Shop/Box/Item")->GetComponent<Text>()->text, "Chrome exhaust");
     EXPECT_EQ(At("Canvas/CustomisePanel/Shop/Box/Price")->GetComponent<Text>()->text, "Price: 600 $");
     EXPECT_EQ(At("Canvas/CustomisePanel/Shop/Box/Coins")->GetComponent<Text>()->text, "Your coins: 1400 $");
     EXPECT_EQ(Shown("Exhausts"), "Standard");
