@@ -107,6 +107,7 @@ void T_Shop::BuyItem() {
     AccessoryHolder* holder = AccessoryHolder::Find(itemType);
     if (holder && holder->carID == carID) holder->Equip(itemID);
     if (SceneObject* w = shopWindow.Get()) w->SetActive(false);
+    AccessorySelection::RefreshAll();
     Store().Flush();
 }
 
@@ -121,7 +122,27 @@ void AccessorySelection::Select(ItemType type, int id) {
     }
     holder->Equip(id);
     Store().SetInt(SelectionKey(holder->carID, type), id);
+    RefreshLabels();
     Store().Flush();
+}
+
+void AccessorySelection::RefreshLabels() {
+    AccessoryHolder* holder = AccessoryHolder::Find(Kind());
+    if (!holder) return;
+    int shown = Store().GetInt(SelectionKey(holder->carID, Kind()));
+    for (size_t id = 0; id < priceLabels.size(); ++id) {
+        Text* label = priceLabels[id].Get();
+        if (!label) continue;
+        int price = id < prices.size() ? prices[id] : 0;
+        int item = static_cast<int>(id);
+        if (item == shown) label->text = "On";
+        else if (IsBought(holder->carID, Kind(), item, price)) label->text = price > 0 ? "Owned" : "Free";
+        else label->text = std::to_string(price) + " $";
+    }
+}
+
+void AccessorySelection::RefreshAll() {
+    for (AccessorySelection* s : Engine::Current().FindObjectsOfType<AccessorySelection>()) s->RefreshLabels();
 }
 
 template <class Holder, class Member>
@@ -176,6 +197,7 @@ static void RegisterSelection(const char* name, const char* holderName, Member h
         .Field("shop", &Selection::shop)
         .Field("prices", &Selection::prices)
         .Field("names", &Selection::names)
+        .Field("priceLabels", &Selection::priceLabels)
         .Op(handlerName, handler);
 }
 

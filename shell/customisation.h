@@ -119,6 +119,14 @@ public:
     // Price of each variant in coins (a variant past the list is free), and its name in the shop.
     std::vector<int32_t> prices;
     std::vector<std::string> names;
+    // One label per variant button: its price, "Owned" once bought, "On" for the one shown.
+    std::vector<Ref<Text>> priceLabels;
+
+    void OnEnable() override { RefreshLabels(); }
+    // Rewrites the labels for the vehicle on display (every selection's, after a purchase).
+    void RefreshLabels();
+    static void RefreshAll();
+    virtual ItemType Kind() const = 0;
 
 protected:
     void Select(ItemType type, int id);
@@ -134,6 +142,7 @@ protected:
     public:                                                            \
         Ref<Holder> Cached;                                            \
         void Handler(int id) { SelectWith(Cached, id); }               \
+        ItemType Kind() const override { return Holder::kKind; }       \
         static void Register();                                        \
     };
 

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -159,12 +160,22 @@ protected:
         }
         return names;
     }
+    // The price labels of one tab's buttons, comma-separated.
+    std::string Labels(const std::string& tab, int count) {
+        std::string texts;
+        for (int v = 0; v < count; ++v) {
+            SceneObject* o = At("Canvas/CustomisePanel/Box/Pages/" + tab + "/Variant" + std::to_string(v) + "/Price");
+            texts += (v ? "," : "") + o->GetComponent<Text>()->text;
+        }
+        return texts;
+    }
     std::string Message() { return At("Canvas/CustomisePanel/Shop/Box/Message")->GetComponent<Text>()->text; }
     int Coins() { return E().Store().GetInt("Coins"); }
 };
 
 TEST_F(GarageShopTest, BuyingSpendsCoinsOnceAndRefusesWhenTheyAreShort) {
     Garage();
+    Panel()->SetActive(true);
     ASSERT_EQ(Coins(), 1400);
     EXPECT_EQ(Shown("Exhausts"), "Standard");
 
@@ -183,6 +194,7 @@ TEST_F(GarageShopTest, BuyingSpendsCoinsOnceAndRefusesWhenTheyAreShort) {
     EXPECT_EQ(E().Store().GetInt("0ExhaustID"), 2);
     EXPECT_EQ(Shown("Exhausts"), "Chrome");
     EXPECT_FALSE(ShopOpen());
+    EXPECT_EQ(Labels("Exhaust", 3), "Free,300 $,On");
     // A second press charges nothing.
     On<T_Shop>()->BuyItem();
     EXPECT_EQ(Coins(), 800);
@@ -192,6 +204,7 @@ TEST_F(GarageShopTest, BuyingSpendsCoinsOnceAndRefusesWhenTheyAreShort) {
     On<T_FlagSelection>()->SelectFlag(0);
     EXPECT_FALSE(ShopOpen());
     EXPECT_EQ(Shown("Exhausts"), "Standard");
+    EXPECT_EQ(Labels("Exhaust", 3), "On,300 $,Owned");
     On<T_ExhaustSelection>()->SelectExhaust(2);
     EXPECT_FALSE(ShopOpen());
     EXPECT_EQ(Shown("Exhausts"), "Chrome");
@@ -222,6 +235,21 @@ TEST_F(GarageShopTest, BuyingSpendsCoinsOnceAndRefusesWhenTheyAreShort) {
     EXPECT_EQ(Shown("Exhausts"), "Chrome");
     EXPECT_EQ(Shown("Guards"), "Blade");
     EXPECT_EQ(Shown("Horns"), "None");
+}
+
+TEST_F(GarageShopTest, TheTractorTurnsWhileTheCustomisePanelIsOpenAndStandsAsBeforeAfter) {
+    Garage();
+    SceneObject* spot = At("Spot");
+    float rest = spot->GetTransform().EulerAngles().y;
+    At("Chooser")->GetComponent<VehicleSelect>()->GoToCustomize(At("Canvas/MainPanel"));
+    Panel()->SetActive(true);
+    // The labels were written for this tractor as the panel opened.
+    EXPECT_EQ(Labels("Roof", 4), "On,200 $,350 $,300 $");
+    Seconds(1);
+    float turned = spot->GetTransform().EulerAngles().y - rest;
+    EXPECT_NEAR(std::fmod(turned + 360.0f, 360.0f), 20, 1);
+    Panel()->SetActive(false);
+    EXPECT_NEAR(spot->GetTransform().EulerAngles().y, rest, 1e-3);
 }
 
 TEST_F(GarageShopTest, EveryTractorCarriesAllSixKindsAndThePickersPalette) {
