@@ -12,10 +12,13 @@ void ColorPicker::SetColor(int id) {
         Log::Warning("ColorPicker has no paint " + std::to_string(id) + ".");
         return;
     }
-    Store().SetInt("TruckColor" + std::to_string(Store().GetInt("TruckID")), id);
-    if (SceneObject* player = Engine::Current().FindWithTag("Player")) {
-        if (auto* loader = player->GetComponentInChildren<ColorLoader>(true)) loader->SetPaint(Colors[static_cast<size_t>(id)]);
-    }
+    ColorLoader* loader = nullptr;
+    if (SceneObject* player = Engine::Current().FindWithTag("Player")) loader = player->GetComponentInChildren<ColorLoader>(true);
+    // Keyed by the vehicle on display: a stored "TruckID" past the list shows the first vehicle,
+    // whose loader reads its own key.
+    std::string car = loader ? loader->CarID : std::to_string(Store().GetInt("TruckID"));
+    Store().SetInt("TruckColor" + car, id);
+    if (loader) loader->SetPaint(Colors[static_cast<size_t>(id)]);
     Store().Flush();
 }
 

@@ -20,8 +20,8 @@ class ColorPicker : public Script {
 public:
     std::vector<Color> Colors;
 
-    // Stores paint `id` for the vehicle of "TruckID" and paints the vehicle tagged "Player". An
-    // index outside the palette changes nothing.
+    // Stores paint `id` for the vehicle tagged "Player" (under its loader's CarID; "TruckID" when
+    // it has none) and paints it. An index outside the palette changes nothing.
     void SetColor(int id);
     static void Register();
 };

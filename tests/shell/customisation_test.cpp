@@ -252,6 +252,23 @@ TEST_F(GarageShopTest, TheTractorTurnsWhileTheCustomisePanelIsOpenAndStandsAsBef
     EXPECT_NEAR(spot->GetTransform().EulerAngles().y, rest, 1e-3);
 }
 
+TEST_F(GarageShopTest, PaintIsStoredForTheTractorOnDisplayEvenWhenTheStoredNumberIsPastTheList) {
+    Garage();
+    E().Store().SetInt("TruckID", 99);
+    E().LoadScene("Garage");
+    Frames(2);
+    ColorPicker* picker = On<ColorPicker>();
+    picker->SetColor(3);
+    EXPECT_EQ(E().Store().GetInt("TruckColor0"), 3);
+    EXPECT_FALSE(E().Store().HasKey("TruckColor99"));
+    EXPECT_EQ(ToColor32(E().FindWithTag("Player")->GetComponent<ColorLoader>()->shownColor), ToColor32(picker->Colors[3]));
+    // Outside the palette: nothing stored, nothing painted.
+    picker->SetColor(8);
+    picker->SetColor(-1);
+    EXPECT_EQ(E().Store().GetInt("TruckColor0"), 3);
+    EXPECT_EQ(ToColor32(E().FindWithTag("Player")->GetComponent<ColorLoader>()->shownColor), ToColor32(picker->Colors[3]));
+}
+
 TEST_F(GarageShopTest, EveryTractorCarriesAllSixKindsAndThePickersPalette) {
     Garage();
     const std::vector<Color>& palette = On<ColorPicker>()->Colors;
