@@ -1,35 +1,24 @@
 #include "app/game.h"
 
-#include "app/store_notice.h"
-
 #include <cstdlib>
 
+#include "app/store_notice.h"
+#include "cameras/camera_types.h"
+#include "content/builders/farm_terrain.h"
 #include "core/core_types.h"
 #include "core/log.h"
 #include "core/ui.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_source.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_types.h"
 #include "engine/storage/sqlite_prefs.h"
-#include "packages/ads/ad_overlay.h"
-#include "content/builders/farm_terrain.h"
 #include "missions/mission_types.h"
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/ads/ad_overlay.h"
+#include "packages/vehicle/autopilot.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/shell_types.h"
-#ifdef HAVE_FURROW_AUDIO
-#include "engine/audio/audio_source.h"
-#endif
-#ifdef HAVE_FURROW_CAMERAS
-#include "cameras/camera_types.h"
-#endif
-#ifdef HAVE_FURROW_RENDER
-#include "engine/render/render_types.h"
-#endif
-#ifdef HAVE_FURROW_PHYSICS
-#include "engine/physics/physics_world.h"
-#endif
-#ifdef HAVE_FURROW_AUDIO
-#include "engine/audio/audio_mixer.h"
-#include "engine/audio/audio_clip.h"
-#endif
 
 #ifndef FURROW_CONTENT_DIR
 #define FURROW_CONTENT_DIR "content"
@@ -38,10 +27,14 @@
 namespace furrow {
 
 bool ParseAdsMode(const std::string& text, ads::AdsConfig& out) {
-    if (text == "ready") out.mode = ads::Availability::Ready;
-    else if (text == "none") out.mode = ads::Availability::None;
-    else if (text == "realistic") out.mode = ads::Availability::Realistic;
-    else return false;
+    if (text == "ready")
+        out.mode = ads::Availability::Ready;
+    else if (text == "none")
+        out.mode = ads::Availability::None;
+    else if (text == "realistic")
+        out.mode = ads::Availability::Realistic;
+    else
+        return false;
     return true;
 }
 
@@ -58,23 +51,15 @@ void RegisterGameTypes() {
     RegisterShellTypes();
     RegisterMissionTypes();
     RegisterContentTypes();
-    RegisterVehicleTypes();
-    Drivo_Autopilot::Register();
+    vehicle::RegisterVehicleTypes();
+    vehicle::Autopilot::Register();
     ads::AdOverlay::Register();
     StoreNotice::Register();
-#ifdef HAVE_FURROW_AUDIO
     RegisterAudioTypes();
-#endif
-#ifdef HAVE_FURROW_PHYSICS
     RegisterPhysicsTypes();
-#endif
-#ifdef HAVE_FURROW_RENDER
     RegisterRenderTypes();
     RegisterMeshBuilders();
-#endif
-#ifdef HAVE_FURROW_CAMERAS
     RegisterCameraTypes();
-#endif
 }
 
 Game::Game(const GameConfig& config) {
@@ -89,22 +74,20 @@ Game::Game(const GameConfig& config) {
     if (!config.prefsPath.empty()) backend = OpenSqlitePrefs(config.prefsPath);
     engine_ = std::make_unique<Engine>(options, std::make_unique<Prefs>(std::move(backend)));
 
-#ifdef HAVE_FURROW_PHYSICS
     auto world = std::make_unique<PhysicsWorld>();
     engine_->SetPhysics(world.get());
     physics_ = std::move(world);
-#endif
-#ifdef HAVE_FURROW_AUDIO
     // Every button a player presses answers with a click.
     ui::SetClickSound([] {
         static std::shared_ptr<const AudioClip> click = AudioClipLibrary::Build("click");
         if (click) AudioMixer::Get().Start(click, VoiceParams{0.6f, 0.6f});
     });
-#endif
     ads::AdsMediation::Instance().Configure(config.ads);
     // Ad callbacks run at the frame boundary, on this thread.
-    adsHook_ = engine_->AddFrameBeginHook([](float dt) { ads::AdsMediation::Instance().Update(dt); });
-    ui::SetPointerBlocker([] { return ads::AdsMediation::Instance().Showing() != ads::Overlay::None; });
+    adsHook_ =
+        engine_->AddFrameBeginHook([](float dt) { ads::AdsMediation::Instance().Update(dt); });
+    ui::SetPointerBlocker(
+        [] { return ads::AdsMediation::Instance().Showing() != ads::Overlay::None; });
     // Every scene gets the card an ad is shown on.
     Engine* engine = engine_.get();
     engine_->AddSceneActivatedHook([engine](const std::string&) {
@@ -131,6 +114,8 @@ Game::~Game() {
     ads::AdsMediation::Instance().Configure(ads::AdsConfig{});
 }
 
-bool Game::Start(const std::string& firstScene) { return engine_->LoadSceneNow(firstScene); }
+bool Game::Start(const std::string& firstScene) {
+    return engine_->LoadSceneNow(firstScene);
+}
 
 }  // namespace furrow

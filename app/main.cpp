@@ -1,7 +1,10 @@
 // The `furrow` executable: play, sim, demo, prefs, bench.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,24 +12,16 @@
 #include "app/command_line.h"
 #include "app/frame_output.h"
 #include "app/game.h"
-#include "app/process_signals.h"
-#include "core/ui.h"
-#include "packages/vehicle/drivo_autopilot.h"
-#include <filesystem>
-#include <unistd.h>
-
-#include "app/sim.h"
-#include "core/log.h"
-#include "engine/storage/sqlite_prefs.h"
-#ifdef HAVE_FURROW_PLATFORM
-#include "app/window_main.h"
-#include "engine/platform/window.h"
-#endif
-
-#if __has_include("app/prefs_command.h")
 #include "app/prefs_command.h"
-#define FURROW_HAVE_PREFS_COMMAND 1
-#endif
+#include "app/process_signals.h"
+#include "app/sim.h"
+#include "app/window_main.h"
+#include "core/log.h"
+#include "core/store_keys.h"
+#include "core/ui.h"
+#include "engine/platform/window.h"
+#include "engine/storage/sqlite_prefs.h"
+#include "packages/vehicle/autopilot.h"
 
 namespace {
 
@@ -37,7 +32,8 @@ int RunBench(const std::vector<std::string>& args) {
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::filesystem::path bench = self.parent_path().parent_path() / "bench" / "furrow_bench";
     if (ec || !std::filesystem::exists(bench)) {
-        std::cerr << "furrow: the benchmarks are not built (looked for " << bench.string() << "); run scripts/build\n";
+        std::cerr << "furrow: the benchmarks are not built (looked for " << bench.string()
+                  << "); run scripts/build\n";
         return 2;
     }
     std::vector<std::string> owned{bench.string()};
@@ -46,7 +42,8 @@ int RunBench(const std::vector<std::string>& args) {
     for (std::string& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
-    std::cerr << "furrow: could not start " << bench.string() << ": " << std::strerror(errno) << "\n";
+    std::cerr << "furrow: could not start " << bench.string() << ": " << std::strerror(errno)
+              << "\n";
     return 1;
 }
 
@@ -76,25 +73,30 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
     // The demo plays without ads so that it never waits on one.
     if (demo) furrow::ParseAdsMode("none", config.ads);
     if (!demo) std::cout << "No display: running the game without a window.\n";
-    int sink = furrow::Log::AddSink([](furrow::LogLevel, std::string_view text) { std::cout << "log: " << text << "\n"; });
+    int sink = furrow::Log::AddSink(
+        [](furrow::LogLevel, std::string_view text) { std::cout << "log: " << text << "\n"; });
     int status = 0;
     {
         furrow::Game game(config);
         furrow::Engine& engine = game.GetEngine();
-        engine.AddSceneActivatedHook([](const std::string& name) { std::cout << "scene: " << name << "\n"; });
+        engine.AddSceneActivatedHook(
+            [](const std::string& name) { std::cout << "scene: " << name << "\n"; });
         furrow::FrameOutput output;
         bool pictures = false;
         if (!renderDir.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(renderDir, ec);
             pictures = !ec && output.UseOffscreen(engine);
-            if (!pictures) std::cout << "No pictures: " << (ec ? ec.message() : output.Error()) << "\n";
+            if (!pictures)
+                std::cout << "No pictures: " << (ec ? ec.message() : output.Error()) << "\n";
         } else {
             output.UseNull(engine);
         }
         int shots = 0;
         auto run = [&](float seconds) {
-            for (int f = 0; f < static_cast<int>(seconds * 60 + 0.5f) && !engine.QuitRequested() && !furrow::StopRequested(); ++f)
+            for (int f = 0; f < static_cast<int>(seconds * 60 + 0.5f) && !engine.QuitRequested() &&
+                            !furrow::StopRequested();
+                 ++f)
                 game.Frame(1.0f / 60.0f);
         };
         auto shot = [&](const std::string& name) {
@@ -105,13 +107,15 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
         auto click = [&](const std::string& path) {
             furrow::SceneObject* o = engine.ActiveScene().FindPath(path);
             auto* button = o ? o->GetComponent<furrow::Button>() : nullptr;
-            std::cout << "click: " << path << (button && button->Click() ? "" : " (not there)") << "\n";
+            std::cout << "click: " << path << (button && button->Click() ? "" : " (not there)")
+                      << "\n";
         };
         if (!game.Start("Splash")) {
             status = 1;
         } else {
             auto until = [&](const std::string& path, float seconds) {
-                for (int f = 0; f < static_cast<int>(seconds * 60) && !furrow::StopRequested(); ++f) {
+                for (int f = 0; f < static_cast<int>(seconds * 60) && !furrow::StopRequested();
+                     ++f) {
                     furrow::SceneObject* o = engine.ActiveScene().FindPath(path);
                     if (o && o->IsActiveInHierarchy()) return true;
                     game.Frame(1.0f / 60.0f);
@@ -143,7 +147,10 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                 for (int level = 0; level < 2 && engine.ActiveSceneName() == "MainLevel"; ++level) {
                     run(0.5f);
                     shot("level" + std::to_string(level + 1) + "-start");
-                    std::cout << "autopilot: " << (furrow::Drivo_Autopilot::SetForActiveLevel(true) ? "on" : "no route") << "\n";
+                    std::cout << "autopilot: "
+                              << (furrow::vehicle::Autopilot::SetForActiveLevel(true) ? "on"
+                                                                                      : "no route")
+                              << "\n";
                     run(12.0f);
                     shot("level" + std::to_string(level + 1) + "-road");
                     bool parked = until("HUD/Countdown", 120);
@@ -151,16 +158,20 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                     if (parked) shot("level" + std::to_string(level + 1) + "-countdown");
                     bool passed = until("HUD/Finish", 20);
                     run(0.5f);
-                    std::string id = std::to_string(engine.Store().GetInt("TruckLevelID"));
-                    std::cout << "level " << id << ": " << (passed ? "passed, stars " + std::to_string(engine.Store().GetInt("Star" + id)) : "not passed")
-                              << ", coins " << engine.Store().GetInt("Coins") << "\n";
+                    const int played = engine.Store().GetInt(furrow::keys::kTruckLevelID);
+                    std::cout << "level " << played << ": "
+                              << (passed ? "passed, stars " + std::to_string(engine.Store().GetInt(
+                                                                  furrow::keys::Star(played)))
+                                         : "not passed")
+                              << ", coins " << engine.Store().GetInt(furrow::keys::kCoins) << "\n";
                     if (!passed) break;
                     shot("level" + std::to_string(level + 1) + "-stars");
                     if (level == 0) {
                         click("HUD/Finish/Continue");
                         until("HUD/Timermen", 2);
                         run(11.0f);
-                        std::cout << "level now " << engine.Store().GetInt("TruckLevelID") << "\n";
+                        std::cout << "level now "
+                                  << engine.Store().GetInt(furrow::keys::kTruckLevelID) << "\n";
                     }
                 }
             }
@@ -194,12 +205,8 @@ int Dispatch(const std::vector<std::string>& args) {
     // mode's own option list), never inside a value such as `prefs set KEY string --version`.
     if (!args.empty() && furrow::PrintInfoFlag(args[0], std::cout)) return 0;
     if (mode == "sim") return furrow::RunSim(rest, std::cout, std::cerr);
-#ifdef FURROW_HAVE_PREFS_COMMAND
     if (mode == "prefs") return furrow::RunPrefsCommand(rest, std::cout, std::cerr);
-#endif
-#ifdef HAVE_FURROW_PLATFORM
     if (mode == "play" && furrow::HasDisplay()) return furrow::RunWindowed(rest);
-#endif
     if (mode == "play" || mode == "demo") return RunHeadless(rest, mode == "demo");
     if (mode == "help") {
         furrow::PrintUsage(std::cout);

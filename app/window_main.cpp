@@ -1,29 +1,25 @@
 #include "app/window_main.h"
 
-#if defined(HAVE_FURROW_PLATFORM)
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
 #include "app/command_line.h"
 #include "app/fps_overlay.h"
-#include "packages/vehicle/drivo_input_manager.h"
 #include "app/frame_output.h"
 #include "app/game.h"
 #include "app/process_signals.h"
 #include "core/input.h"
-#include <ctime>
-#include <filesystem>
 #include "core/log.h"
-#include "engine/platform/platform.h"
-#include "engine/storage/sqlite_prefs.h"
-#if defined(HAVE_FURROW_AUDIO)
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_source.h"
-#endif
+#include "engine/platform/platform.h"
+#include "engine/storage/sqlite_prefs.h"
+#include "packages/vehicle/input_manager.h"
 
 namespace furrow {
 namespace {
@@ -72,17 +68,21 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
             options.fullScreen = true;
         } else if (a == "--resolution" && hasValue) {
             if (!ParseSize(args[++i], options.renderWidth, options.renderHeight)) {
-                std::cerr << "furrow: --resolution wants WxH, e.g. 1280x720, not \"" << args[i] << "\"\n";
+                std::cerr << "furrow: --resolution wants WxH, e.g. 1280x720, not \"" << args[i]
+                          << "\"\n";
                 return 2;
             }
         } else if (a == "--render-scale" && hasValue) {
             if (!ParseScale(args[++i], renderScale)) {
-                std::cerr << "furrow: --render-scale wants a factor in (0, 2] or a percentage, not \"" << args[i] << "\"\n";
+                std::cerr
+                    << "furrow: --render-scale wants a factor in (0, 2] or a percentage, not \""
+                    << args[i] << "\"\n";
                 return 2;
             }
         } else if (a == "--vsync" && hasValue) {
             if (!ParseVsyncMode(args[++i], options.vsync)) {
-                std::cerr << "furrow: --vsync wants off, on or adaptive, not \"" << args[i] << "\"\n";
+                std::cerr << "furrow: --vsync wants off, on or adaptive, not \"" << args[i]
+                          << "\"\n";
                 return 2;
             }
         } else if (a == "--prefs" && hasValue) {
@@ -111,12 +111,10 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
     config.screenWidth = window.RenderWidth();
     config.screenHeight = window.RenderHeight();
 
-#if defined(HAVE_FURROW_AUDIO)
     RegisterAudioTypes();
     AudioMixer& mixer = AudioMixer::Get();
     mixer.OpenDevice();  // no device: the game runs silent (logged)
     platform.SetFocusHandler([&mixer](bool focused) { mixer.SetPaused(!focused); });
-#endif
 
     int status = 0;
     {
@@ -125,9 +123,9 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
         FpsOverlay::Register();
         engine.AddSceneActivatedHook([&engine](const std::string&) { FpsOverlay::AddTo(engine); });
         // The pad drives like the keys: left stick steers, triggers are the pedals.
-        Drivo_InputManager::SetGamepadSource([&window] {
+        vehicle::InputManager::SetGamepadSource([&window] {
             const GamepadState& pad = window.Gamepad();
-            Drivo_GamepadInput g;
+            vehicle::GamepadInput g;
             g.connected = pad.connected;
             g.steer = pad.leftStick.x;
             g.throttle = pad.rightTrigger;
@@ -139,7 +137,8 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
             return g;
         });
         FrameOutput output;
-        bool drawn = output.UseCurrentContext(engine, window.RenderWidth(), window.RenderHeight(), window.ScreenFramebuffer());
+        bool drawn = output.UseCurrentContext(engine, window.RenderWidth(), window.RenderHeight(),
+                                              window.ScreenFramebuffer());
         if (!drawn) Log::Error("Nothing will be drawn: " + output.Error());
         std::string shotDir = ScreenshotFolder(config.prefsPath);
         if (!game.Start("Splash")) {
@@ -153,7 +152,8 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
                 float dt = std::chrono::duration<float>(now - last).count();
                 last = now;
                 window.BindScreen();
-                output.SetPresentTarget(window.RenderWidth(), window.RenderHeight(), window.ScreenFramebuffer());
+                output.SetPresentTarget(window.RenderWidth(), window.RenderHeight(),
+                                        window.ScreenFramebuffer());
                 if (platform.HasFocus()) {
                     game.Frame(dt);
                 } else {
@@ -165,38 +165,26 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
                 }
                 if (engine.QuitRequested() || StopRequested()) break;
                 if (engine.InputData().GetKeyDown(Key::F12) && drawn) {
-                    std::string path = shotDir + "/screenshot-" + std::to_string(std::time(nullptr)) + ".png";
+                    std::string path =
+                        shotDir + "/screenshot-" + std::to_string(std::time(nullptr)) + ".png";
                     if (output.Screenshot(path)) Log::Info("Screenshot saved to " + path);
                 }
                 if (!drawn) {
                     window.BindScreen();
-                    if (draw) draw(window.RenderWidth(), window.RenderHeight());
-                    else window.Clear(Color{0.18f, 0.32f, 0.16f, 1});
+                    if (draw)
+                        draw(window.RenderWidth(), window.RenderHeight());
+                    else
+                        window.Clear(Color{0.18f, 0.32f, 0.16f, 1});
                 }
                 platform.EndFrame();
             }
         }
     }
-#if defined(HAVE_FURROW_AUDIO)
     mixer.StopAll();
     mixer.CloseDevice();
-#endif
-    Drivo_InputManager::SetGamepadSource(nullptr);
+    vehicle::InputManager::SetGamepadSource(nullptr);
     platform.CloseWindow();
     return status;
 }
 
 }  // namespace furrow
-
-#else  // built without the platform backend
-
-#include <iostream>
-
-namespace furrow {
-int RunWindowed(const std::vector<std::string>&, std::function<void(int, int)>) {
-    std::cerr << "furrow: this build has no window support\n";
-    return 1;
-}
-}  // namespace furrow
-
-#endif

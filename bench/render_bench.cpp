@@ -9,19 +9,16 @@
 
 #include <cstdlib>
 
-#include "bench/alloc_counter.h"
 #include "core/core_types.h"
 #include "core/engine.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/offscreen_context.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_types.h"
+#include "tests/support/alloc_counter.h"
 
 namespace furrow {
 namespace {
-
-using bench::gAllocations;
-using bench::gCountAllocations;
 
 void BM_RenderShowroom(benchmark::State& state) {
     static OffscreenContext context;
@@ -46,24 +43,30 @@ void BM_RenderShowroom(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) renderer.Render();
     renderer.Finish();
     long frames = 0;
-    gAllocations = 0;
+    long allocations = 0;
     for (auto _ : state) {
-        gCountAllocations = true;
-        renderer.Render();
-        gCountAllocations = false;
+        allocations += test::CountAllocations([&] { renderer.Render(); });
         renderer.Finish();
         ++frames;
     }
     const char* threads = std::getenv("LP_NUM_THREADS");
-    state.SetLabel(std::string("quality ") + QualitySettings::Current().name + ", LP_NUM_THREADS=" + (threads ? threads : "default") +
-                   ", " + context.Description());
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.SetLabel(std::string("quality ") + QualitySettings::Current().name + ", LP_NUM_THREADS=" +
+                   (threads ? threads : "default") + ", " + context.Description());
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["drawCalls"] = renderer.Stats().drawCalls;
     state.counters["shadowDrawCalls"] = renderer.Stats().shadowDrawCalls;
-    state.counters["allocsPerFrame"] = frames ? static_cast<double>(gAllocations.load()) / frames : 0;
+    state.counters["allocsPerFrame"] = frames ? static_cast<double>(allocations) / frames : 0;
     QualitySettings::SetQualityLevel(3);
 }
-BENCHMARK(BM_RenderShowroom)->Arg(0)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RenderShowroom)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 }  // namespace
 }  // namespace furrow

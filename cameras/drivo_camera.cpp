@@ -7,6 +7,8 @@
 #include "cameras/camera_smoothing.h"
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 #include "core/time.h"
 #include "core/ui.h"
 #include "engine/audio/audio_source.h"
@@ -15,10 +17,9 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
 #include "engine/render/terrain_renderer.h"
-#include "packages/vehicle/drivo_camera_rigs.h"
-#include "packages/vehicle/drivo_input_manager.h"
-#include "packages/vehicle/drivo_vehicle.h"
-#include "shell/store.h"
+#include "packages/vehicle/camera_rigs.h"
+#include "packages/vehicle/input_manager.h"
+#include "packages/vehicle/vehicle.h"
 
 namespace furrow {
 
@@ -41,44 +42,57 @@ void ShowValue(Text* label, float value) {
     label->text = buffer;
 }
 
-bool IsFinite3(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+bool IsFinite3(float x, float y, float z) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
 
 }  // namespace
 
 // ---- target ------------------------------------------------------------------------------------
 
-Drivo_Vehicle* CameraTarget::Vehicle() const { return playerVehicle.Get(); }
+vehicle::Vehicle* CameraTarget::Vehicle() const {
+    return playerVehicle.Get();
+}
 
 float CameraTarget::Speed() const {
-    Drivo_Vehicle* v = Vehicle();
+    vehicle::Vehicle* v = Vehicle();
     return v ? v->Speed() : 0.0f;
 }
 
 Vec3 CameraTarget::Velocity() const {
-    Drivo_Vehicle* v = Vehicle();
+    vehicle::Vehicle* v = Vehicle();
     RigidBody* body = v ? v->Body() : nullptr;
     if (!body) return Vec3();
     return v->GetTransform().InverseTransformDirection(body->Velocity());
 }
 
-Drivo_HoodCamera* CameraTarget::HoodCamera() {
-    Drivo_Vehicle* v = Vehicle();
+vehicle::HoodCamera* CameraTarget::HoodCamera() {
+    vehicle::Vehicle* v = Vehicle();
     if (!v) return nullptr;
-    if (!_hoodCamera) _hoodCamera = Ref<Drivo_HoodCamera>(v->Object().GetComponentInChildren<Drivo_HoodCamera>(true));
+    if (!_hoodCamera)
+        _hoodCamera =
+            Ref<vehicle::HoodCamera>(v->Object().GetComponentInChildren<vehicle::HoodCamera>(true));
     return _hoodCamera.Get();
 }
 
-Drivo_WheelCamera* CameraTarget::WheelCamera() {
-    Drivo_Vehicle* v = Vehicle();
+vehicle::WheelCamera* CameraTarget::WheelCamera() {
+    vehicle::Vehicle* v = Vehicle();
     if (!v) return nullptr;
-    if (!_wheelCamera) _wheelCamera = Ref<Drivo_WheelCamera>(v->Object().GetComponentInChildren<Drivo_WheelCamera>(true));
+    if (!_wheelCamera)
+        _wheelCamera = Ref<vehicle::WheelCamera>(
+            v->Object().GetComponentInChildren<vehicle::WheelCamera>(true));
     return _wheelCamera.Get();
 }
 
-// ---- rig and lifecycle ---------------------------------------------------------------------------
+// ---- rig and lifecycle
+// ---------------------------------------------------------------------------
 
-Drivo_FixedCamera& Drivo_Camera::FixedCamera() { return Drivo_FixedCamera::Instance(); }
-Drivo_CinematicCamera& Drivo_Camera::CinematicCamera() { return Drivo_CinematicCamera::Instance(); }
+vehicle::FixedCamera& Drivo_Camera::FixedCamera() {
+    return vehicle::FixedCamera::Instance();
+}
+vehicle::CinematicCamera& Drivo_Camera::CinematicCamera() {
+    return vehicle::CinematicCamera::Instance();
+}
 
 void Drivo_Camera::OnCreate() {
     Camera* cam = Object().GetComponentInChildren<Camera>(true);
@@ -121,16 +135,17 @@ void Drivo_Camera::BuildRig() {
 void Drivo_Camera::OnEnable() {
     ResetCameraVariables();
     if (OnKestCameraSpawned.HasHandlers()) OnKestCameraSpawned.Raise(Object());
-    collisionHandler_ = Drivo_Vehicle::OnPlayerCollision.Add(
-        [this](Drivo_Vehicle&, const furrow::Collision& c) { Collision(c); });
-    changeHandler_ = Drivo_InputManager::OnChangeCamera.Add([this] { ChangeCamera(); });
-    lookBackHandler_ = Drivo_InputManager::OnLookBack.Add([this](bool held) { lookBackNow = held; });
+    collisionHandler_ = vehicle::Vehicle::OnPlayerCollision.Add(
+        *this, [this](vehicle::Vehicle&, const furrow::Collision& c) { Collision(c); });
+    changeHandler_ = vehicle::InputManager::OnChangeCamera.Add(*this, [this] { ChangeCamera(); });
+    lookBackHandler_ =
+        vehicle::InputManager::OnLookBack.Add(*this, [this](bool held) { lookBackNow = held; });
 }
 
 void Drivo_Camera::OnDisable() {
-    Drivo_Vehicle::OnPlayerCollision.Remove(collisionHandler_);
-    Drivo_InputManager::OnChangeCamera.Remove(changeHandler_);
-    Drivo_InputManager::OnLookBack.Remove(lookBackHandler_);
+    vehicle::Vehicle::OnPlayerCollision.Remove(collisionHandler_);
+    vehicle::InputManager::OnChangeCamera.Remove(changeHandler_);
+    vehicle::InputManager::OnLookBack.Remove(lookBackHandler_);
     collisionHandler_ = changeHandler_ = lookBackHandler_ = 0;
 }
 
@@ -168,23 +183,24 @@ void Drivo_Camera::ConnectSlider(Slider* slider, float value, const char* handle
     Bind(slider->onValueChanged, handler);
 }
 
-// ---- targets -------------------------------------------------------------------------------------
+// ---- targets
+// -------------------------------------------------------------------------------------
 
-Drivo_Vehicle* Drivo_Camera::FollowedVehicle() const {
-    Drivo_Vehicle* v = cameraTarget.Vehicle();
+vehicle::Vehicle* Drivo_Camera::FollowedVehicle() const {
+    vehicle::Vehicle* v = cameraTarget.Vehicle();
     return v && v->Object().IsActiveInHierarchy() ? v : nullptr;
 }
 
-void Drivo_Camera::SetTarget(Drivo_Vehicle* vehicle) {
+void Drivo_Camera::SetTarget(vehicle::Vehicle* vehicle) {
     if (!vehicle) {
         RemoveTarget();
         return;
     }
     cameraTarget = CameraTarget{};
-    cameraTarget.playerVehicle = Ref<Drivo_Vehicle>(vehicle);
+    cameraTarget.playerVehicle = Ref<vehicle::Vehicle>(vehicle);
     Bounds box;
     const Transform& vt = vehicle->GetTransform();
-    focusLocal_ = Drivo_BoundsBox(vt, box) ? vt.InverseTransformPoint(box.center) : Vec3();
+    focusLocal_ = vehicle::BoundsBox(vt, box) ? vt.InverseTransformPoint(box.center) : Vec3();
     if (TPSAutoFocus) AutoFocus();
     SetupForNewMode();
     TPSLastRotation_ = vehicle->GetTransform().Rotation();
@@ -192,22 +208,24 @@ void Drivo_Camera::SetTarget(Drivo_Vehicle* vehicle) {
 
 void Drivo_Camera::RemoveTarget() {
     GetTransform().SetParent(nullptr, true);
-    cameraTarget.playerVehicle = Ref<Drivo_Vehicle>();
+    cameraTarget.playerVehicle = Ref<vehicle::Vehicle>();
 }
 
-Drivo_InputManager& Drivo_Camera::InputManager() {
-    if (Drivo_InputManager* m = inputManager_.Get()) return *m;
-    Drivo_InputManager& m = Drivo_InputManager::Instance();
-    inputManager_ = Ref<Drivo_InputManager>(&m);
+vehicle::InputManager& Drivo_Camera::InputManager() {
+    if (vehicle::InputManager* m = inputManager_.Get()) return *m;
+    vehicle::InputManager& m = vehicle::InputManager::Instance();
+    inputManager_ = Ref<vehicle::InputManager>(&m);
     return m;
 }
 
-// ---- per frame ------------------------------------------------------------------------------------
+// ---- per frame
+// ------------------------------------------------------------------------------------
 
 void Drivo_Camera::OnFrame() {
     const float dt = Time::Delta();
     timeSinceSpawn_ += dt;
-    acceleration_Smoothed = CameraSmoothing::Damp(acceleration_Smoothed, acceleration, accelerationVelocity_, 0.3f, dt);
+    acceleration_Smoothed =
+        CameraSmoothing::Damp(acceleration_Smoothed, acceleration, accelerationVelocity_, 0.3f, dt);
     Camera* cam = actualCamera.Get();
     if (isRendering) {
         if (cam && !cam->Object().IsActiveSelf()) cam->Object().SetActive(true);
@@ -220,7 +238,7 @@ void Drivo_Camera::OnFrame() {
 
 void Drivo_Camera::Inputs() {
     if (timeSinceSpawn_ < 1) return;
-    const Drivo_Inputs& in = InputManager().Inputs();
+    const vehicle::Drivo_Inputs& in = InputManager().Inputs();
     orbitX_ += in.orbitX;
     orbitY_ = Clamp(orbitY_ - in.orbitY, minOrbitY, maxOrbitY);
     float t = Clamp01(Time::Delta() * orbitSmooth);
@@ -240,10 +258,18 @@ void Drivo_Camera::OnAfterFrame() {
             if (useOrbitInHoodCameraMode) ORBIT();
             FPS();
             break;
-        case CameraMode::WHEEL: WHEEL(); break;
-        case CameraMode::FIXED: FIXED(); break;
-        case CameraMode::CINEMATIC: CINEMATIC(); break;
-        case CameraMode::TOP: TOP(); break;
+        case CameraMode::WHEEL:
+            WHEEL();
+            break;
+        case CameraMode::FIXED:
+            FIXED();
+            break;
+        case CameraMode::CINEMATIC:
+            CINEMATIC();
+            break;
+        case CameraMode::TOP:
+            TOP();
+            break;
     }
     if (cameraMode != lastCameraMode_) SetupForNewMode();
     lastCameraMode_ = cameraMode;
@@ -268,7 +294,8 @@ void Drivo_Camera::OnPhysicsStep() {
     acceleration = ClampMagnitude(acceleration, 10);
 }
 
-// ---- modes ---------------------------------------------------------------------------------------
+// ---- modes
+// ---------------------------------------------------------------------------------------
 
 void Drivo_Camera::ChangeCamera() {
     // Count 0 (the chase view) is always accepted, so this ends within six steps.
@@ -276,7 +303,9 @@ void Drivo_Camera::ChangeCamera() {
         ++cameraSwitchCount;
         if (cameraSwitchCount >= 6 || cameraSwitchCount < 0) cameraSwitchCount = 0;
         switch (cameraSwitchCount) {
-            case 0: cameraMode = CameraMode::TPS; return;
+            case 0:
+                cameraMode = CameraMode::TPS;
+                return;
             case 1:
                 if (useHoodCameraMode && cameraTarget.HoodCamera()) {
                     cameraMode = CameraMode::FPS;
@@ -311,11 +340,13 @@ void Drivo_Camera::ChangeCamera() {
     }
 }
 
-void Drivo_Camera::ChangeCamera(CameraMode mode) { cameraMode = mode; }
+void Drivo_Camera::ChangeCamera(CameraMode mode) {
+    cameraMode = mode;
+}
 
 void Drivo_Camera::SetupForNewMode() {
     ResetCameraVariables();
-    Drivo_FixedCamera& fixed = FixedCamera();
+    vehicle::FixedCamera& fixed = FixedCamera();
     fixed.canTrackNow = false;
     Transform& root = GetTransform();
     // Attaching keeps the local placement; zeroing it then puts the root on the anchor.
@@ -330,14 +361,15 @@ void Drivo_Camera::SetupForNewMode() {
             targetFieldOfView = TPSMinimumFOV;
             break;
         case CameraMode::FPS:
-            if (Drivo_HoodCamera* hood = cameraTarget.HoodCamera()) {
+            if (vehicle::HoodCamera* hood = cameraTarget.HoodCamera()) {
                 attach(hood->GetTransform());
                 hood->Settle();
             }
             targetFieldOfView = hoodCameraFOV;
             break;
         case CameraMode::WHEEL:
-            if (Drivo_WheelCamera* wheel = cameraTarget.WheelCamera()) attach(wheel->GetTransform());
+            if (vehicle::WheelCamera* wheel = cameraTarget.WheelCamera())
+                attach(wheel->GetTransform());
             targetFieldOfView = wheelCameraFOV;
             break;
         case CameraMode::FIXED:
@@ -355,7 +387,7 @@ void Drivo_Camera::SetupForNewMode() {
                 p->GetTransform().SetLocalPosition(Vec3());
                 p->GetTransform().SetLocalRotation(Quat::Identity());
             }
-            if (Drivo_Vehicle* v = cameraTarget.Vehicle()) {
+            if (vehicle::Vehicle* v = cameraTarget.Vehicle()) {
                 const Transform& vt = v->GetTransform();
                 targetPosition_ = vt.Position() + vt.Forward() * topCameraDistanceOffset_;
                 root.SetPosition(vt.Position());
@@ -401,7 +433,7 @@ void Drivo_Camera::SetZoomUsable(bool usable) {
 }
 
 void Drivo_Camera::TPS() {
-    Drivo_Vehicle* v = FollowedVehicle();
+    vehicle::Vehicle* v = FollowedVehicle();
     if (!v) return;
     SetZoomUsable(true);
     const float dt = Time::Delta();
@@ -427,14 +459,15 @@ void Drivo_Camera::TPS() {
     }
     if (useOrbitInTPSCameraMode && orbitY_ != 0) x = orbitY_Smoothed_;
     const float headingGoal = TPSLockY ? attitude.y + orbitX_Smoothed_ : orbitX_Smoothed_;
-    float y = DampAngle(current.y, headingGoal, yVelocity_, orbitWithRotationDamping ? smoothTime : 0.025f, dt);
+    float y = DampAngle(current.y, headingGoal, yVelocity_,
+                        orbitWithRotationDamping ? smoothTime : 0.025f, dt);
     float z = TPSLockZ ? DampAngle(current.z, attitude.z, zVelocity_, smoothTime, dt) : 0.0f;
     // A bad attitude would poison the rig for good: skip the placement for this frame.
     if (!IsFinite3(x, y, z)) return;
 
     const Quat r = Quat::Euler(x, y, z);
-    Vec3 p = vt.Position() + r * Vec3(0, 0, -(TPSDistance + zoomScroll_)) + vt.Rotation() * TPSOffset +
-             Vec3(0, TPSHeight, 0);
+    Vec3 p = vt.Position() + r * Vec3(0, 0, -(TPSDistance + zoomScroll_)) +
+             vt.Rotation() * TPSOffset + Vec3(0, TPSHeight, 0);
     if (TPSDynamic) p -= (vt.Rotation() * acceleration_Smoothed) / 20;
     root.SetPositionAndRotation(p, r);
 
@@ -447,7 +480,8 @@ void Drivo_Camera::TPS() {
         pt.SetLocalRotation(Lerp(pt.LocalRotation(), collisionRot_, dt * 10));
     }
 
-    targetFieldOfView = TPSMinimumFOV + (TPSMaximumFOV - TPSMinimumFOV) * std::min(std::fabs(cameraTarget.Speed()) / 150, 1.0f);
+    targetFieldOfView = TPSMinimumFOV + (TPSMaximumFOV - TPSMinimumFOV) *
+                                            std::min(std::fabs(cameraTarget.Speed()) / 150, 1.0f);
 
     const float s = cameraTarget.Velocity().x;
     TPSTiltAngle_ = TPSTiltMultiplier * TPSTiltMaximum * (Clamp(s, -1, 1) * std::fabs(s) / 250);
@@ -462,10 +496,11 @@ void Drivo_Camera::TPS() {
 
 void Drivo_Camera::FPS() {
     SetZoomUsable(false);
-    Drivo_Vehicle* v = FollowedVehicle();
+    vehicle::Vehicle* v = FollowedVehicle();
     if (!v) return;
     Quat rotation = v->GetTransform().Rotation();
-    if (useOrbitInHoodCameraMode) rotation = rotation * Quat::Euler(orbitY_Smoothed_, orbitX_Smoothed_, 0);
+    if (useOrbitInHoodCameraMode)
+        rotation = rotation * Quat::Euler(orbitY_Smoothed_, orbitX_Smoothed_, 0);
     GetTransform().SetRotation(rotation);
 }
 
@@ -475,7 +510,7 @@ void Drivo_Camera::WHEEL() {
 }
 
 void Drivo_Camera::FIXED() {
-    Drivo_FixedCamera& rig = FixedCamera();
+    vehicle::FixedCamera& rig = FixedCamera();
     if (rig.GetTransform().Parent()) rig.GetTransform().SetParent(nullptr, true);
     if (useOcclusion && occluded_) {
         rig.ChangePosition();
@@ -484,14 +519,14 @@ void Drivo_Camera::FIXED() {
 }
 
 void Drivo_Camera::CINEMATIC() {
-    Drivo_CinematicCamera& rig = CinematicCamera();
+    vehicle::CinematicCamera& rig = CinematicCamera();
     if (rig.GetTransform().Parent()) rig.GetTransform().SetParent(nullptr, true);
     targetFieldOfView = rig.TargetFieldOfView();
     if (useOcclusion && occluded_) cameraMode = CameraMode::TPS;
 }
 
 void Drivo_Camera::TOP() {
-    Drivo_Vehicle* v = FollowedVehicle();
+    vehicle::Vehicle* v = FollowedVehicle();
     if (!v) return;
     Camera* cam = actualCamera.Get();
     if (cam) cam->orthographic = useOrthoForTopCamera;
@@ -503,7 +538,8 @@ void Drivo_Camera::TOP() {
     const Transform& vt = v->GetTransform();
     targetPosition_ = vt.Position() + vt.Forward() * topCameraDistanceOffset_;
     GetTransform().SetPositionAndRotation(targetPosition_, Quat::Euler(topCameraAngle));
-    if (SceneObject* p = pivot.Get()) p->GetTransform().SetLocalPosition(Vec3(0, 0, -topCameraDistance));
+    if (SceneObject* p = pivot.Get())
+        p->GetTransform().SetLocalPosition(Vec3(0, 0, -topCameraDistance));
 }
 
 void Drivo_Camera::ORBIT() {
@@ -534,14 +570,17 @@ void Drivo_Camera::OnDrag(Vec2 axes) {
     orbitResetTimer_ = 0;
 }
 
-// ---- occlusion and shake --------------------------------------------------------------------------
+// ---- occlusion and shake
+// --------------------------------------------------------------------------
 
 bool Drivo_Camera::HitsVehicle(const SceneObject* object) const {
-    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    vehicle::Vehicle* v = cameraTarget.Vehicle();
     return v && object && object->GetTransform().IsChildOf(v->GetTransform());
 }
 
-Vec3 Drivo_Camera::FocusPoint(const Drivo_Vehicle& v) const { return v.GetTransform().TransformPoint(focusLocal_); }
+Vec3 Drivo_Camera::FocusPoint(const vehicle::Vehicle& v) const {
+    return v.GetTransform().TransformPoint(focusLocal_);
+}
 
 void Drivo_Camera::KeepAboveGround(Vec3 focus) {
     Transform& root = GetTransform();
@@ -562,7 +601,7 @@ void Drivo_Camera::KeepAboveGround(Vec3 focus) {
     if (world && p.y < focus.y &&
         world->Linecast({p.x, focus.y, p.z}, {p.x, p.y - kSurfaceClearance, p.z}, hit,
                         static_cast<uint32_t>(occlusionLayerMask), false) &&
-        !HitsVehicle(hit.object))
+        !HitsVehicle(hit.object.Get()))
         floor = std::max(floor, hit.point.y + kSurfaceClearance);
     if (floor > p.y) root.SetPosition({p.x, floor, p.z});
 }
@@ -572,20 +611,22 @@ void Drivo_Camera::OccludeRay(Vec3 targetFollow) {
     if (!world) return;
     RaycastHit hit;
     Transform& root = GetTransform();
-    if (!world->Linecast(targetFollow, root.Position(), hit, static_cast<uint32_t>(occlusionLayerMask), false)) return;
-    if (HitsVehicle(hit.object)) return;
+    if (!world->Linecast(targetFollow, root.Position(), hit,
+                         static_cast<uint32_t>(occlusionLayerMask), false))
+        return;
+    if (HitsVehicle(hit.object.Get())) return;
     root.SetPosition(hit.point + hit.normal * kSurfaceClearance);
 }
 
 void Drivo_Camera::CheckIfOccluded() {
     PhysicsWorld* world = PhysicsWorld::Current();
-    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    vehicle::Vehicle* v = cameraTarget.Vehicle();
     if (!world || !v) return;
     RaycastHit hit;
     if (!world->Linecast(FocusPoint(*v), GetTransform().Position(), hit,
                          static_cast<uint32_t>(occlusionLayerMask), false))
         return;
-    if (!HitsVehicle(hit.object)) occluded_ = true;
+    if (!HitsVehicle(hit.object.Get())) occluded_ = true;
 }
 
 void Drivo_Camera::Collision(const furrow::Collision& collision) {
@@ -601,34 +642,43 @@ void Drivo_Camera::Collision(const furrow::Collision& collision) {
     if (length * std::fabs(Dot(n, d)) < 5) return;
     collisionDirection_ = root.InverseTransformDirection(w) / 30;
     collisionPos_ += collisionDirection_ * -5;
-    collisionRot_ = Quat::Euler(-10 * collisionDirection_.z, -10 * collisionDirection_.y, -10 * collisionDirection_.x);
-    if (Camera* cam = actualCamera.Get()) targetFieldOfView = cam->fieldOfView - std::min(v.Length(), 15.0f);
+    collisionRot_ = Quat::Euler(-10 * collisionDirection_.z, -10 * collisionDirection_.y,
+                                -10 * collisionDirection_.x);
+    if (Camera* cam = actualCamera.Get())
+        targetFieldOfView = cam->fieldOfView - std::min(v.Length(), 15.0f);
 }
 
-// ---- auto-focus ------------------------------------------------------------------------------------
+// ---- auto-focus
+// ------------------------------------------------------------------------------------
 
 RoutineHandle Drivo_Camera::AutoFocus() {
     // Nothing to measure without a target: the view keeps its distance.
-    Drivo_Vehicle* v = cameraTarget.Vehicle();
+    vehicle::Vehicle* v = cameraTarget.Vehicle();
     if (!v) return {};
     return FocusOn({&v->GetTransform()});
 }
 
-RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds) { return FocusOn({&bounds}); }
-RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2) { return FocusOn({&bounds1, &bounds2}); }
+RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds) {
+    return FocusOn({&bounds});
+}
+RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2) {
+    return FocusOn({&bounds1, &bounds2});
+}
 RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2, Transform& bounds3) {
     return FocusOn({&bounds1, &bounds2, &bounds3});
 }
 
 void Drivo_Camera::AutoFocus(std::initializer_list<Transform*> subjects) {
-    if (subjects.size() == 0) AutoFocus();
-    else FocusOn(subjects);
+    if (subjects.size() == 0)
+        AutoFocus();
+    else
+        FocusOn(subjects);
 }
 
 RoutineHandle Drivo_Camera::FocusOn(std::initializer_list<Transform*> subjects) {
     // Two or three subjects (a tractor and its trailer) add their measures up.
     float bounds = 0;
-    for (Transform* t : subjects) bounds += t ? Drivo_MeasureBounds(*t) : 0.0f;
+    for (Transform* t : subjects) bounds += t ? vehicle::MeasureBounds(*t) : 0.0f;
     return StartRoutine(FocusRoutine(bounds));
 }
 
@@ -646,22 +696,25 @@ Routine Drivo_Camera::FocusRoutine(float bounds) {
     TPSHeight = bounds * 0.65f;
 }
 
-// ---- settings and zoom -------------------------------------------------------------------------------
+// ---- settings and zoom
+// -------------------------------------------------------------------------------
 
 void Drivo_Camera::LoadSettings() {
-    LoadSetting(TPSDistance, kDistanceKey, distanceSlider.Get(), kDistanceRange);
-    LoadSetting(TPSHeight, kHeightKey, heightSlider.Get(), kHeightRange);
-    LoadSetting(TPSPitch, kPitchKey, pitchAngleSlider.Get(), kPitchRange);
-    LoadSetting(TPSOffset.x, kOffsetXKey, offsetXSlider.Get(), kOffsetRange);
-    LoadSetting(TPSOffset.y, kOffsetYKey, offsetYSlider.Get(), kOffsetRange);
-    LoadSetting(TPSOffset.z, kOffsetZKey, offsetZSlider.Get(), kOffsetRange);
+    LoadSetting(TPSDistance, keys::kTPSDistance, distanceSlider.Get(), kDistanceRange);
+    LoadSetting(TPSHeight, keys::kTPSHeight, heightSlider.Get(), kHeightRange);
+    LoadSetting(TPSPitch, keys::kTPSPitch, pitchAngleSlider.Get(), kPitchRange);
+    LoadSetting(TPSOffset.x, keys::kTPSOffsetX, offsetXSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.y, keys::kTPSOffsetY, offsetYSlider.Get(), kOffsetRange);
+    LoadSetting(TPSOffset.z, keys::kTPSOffsetZ, offsetZSlider.Get(), kOffsetRange);
 }
 
 void Drivo_Camera::LoadSetting(float& field, const char* key, const Slider* slider, Range range) {
     // A stored value is one a slider could have written: within the slider's range (or the
     // settings panel's, without a slider); anything else (1e30, NaN) would throw the view out of
     // the world. Not a number: the field keeps its starting value.
-    if (slider) range = {std::min(slider->minValue, slider->maxValue), std::max(slider->minValue, slider->maxValue)};
+    if (slider)
+        range = {std::min(slider->minValue, slider->maxValue),
+                 std::max(slider->minValue, slider->maxValue)};
     const float stored = Store().GetFloat(key, field);
     if (std::isnan(stored)) return;
     field = Clamp(stored, range.lo, range.hi);
@@ -683,12 +736,24 @@ void Drivo_Camera::ApplySetting(float& field, Text* label, const char* key, floa
     Store().Flush();
 }
 
-void Drivo_Camera::OnDistanceSliderValueChanged(float v) { ApplySetting(TPSDistance, distanceText.Get(), kDistanceKey, v); }
-void Drivo_Camera::OnHeightSliderValueChanged(float v) { ApplySetting(TPSHeight, heightText.Get(), kHeightKey, v); }
-void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) { ApplySetting(TPSPitch, pitchangleText.Get(), kPitchKey, v); }
-void Drivo_Camera::OnOffsetXSliderValueChanged(float v) { ApplySetting(TPSOffset.x, offsetXText.Get(), kOffsetXKey, v); }
-void Drivo_Camera::OnOffsetYSliderValueChanged(float v) { ApplySetting(TPSOffset.y, offsetYText.Get(), kOffsetYKey, v); }
-void Drivo_Camera::OnOffsetZSliderValueChanged(float v) { ApplySetting(TPSOffset.z, offsetZText.Get(), kOffsetZKey, v); }
+void Drivo_Camera::OnDistanceSliderValueChanged(float v) {
+    ApplySetting(TPSDistance, distanceText.Get(), keys::kTPSDistance, v);
+}
+void Drivo_Camera::OnHeightSliderValueChanged(float v) {
+    ApplySetting(TPSHeight, heightText.Get(), keys::kTPSHeight, v);
+}
+void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) {
+    ApplySetting(TPSPitch, pitchangleText.Get(), keys::kTPSPitch, v);
+}
+void Drivo_Camera::OnOffsetXSliderValueChanged(float v) {
+    ApplySetting(TPSOffset.x, offsetXText.Get(), keys::kTPSOffsetX, v);
+}
+void Drivo_Camera::OnOffsetYSliderValueChanged(float v) {
+    ApplySetting(TPSOffset.y, offsetYText.Get(), keys::kTPSOffsetY, v);
+}
+void Drivo_Camera::OnOffsetZSliderValueChanged(float v) {
+    ApplySetting(TPSOffset.z, offsetZText.Get(), keys::kTPSOffsetZ, v);
+}
 
 void Drivo_Camera::ResetToDefault() {
     TPSDistance = kDefaultDistance;
@@ -704,7 +769,9 @@ void Drivo_Camera::ResetToDefault() {
     if (Slider* s = offsetZSlider.Get()) s->SetValue(TPSOffset.z);
     ShowSettings();
     Prefs& store = Store();
-    for (const char* key : {kDistanceKey, kHeightKey, kPitchKey, kOffsetXKey, kOffsetYKey, kOffsetZKey}) store.DeleteKey(key);
+    for (const char* key : {keys::kTPSDistance, keys::kTPSHeight, keys::kTPSPitch,
+                            keys::kTPSOffsetX, keys::kTPSOffsetY, keys::kTPSOffsetZ})
+        store.DeleteKey(key);
     store.Flush();
 }
 
@@ -718,7 +785,8 @@ void Drivo_Camera::zoomOut() {
     TPS();
 }
 
-// ---- registration ---------------------------------------------------------------------------------
+// ---- registration
+// ---------------------------------------------------------------------------------
 
 void Drivo_Camera::Register() {
     RegisterType<Drivo_Camera>("Drivo_Camera")

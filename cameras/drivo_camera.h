@@ -8,7 +8,7 @@
 //
 // Six views (CameraMode): the chase view TPS, the hood view FPS and the wheel view WHEEL (root
 // attached to the vehicle's anchors), FIXED and CINEMATIC (root attached to the scene's rigs) and
-// the top view TOP. The driving package drives it through Drivo_CameraInterface: SetTarget /
+// the top view TOP. The driving package drives it through vehicle::CameraInterface: SetTarget /
 // RemoveTarget as the player's vehicle comes and goes, ChangeCamera, OnDrag from its drag area,
 // AutoFocus when a trailer is hitched or unhitched. While enabled the camera listens to the
 // package's change-camera, look-back and player-collision events, and it raises
@@ -34,17 +34,19 @@
 #include "core/reflection.h"
 #include "core/script.h"
 #include "core/ui.h"
-#include "packages/vehicle/drivo_camera_interface.h"
+#include "packages/vehicle/camera_interface.h"
 
 namespace furrow {
 
 class Camera;
-class Drivo_Vehicle;
-class Drivo_HoodCamera;
-class Drivo_WheelCamera;
-class Drivo_FixedCamera;
-class Drivo_CinematicCamera;
-class Drivo_InputManager;
+namespace vehicle {
+class Vehicle;
+class HoodCamera;
+class WheelCamera;
+class FixedCamera;
+class CinematicCamera;
+class InputManager;
+}  // namespace vehicle
 struct Collision;
 
 enum class CameraMode : int32_t { TPS, FPS, WHEEL, FIXED, CINEMATIC, TOP };
@@ -53,21 +55,21 @@ FURROW_ENUM(CameraMode, "TPS", "FPS", "WHEEL", "FIXED", "CINEMATIC", "TOP")
 // What the camera follows; a new one is made for every SetTarget, so the anchor caches start
 // empty and are filled by the first lookup that finds an anchor.
 struct CameraTarget {
-    Ref<Drivo_Vehicle> playerVehicle;
-    Ref<Drivo_HoodCamera> _hoodCamera;
-    Ref<Drivo_WheelCamera> _wheelCamera;
+    Ref<vehicle::Vehicle> playerVehicle;
+    Ref<vehicle::HoodCamera> _hoodCamera;
+    Ref<vehicle::WheelCamera> _wheelCamera;
 
-    Drivo_Vehicle* Vehicle() const;
+    vehicle::Vehicle* Vehicle() const;
     // Signed km/h as the vehicle reports it; 0 without a vehicle.
     float Speed() const;
     // The body's velocity in the vehicle's own axes (x right, y up, z forward); zero without one.
     Vec3 Velocity() const;
     // The first anchor on the vehicle's object or below it; nullptr without a vehicle or anchor.
-    Drivo_HoodCamera* HoodCamera();
-    Drivo_WheelCamera* WheelCamera();
+    vehicle::HoodCamera* HoodCamera();
+    vehicle::WheelCamera* WheelCamera();
 };
 
-class Drivo_Camera : public Script, public Drivo_CameraInterface {
+class Drivo_Camera : public Script, public vehicle::CameraInterface {
 public:
     CameraTarget cameraTarget;
 
@@ -155,7 +157,7 @@ public:
     bool lookBackNow = false;
 
     // ---- driven by the driving package
-    void SetTarget(Drivo_Vehicle* vehicle) override;
+    void SetTarget(vehicle::Vehicle* vehicle) override;
     void RemoveTarget() override;
     void ChangeCamera() override;
     // A drag on the package's drag area: pixels moved since its last event.
@@ -199,8 +201,8 @@ public:
     void zoomOut();
 
     // The scene's rigs (made when the scene has none).
-    static Drivo_FixedCamera& FixedCamera();
-    static Drivo_CinematicCamera& CinematicCamera();
+    static vehicle::FixedCamera& FixedCamera();
+    static vehicle::CinematicCamera& CinematicCamera();
 
     // ---- read-outs of the working state
     float ZoomCamera() const { return zoomCamera_; }
@@ -216,14 +218,6 @@ public:
     Vec3 TargetPosition() const { return targetPosition_; }
     float TopCameraDistanceOffset() const { return topCameraDistanceOffset_; }
     float TimeSinceSpawn() const { return timeSinceSpawn_; }
-
-    // Settings keys in the store.
-    static constexpr const char* kDistanceKey = "TPSDistance";
-    static constexpr const char* kHeightKey = "TPSHeight";
-    static constexpr const char* kPitchKey = "TPSPitch";
-    static constexpr const char* kOffsetXKey = "TPSOffsetX";
-    static constexpr const char* kOffsetYKey = "TPSOffsetY";
-    static constexpr const char* kOffsetZKey = "TPSOffsetZ";
 
     void OnCreate() override;
     void OnEnable() override;
@@ -249,13 +243,13 @@ private:
     void CheckIfOccluded();
     // Where the occlusion lines start: the middle of the vehicle's bounds, not its origin (at the
     // wheels' contact, from where a wall behind meets the line at tyre height).
-    Vec3 FocusPoint(const Drivo_Vehicle& v) const;
+    Vec3 FocusPoint(const vehicle::Vehicle& v) const;
     // Lifts the root out of the ground under it (terrain, road or floor).
     void KeepAboveGround(Vec3 focus);
     Routine FocusRoutine(float bounds);
     bool HitsVehicle(const SceneObject* object) const;
-    Drivo_Vehicle* FollowedVehicle() const;
-    Drivo_InputManager& InputManager();
+    vehicle::Vehicle* FollowedVehicle() const;
+    vehicle::InputManager& InputManager();
     void SetZoomUsable(bool usable);
     // Connects a control's event to one of this camera's registered operations.
     void Bind(UIBindings& to, const char* operation);
@@ -269,7 +263,8 @@ private:
         float lo, hi;
     };
     // The settings panel's slider ranges, for a setting whose slider is not set.
-    static constexpr Range kDistanceRange{4, 30}, kHeightRange{0, 15}, kPitchRange{-10, 60}, kOffsetRange{-5, 5};
+    static constexpr Range kDistanceRange{4, 30}, kHeightRange{0, 15}, kPitchRange{-10, 60},
+        kOffsetRange{-5, 5};
     void LoadSetting(float& field, const char* key, const Slider* slider, Range range);
 
     float zoomCamera_ = 0;
@@ -295,7 +290,7 @@ private:
     float oldOrbitX_ = 0, oldOrbitY_ = 0;
     float timeSinceSpawn_ = 0;
 
-    Ref<Drivo_InputManager> inputManager_;
+    Ref<vehicle::InputManager> inputManager_;
     int collisionHandler_ = 0;
     int changeHandler_ = 0;
     int lookBackHandler_ = 0;

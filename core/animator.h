@@ -28,7 +28,7 @@ struct FieldTraits<AnimClip> {
     static constexpr FieldKind kKind = FieldKind::Object;
     // { "name": "Open", "length": 0.3, "loop": false, "scale": [[0, 0,0,0], [0.3, 1,1,1]],
     //   "position": [[t, x, y, z], ...], "color": [[t, r, g, b, a], ...] }
-    static std::string FromJson(const Json& j, AnimClip& v, const LoadContext& ctx);
+    [[nodiscard]] static std::string FromJson(const Json& j, AnimClip& v, const LoadContext& ctx);
     static std::string Format(const AnimClip& v) { return QuoteString(v.name); }
 };
 

@@ -12,10 +12,8 @@
 namespace furrow {
 namespace {
 Engine* currentEngine = nullptr;
+uint64_t nextEngineId = 1;
 constexpr int kMaxPhysicsSteps = 8;
-
-enum Stage { kIdle = 0, kInput = 1, kTime, kStarts, kPhysics, kFrame, kRoutines, kAfterFrame, kRender, kEndOfFrame, kFinish };
-int stage = kIdle;
 
 // The scripts on the object that use any of `hooks`; every script when `hooks` is 0.
 void ScriptsOf(const SceneObject& object, std::vector<Ref<Script>>& out, uint32_t hooks = 0) {
@@ -23,6 +21,21 @@ void ScriptsOf(const SceneObject& object, std::vector<Ref<Script>>& out, uint32_
         auto* s = dynamic_cast<Script*>(c.get());
         if (s && (hooks == 0 || s->UsesHook(hooks))) out.emplace_back(s);
     }
+}
+
+// Reads the file the index gives for scene `name`: "" with `data` holding an "objects" array and
+// `file` its name below the content folder ("scenes/garage.json"), or the fault.
+[[nodiscard]] std::string ReadSceneFile(const SceneIndex& index, const std::string& contentDir,
+                                        const std::string& name, Json& data, std::string& file) {
+    const std::string entry = index.FileFor(name);
+    if (entry.empty()) return "Scene \"" + name + "\" is not in the scene index.";
+    file = "scenes/" + entry;
+    const std::string path = contentDir + "/" + file;
+    std::string error = ReadJsonFile(path, data);
+    if (!error.empty()) return error;
+    if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array())
+        return path + ": expected an object with an \"objects\" array";
+    return {};
 }
 }  // namespace
 
@@ -56,7 +69,8 @@ Engine::Engine(EngineOptions options, std::unique_ptr<Prefs> prefs)
       prefs_(prefs ? std::move(prefs) : std::make_unique<Prefs>()),
       activeScene_(std::make_unique<Scene>("")),
       screenWidth_(options_.screenWidth),
-      screenHeight_(options_.screenHeight) {
+      screenHeight_(options_.screenHeight),
+      id_(nextEngineId++) {
     assert(!currentEngine && "one engine at a time");
     currentEngine = this;
     activeScene_->live_ = true;
@@ -84,7 +98,9 @@ Engine& Engine::Current() {
     assert(currentEngine && "no engine");
     return *currentEngine;
 }
-bool Engine::HasCurrent() { return currentEngine != nullptr; }
+bool Engine::HasCurrent() {
+    return currentEngine != nullptr;
+}
 
 int Engine::AddFrameBeginHook(std::function<void(float)> hook) {
     frameBeginHooks_.emplace_back(nextHookId_, std::move(hook));
@@ -98,12 +114,13 @@ void Engine::RemoveFrameBeginHook(int id) {
 
 void Engine::RunFrame(float unscaledSeconds) {
     if (!(unscaledSeconds >= 0) || !std::isfinite(unscaledSeconds)) unscaledSeconds = 0;
-    stage = kInput;
-    for (size_t i = 0; i < frameBeginHooks_.size(); ++i) frameBeginHooks_[i].second(unscaledSeconds);
+    stage_ = Stage::Input;
+    for (size_t i = 0; i < frameBeginHooks_.size(); ++i)
+        frameBeginHooks_[i].second(unscaledSeconds);
     input_.BeginFrame();
     ui::ProcessPointer(*this);
 
-    stage = kTime;
+    stage_ = Stage::Time;
     time_.unscaledDelta = unscaledSeconds;
     time_.unscaledTime += unscaledSeconds;
     time_.frameDelta = std::min(unscaledSeconds, time_.maximumDelta) * time_.scale;
@@ -111,26 +128,28 @@ void Engine::RunFrame(float unscaledSeconds) {
     time_.gameTime += time_.frameDelta;
     ++time_.frameCount;
 
-    stage = kStarts;
+    stage_ = Stage::Starts;
     RunStarts();
-    stage = kPhysics;
+    stage_ = Stage::Physics;
     RunPhysics();
-    stage = kFrame;
+    stage_ = Stage::Frame;
     RunFrameHooks();
-    stage = kRoutines;
+    stage_ = Stage::Routines;
     ResumeRoutines(false);
-    stage = kAfterFrame;
+    stage_ = Stage::AfterFrame;
     RunAfterFrameHooks();
-    stage = kRender;
+    stage_ = Stage::Render;
     if (renderer_) renderer_->Render();
-    stage = kEndOfFrame;
+    stage_ = Stage::EndOfFrame;
     ResumeRoutines(true);
-    stage = kFinish;
+    stage_ = Stage::Finish;
     FinishFrame();
-    stage = kIdle;
+    stage_ = Stage::Idle;
 }
 
-void Engine::Snapshot(const std::vector<Ref<Script>>& list) { snapshot_.assign(list.begin(), list.end()); }
+void Engine::Snapshot(const std::vector<Ref<Script>>& list) {
+    snapshot_.assign(list.begin(), list.end());
+}
 
 void Engine::Start(Script& script) {
     script.started_ = true;
@@ -231,15 +250,20 @@ RoutineHandle Engine::StartRoutine(Script& owner, Routine routine) {
     return handle;
 }
 
+void Engine::Kill(RoutineSlot& slot) {
+    slot.dead = true;
+    // A running routine is destroyed by Resume once it yields.
+    if (!slot.running && slot.handle) {
+        slot.handle.destroy();
+        slot.handle = {};
+    }
+}
+
 void Engine::StopRoutine(RoutineHandle handle) {
     if (!handle) return;
     for (auto& slot : routines_) {
         if (slot->id != handle.id || slot->dead) continue;
-        slot->dead = true;
-        if (!slot->running && slot->handle) {
-            slot->handle.destroy();
-            slot->handle = {};
-        }
+        Kill(*slot);
         return;
     }
 }
@@ -247,22 +271,14 @@ void Engine::StopRoutine(RoutineHandle handle) {
 void Engine::StopRoutinesOf(const Script& owner) {
     for (auto& slot : routines_) {
         if (slot->dead || slot->owner.RawId() != owner.Id()) continue;
-        slot->dead = true;
-        if (!slot->running && slot->handle) {
-            slot->handle.destroy();
-            slot->handle = {};
-        }
+        Kill(*slot);
     }
 }
 
 void Engine::CancelRoutinesOfObject(const SceneObject& object) {
     for (auto& slot : routines_) {
         if (slot->dead || slot->object.RawId() != object.Id()) continue;
-        slot->dead = true;
-        if (!slot->running && slot->handle) {
-            slot->handle.destroy();
-            slot->handle = {};
-        }
+        Kill(*slot);
     }
 }
 
@@ -291,7 +307,9 @@ void Engine::Resume(RoutineSlot& s) {
             break;
         case WaitKind::EndOfFrame:
             // Before step 9 of a frame: its own end; from step 9 on, or between frames: the next.
-            s.resumeFrame = (stage != kIdle && stage < kEndOfFrame) ? time_.frameCount : time_.frameCount + 1;
+            s.resumeFrame = (stage_ != Stage::Idle && stage_ < Stage::EndOfFrame)
+                                ? time_.frameCount
+                                : time_.frameCount + 1;
             break;
         default:
             s.wait = WaitKind::NextFrame;
@@ -383,7 +401,8 @@ void Engine::RefreshScript(Script& script) {
         script.OnCreate();
         if (!ref.Get()) return;
     }
-    bool want = script.created_ && script.enabled_ && !script.destroyed_ && object.IsActiveInHierarchy();
+    bool want =
+        script.created_ && script.enabled_ && !script.destroyed_ && object.IsActiveInHierarchy();
     if (want && !script.enabledDelivered_) {
         script.enabledDelivered_ = true;
         script.OnEnable();
@@ -402,44 +421,44 @@ SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
 }
 
 SceneObject* Engine::Instantiate(const Template& source, Transform* parent) {
-    if (parent && parent->Object().IsDestroyed()) parent = nullptr;
-    Scene& scene = parent ? *parent->Object().GetScene() : *activeScene_;
-    SceneBuilder builder(scene, source.file);
-    ++suppressLifecycle_;
-    SceneObject* root = builder.Build(source.root, parent);
-    builder.Finish();
-    --suppressLifecycle_;
-    for (auto& e : builder.Errors()) Log::Error(e);
-    if (!root) return nullptr;
-    RefreshLifecycle(*root);
-    Ref<SceneObject> ref(root);
-    return ref.Get();
+    return InstantiateAt(source, parent, nullptr);
 }
 
-SceneObject* Engine::Instantiate(const Template& source, Vec3 position, Quat rotation, Transform* parent) {
+SceneObject* Engine::Instantiate(const Template& source, Vec3 position, Quat rotation,
+                                 Transform* parent) {
+    const std::pair<Vec3, Quat> placement(position, rotation);
+    return InstantiateAt(source, parent, &placement);
+}
+
+SceneObject* Engine::InstantiateAt(const Template& source, Transform* parent,
+                                   const std::pair<Vec3, Quat>* placement) {
     if (parent && parent->Object().IsDestroyed()) parent = nullptr;
     Scene& scene = parent ? *parent->Object().GetScene() : *activeScene_;
     SceneBuilder builder(scene, source.file);
     ++suppressLifecycle_;
     SceneObject* root = builder.Build(source.root, parent);
     builder.Finish();
-    if (root) root->GetTransform().SetPositionAndRotation(position, rotation);
+    if (root && placement)
+        root->GetTransform().SetPositionAndRotation(placement->first, placement->second);
     --suppressLifecycle_;
     for (auto& e : builder.Errors()) Log::Error(e);
     if (!root) return nullptr;
     RefreshLifecycle(*root);
+    // OnCreate may have destroyed it.
     Ref<SceneObject> ref(root);
     return ref.Get();
 }
 
 void Engine::Destroy(SceneObject* object, float delaySeconds) {
     if (!object || object->IsDestroyed()) return;
-    pendingDestroys_.push_back({Ref<SceneObject>(object), {}, time_.gameTime + std::max(0.0f, delaySeconds)});
+    pendingDestroys_.push_back(
+        {Ref<SceneObject>(object), {}, time_.gameTime + std::max(0.0f, delaySeconds)});
 }
 
 void Engine::Destroy(Component* component, float delaySeconds) {
     if (!component || component->destroyed_) return;
-    pendingDestroys_.push_back({{}, Ref<Component>(component), time_.gameTime + std::max(0.0f, delaySeconds)});
+    pendingDestroys_.push_back(
+        {{}, Ref<Component>(component), time_.gameTime + std::max(0.0f, delaySeconds)});
 }
 
 void Engine::DestroyNow(SceneObject* object) {
@@ -530,7 +549,8 @@ void Engine::PumpDelayedDestroys() {
         if (SceneObject* o = d.object.Get()) DestroyNow(o);
         if (Component* c = d.component.Get()) DestroyNow(c);
     }
-    std::erase_if(pendingDestroys_, [](const PendingDestroy& d) { return !d.object.Get() && !d.component.Get(); });
+    std::erase_if(pendingDestroys_,
+                  [](const PendingDestroy& d) { return !d.object.Get() && !d.component.Get(); });
 }
 
 void Engine::FinishFrame() {
@@ -604,23 +624,15 @@ bool Engine::LoadScene(const std::string& name) {
 }
 
 const AsyncLoad* Engine::LoadSceneAsync(const std::string& name) {
-    std::string file = index_.FileFor(name);
-    if (file.empty()) {
-        Log::Error("Scene \"" + name + "\" is not in the scene index.");
-        return nullptr;
-    }
     auto build = std::make_unique<AsyncBuild>();
-    std::string path = options_.contentDir + "/scenes/" + file;
-    std::string error = ReadJsonFile(path, build->data);
-    if (error.empty() && (!build->data.is_object() || !build->data.contains("objects") || !build->data["objects"].is_array()))
-        error = path + ": expected an object with an \"objects\" array";
+    std::string file;
+    std::string error = ReadSceneFile(index_, options_.contentDir, name, build->data, file);
     if (!error.empty()) {
         Log::Error(error);
         return nullptr;
     }
-    std::string sceneName = SceneNameOf(build->data, name, "scenes/" + file);
-    build->scene = std::make_unique<Scene>(sceneName);
-    build->builder = std::make_unique<SceneBuilder>(*build->scene, "scenes/" + file);
+    build->scene = std::make_unique<Scene>(SceneNameOf(build->data, name, file));
+    build->builder = std::make_unique<SceneBuilder>(*build->scene, file);
     build->rootCount = build->data["objects"].size();
     asyncBuild_ = std::move(build);
     asyncLoad_ = std::make_unique<AsyncLoad>();
@@ -634,7 +646,8 @@ void Engine::AdvanceAsyncLoad() {
     if (b.nextRoot < b.rootCount) {
         b.builder->Build(b.data["objects"][b.nextRoot], nullptr);
         ++b.nextRoot;
-        asyncLoad_->progress_ = 0.9f * static_cast<float>(b.nextRoot) / static_cast<float>(b.rootCount + 1);
+        asyncLoad_->progress_ =
+            0.9f * static_cast<float>(b.nextRoot) / static_cast<float>(b.rootCount + 1);
         if (b.nextRoot < b.rootCount) return;
     }
     b.builder->Finish();
@@ -648,21 +661,12 @@ void Engine::AdvanceAsyncLoad() {
 }
 
 std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::string& error) {
-    std::string file = index_.FileFor(name);
-    if (file.empty()) {
-        error = "Scene \"" + name + "\" is not in the scene index.";
-        return nullptr;
-    }
-    std::string path = options_.contentDir + "/scenes/" + file;
     Json data;
-    error = ReadJsonFile(path, data);
+    std::string file;
+    error = ReadSceneFile(index_, options_.contentDir, name, data, file);
     if (!error.empty()) return nullptr;
-    if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
-        error = path + ": expected an object with an \"objects\" array";
-        return nullptr;
-    }
-    auto scene = std::make_unique<Scene>(SceneNameOf(data, name, "scenes/" + file));
-    SceneBuilder builder(*scene, "scenes/" + file);
+    auto scene = std::make_unique<Scene>(SceneNameOf(data, name, file));
+    SceneBuilder builder(*scene, file);
     for (auto& object : data["objects"]) builder.Build(object, nullptr);
     builder.Finish();
     for (auto& e : builder.Errors()) Log::Error(e);
@@ -738,8 +742,8 @@ void Engine::ApplySceneSwap(std::unique_ptr<Scene> next) {
 
 void Engine::SetResolution(int width, int height, bool fullScreen) {
     if (width < 1 || height < 1) {
-        Log::Warning("Ignored a request for a " + std::to_string(width) + " by " + std::to_string(height) +
-                     " resolution.");
+        Log::Warning("Ignored a request for a " + std::to_string(width) + " by " +
+                     std::to_string(height) + " resolution.");
         return;
     }
     screenWidth_ = width;

@@ -18,6 +18,9 @@
 // yet is visited by steps 3 and 5 whatever its hooks, so that it starts where the order above
 // says. Passes iterate a snapshot of their list and skip anything destroyed or switched off
 // earlier in the same pass; structural changes made mid-pass are safe.
+//
+// This is the face game code sees. The lifecycle and event plumbing that core and the backends
+// call into sits behind core/engine_internal.h.
 #pragma once
 #include <functional>
 #include <memory>
@@ -40,7 +43,7 @@ struct Collision;
 class Camera;
 
 // The physics world behind RigidBody and colliders; one Step per fixed step, after which it
-// dispatches its events through the Engine's Dispatch* calls.
+// dispatches its events through EngineInternal (core/engine_internal.h).
 class PhysicsBackend {
 public:
     virtual ~PhysicsBackend() = default;
@@ -71,8 +74,8 @@ private:
 };
 
 struct EngineOptions {
-    std::string contentDir;        // holds scenes/ and templates/
-    int screenWidth = 1080;        // native screen size
+    std::string contentDir;  // holds scenes/ and templates/
+    int screenWidth = 1080;  // native screen size
     int screenHeight = 2340;
     bool developerMode = false;
 };
@@ -87,6 +90,9 @@ public:
     // The engine the static facades talk to (the most recently constructed live one).
     static Engine& Current();
     static bool HasCurrent();
+    // Unique for the life of the process, never reused: something that outlives an engine tells
+    // a new one from the old by this, even when it sits at the same address.
+    uint64_t Id() const { return id_; }
 
     void RunFrame(float unscaledSeconds);
 
@@ -103,7 +109,8 @@ public:
     // Builds a copy of the template at its own placement / at a world position and rotation;
     // OnCreate and OnEnable of its scripts run inside the call. nullptr (logged) on bad data.
     SceneObject* Instantiate(const Template& source, Transform* parent = nullptr);
-    SceneObject* Instantiate(const Template& source, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    SceneObject* Instantiate(const Template& source, Vec3 position, Quat rotation,
+                             Transform* parent = nullptr);
     // Destroys at the end of this frame, or after `delaySeconds` of game time.
     void Destroy(SceneObject* object, float delaySeconds = 0);
     void Destroy(Component* component, float delaySeconds = 0);
@@ -146,7 +153,7 @@ public:
     const EngineOptions& Options() const { return options_; }
 
     // ---- state
-    TimeState& TimeData() { return time_; }
+    const TimeState& TimeData() const { return time_; }
     InputState& InputData() { return input_; }
     Prefs& Store() { return *prefs_; }
     void SetDeveloperMode(bool on) { options_.developerMode = on; }
@@ -165,27 +172,40 @@ public:
     int AddSceneActivatedHook(std::function<void(const std::string&)> hook);
     void RemoveSceneActivatedHook(int id);
 
-    // ---- physics events (called by the physics backend after a step)
-    void DispatchTriggerEnter(SceneObject& receiver, Collider& other);
-    void DispatchTriggerExit(SceneObject& receiver, Collider& other);
-    void DispatchCollisionBegin(SceneObject& receiver, const Collision& collision);
-    // Called by the renderer just before a camera draws `object`; reaches its enabled scripts
-    // that use OnWillRender.
-    void DispatchWillRender(SceneObject& object, Camera& camera);
-
     // ---- routines (used by Script)
     RoutineHandle StartRoutine(Script& owner, Routine routine);
     void StopRoutine(RoutineHandle handle);
     void StopRoutinesOf(const Script& owner);
     size_t RoutineCount() const;
 
-    // ---- lifecycle plumbing (used by SceneObject, Script, Component)
+private:
+    friend class EngineInternal;
+    // Where RunFrame is (the steps above); Idle between frames.
+    enum class Stage {
+        Idle,
+        Input,
+        Time,
+        Starts,
+        Physics,
+        Frame,
+        Routines,
+        AfterFrame,
+        Render,
+        EndOfFrame,
+        Finish
+    };
+    struct RoutineSlot;
+
+    // Plumbing, reached through EngineInternal.
     void OnComponentAdded(Component& component);
     void RefreshLifecycle(SceneObject& root);
     void RefreshScript(Script& script);
 
-private:
-    struct RoutineSlot;
+    void DispatchTriggerEnter(SceneObject& receiver, Collider& other);
+    void DispatchTriggerExit(SceneObject& receiver, Collider& other);
+    void DispatchCollisionBegin(SceneObject& receiver, const Collision& collision);
+    void DispatchWillRender(SceneObject& object, Camera& camera);
+
     void RunStarts();
     void RunPhysics();
     void RunFrameHooks();
@@ -193,6 +213,11 @@ private:
     void ResumeRoutines(bool endOfFrame);
     // Runs a routine to its next wait and schedules that wait (or retires it when it ended).
     void Resume(RoutineSlot& slot);
+    // Ends a routine: at once, or when it next yields if it is running now.
+    static void Kill(RoutineSlot& slot);
+    // Both Instantiate calls: with `placement`, the root is moved there before any hook runs.
+    SceneObject* InstantiateAt(const Template& source, Transform* parent,
+                               const std::pair<Vec3, Quat>* placement);
     void FinishFrame();
     void DestroyEveryRoot();
     void ApplySceneSwap(std::unique_ptr<Scene> next);
@@ -261,6 +286,8 @@ private:
     std::unique_ptr<AsyncLoad> finishedAsyncLoad_;
     struct AsyncBuild;
     std::unique_ptr<AsyncBuild> asyncBuild_;
+    uint64_t id_;
+    Stage stage_ = Stage::Idle;
 };
 
 template <class F>

@@ -29,24 +29,27 @@ Prefs::Prefs(std::unique_ptr<PrefsBackend> backend) : backend_(std::move(backend
     }
 }
 
+namespace {
+// The value under `key` when it is stored with type T; a value of another type reads as absent.
+template <class T>
+const T* Find(const std::map<std::string, PrefValue>& values, const std::string& key) {
+    auto it = values.find(key);
+    return it == values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+}  // namespace
+
 int32_t Prefs::GetInt(const std::string& key, int32_t defaultValue) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    const int32_t* value = std::get_if<int32_t>(&it->second);
+    const int32_t* value = Find<int32_t>(values_, key);
     return value ? *value : defaultValue;
 }
 
 float Prefs::GetFloat(const std::string& key, float defaultValue) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    const float* value = std::get_if<float>(&it->second);
+    const float* value = Find<float>(values_, key);
     return value ? *value : defaultValue;
 }
 
 std::string Prefs::GetString(const std::string& key, const std::string& defaultValue) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    const std::string* value = std::get_if<std::string>(&it->second);
+    const std::string* value = Find<std::string>(values_, key);
     return value ? *value : defaultValue;
 }
 

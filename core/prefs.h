@@ -39,7 +39,7 @@ public:
     virtual bool Commit(const PrefChanges& changes, std::string& error) = 0;
     // A sentence for the player about their saved data (restored from a copy, cannot be saved),
     // returned once; empty when there is nothing to say.
-    virtual std::string TakeNotice() { return {}; }
+    [[nodiscard]] virtual std::string TakeNotice() { return {}; }
 };
 
 class Prefs {
@@ -69,7 +69,9 @@ public:
     bool HasPending() const { return !pending_.Empty(); }
 
     // What the backend has to tell the player, once (see PrefsBackend::TakeNotice).
-    std::string TakeNotice() { return backend_ ? backend_->TakeNotice() : std::string(); }
+    [[nodiscard]] std::string TakeNotice() {
+        return backend_ ? backend_->TakeNotice() : std::string();
+    }
 
     // Every current value, sorted by key (what `furrow prefs dump` and `print prefs` show).
     const std::map<std::string, PrefValue>& All() const { return values_; }

@@ -31,7 +31,20 @@ public:
     virtual SceneObject* ResolvePath(const std::string& path) const = 0;
 };
 
-enum class FieldKind { Bool, Int, Float, String, Vec3, Quat, Color, Enum, Object, Component, Asset, Array };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec3,
+    Quat,
+    Color,
+    Enum,
+    Object,
+    Component,
+    Asset,
+    Array
+};
 
 struct EnumInfo {
     std::string name;
@@ -41,10 +54,10 @@ struct EnumInfo {
 };
 
 // Declare next to an enum: FURROW_ENUM(CameraMode, "TPS", "FPS", ...) names values 0, 1, ...
-#define FURROW_ENUM(Type, ...)                                             \
-    inline const ::furrow::EnumInfo& EnumInfoOf(Type*) {                   \
+#define FURROW_ENUM(Type, ...)                                                               \
+    inline const ::furrow::EnumInfo& EnumInfoOf(Type*) {                                     \
         static const ::furrow::EnumInfo info = ::furrow::MakeEnumInfo(#Type, {__VA_ARGS__}); \
-        return info;                                                       \
+        return info;                                                                         \
     }
 EnumInfo MakeEnumInfo(const char* name, std::initializer_list<const char*> names);
 
@@ -119,7 +132,7 @@ struct FieldTraits;
 template <>
 struct FieldTraits<bool> {
     static constexpr FieldKind kKind = FieldKind::Bool;
-    static std::string FromJson(const Json& j, bool& v, const LoadContext&) {
+    [[nodiscard]] static std::string FromJson(const Json& j, bool& v, const LoadContext&) {
         if (!j.is_boolean()) return "expected true or false, got " + FormatJsonForError(j);
         v = j.get<bool>();
         return "";
@@ -129,19 +142,19 @@ struct FieldTraits<bool> {
 template <>
 struct FieldTraits<int32_t> {
     static constexpr FieldKind kKind = FieldKind::Int;
-    static std::string FromJson(const Json& j, int32_t& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, int32_t& v, const LoadContext&);
     static std::string Format(const int32_t& v) { return std::to_string(v); }
 };
 template <>
 struct FieldTraits<float> {
     static constexpr FieldKind kKind = FieldKind::Float;
-    static std::string FromJson(const Json& j, float& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, float& v, const LoadContext&);
     static std::string Format(const float& v) { return FormatFloat(v); }
 };
 template <>
 struct FieldTraits<std::string> {
     static constexpr FieldKind kKind = FieldKind::String;
-    static std::string FromJson(const Json& j, std::string& v, const LoadContext&) {
+    [[nodiscard]] static std::string FromJson(const Json& j, std::string& v, const LoadContext&) {
         if (!j.is_string()) return "expected a string, got " + FormatJsonForError(j);
         v = j.get<std::string>();
         return "";
@@ -151,34 +164,34 @@ struct FieldTraits<std::string> {
 template <>
 struct FieldTraits<Vec3> {
     static constexpr FieldKind kKind = FieldKind::Vec3;
-    static std::string FromJson(const Json& j, Vec3& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, Vec3& v, const LoadContext&);
     static std::string Format(const Vec3& v);
 };
 template <>
 struct FieldTraits<Vec2> {
     static constexpr FieldKind kKind = FieldKind::Vec3;
-    static std::string FromJson(const Json& j, Vec2& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, Vec2& v, const LoadContext&);
     static std::string Format(const Vec2& v);
 };
 template <>
 struct FieldTraits<Quat> {
     static constexpr FieldKind kKind = FieldKind::Quat;
     // [x, y, z] Euler degrees or [x, y, z, w].
-    static std::string FromJson(const Json& j, Quat& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, Quat& v, const LoadContext&);
     static std::string Format(const Quat& v);
 };
 template <>
 struct FieldTraits<Color> {
     static constexpr FieldKind kKind = FieldKind::Color;
     // [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
-    static std::string FromJson(const Json& j, Color& v, const LoadContext&);
+    [[nodiscard]] static std::string FromJson(const Json& j, Color& v, const LoadContext&);
     static std::string Format(const Color& v);
 };
 
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static constexpr FieldKind kKind = FieldKind::Enum;
-    static std::string FromJson(const Json& j, E& v, const LoadContext&) {
+    [[nodiscard]] static std::string FromJson(const Json& j, E& v, const LoadContext&) {
         const EnumInfo& info = EnumInfoOf(static_cast<E*>(nullptr));
         int value = 0;
         if (j.is_string() && info.ValueOf(j.get<std::string>(), value)) {
@@ -200,23 +213,26 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 
-std::string ObjectRefFromJson(const Json& j, SceneObject*& out, const LoadContext& ctx);
+[[nodiscard]] std::string ObjectRefFromJson(const Json& j, SceneObject*& out,
+                                            const LoadContext& ctx);
 // Finds the component for "path" or "path:Type" accepted by `accepts`; `wanted` names the type.
-std::string ComponentRefFromJson(const Json& j, Component*& out, const LoadContext& ctx,
-                                 const std::function<bool(const Component&)>& accepts,
-                                 const std::string& wanted);
+[[nodiscard]] std::string ComponentRefFromJson(const Json& j, Component*& out,
+                                               const LoadContext& ctx,
+                                               const std::function<bool(const Component&)>& accepts,
+                                               const std::string& wanted);
 
 template <>
 struct FieldTraits<Ref<SceneObject>> {
     static constexpr FieldKind kKind = FieldKind::Object;
-    static std::string FromJson(const Json& j, Ref<SceneObject>& v, const LoadContext& ctx);
+    [[nodiscard]] static std::string FromJson(const Json& j, Ref<SceneObject>& v,
+                                              const LoadContext& ctx);
     static std::string Format(const Ref<SceneObject>& v);
 };
 
 template <class C>
 struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static constexpr FieldKind kKind = FieldKind::Component;
-    static std::string FromJson(const Json& j, Ref<C>& v, const LoadContext& ctx) {
+    [[nodiscard]] static std::string FromJson(const Json& j, Ref<C>& v, const LoadContext& ctx) {
         Component* found = nullptr;
         const TypeInfo* info = TypeOf<C>();
         std::string error = ComponentRefFromJson(
@@ -231,16 +247,19 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 template <class A>
 struct FieldTraits<AssetRef<A>> {
     static constexpr FieldKind kKind = FieldKind::Asset;
-    static std::string FromJson(const Json& j, AssetRef<A>& v, const LoadContext&) {
+    [[nodiscard]] static std::string FromJson(const Json& j, AssetRef<A>& v, const LoadContext&) {
         if (j.is_null()) {
             v = AssetRef<A>();
             return "";
         }
         if (!j.is_string())
-            return std::string("expected the name of a ") + AssetTraits<A>::kKind + ", got " + FormatJsonForError(j);
+            return std::string("expected the name of a ") + AssetTraits<A>::kKind + ", got " +
+                   FormatJsonForError(j);
         std::string error;
         auto asset = LoadAsset<A>(j.get<std::string>(), error);
-        if (!asset) return std::string("expected the name of a ") + AssetTraits<A>::kKind + ", but " + error;
+        if (!asset)
+            return std::string("expected the name of a ") + AssetTraits<A>::kKind + ", but " +
+                   error;
         v = AssetRef<A>(j.get<std::string>(), asset);
         return "";
     }
@@ -250,7 +269,8 @@ struct FieldTraits<AssetRef<A>> {
 template <class E>
 struct FieldTraits<std::vector<E>> {
     static constexpr FieldKind kKind = FieldKind::Array;
-    static std::string FromJson(const Json& j, std::vector<E>& v, const LoadContext& ctx) {
+    [[nodiscard]] static std::string FromJson(const Json& j, std::vector<E>& v,
+                                              const LoadContext& ctx) {
         if (!j.is_array()) return "expected an array, got " + FormatJsonForError(j);
         std::vector<E> result(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
@@ -278,17 +298,23 @@ struct ArgTraits<void> {
 template <>
 struct ArgTraits<int> {
     static constexpr ArgKind kKind = ArgKind::Int;
-    static int From(const OpArg& a) { return std::holds_alternative<int32_t>(a) ? std::get<int32_t>(a) : 0; }
+    static int From(const OpArg& a) {
+        return std::holds_alternative<int32_t>(a) ? std::get<int32_t>(a) : 0;
+    }
 };
 template <>
 struct ArgTraits<float> {
     static constexpr ArgKind kKind = ArgKind::Float;
-    static float From(const OpArg& a) { return std::holds_alternative<float>(a) ? std::get<float>(a) : 0.f; }
+    static float From(const OpArg& a) {
+        return std::holds_alternative<float>(a) ? std::get<float>(a) : 0.f;
+    }
 };
 template <>
 struct ArgTraits<bool> {
     static constexpr ArgKind kKind = ArgKind::Bool;
-    static bool From(const OpArg& a) { return std::holds_alternative<bool>(a) && std::get<bool>(a); }
+    static bool From(const OpArg& a) {
+        return std::holds_alternative<bool>(a) && std::get<bool>(a);
+    }
 };
 template <>
 struct ArgTraits<std::string> {
@@ -304,7 +330,8 @@ struct ArgTraits<SceneObject*> {
 };
 
 // Converts data (a JSON value, or an object path string for ArgKind::Object) into an argument.
-std::string OpArgFromJson(ArgKind kind, const Json& j, OpArg& out, const LoadContext& ctx);
+[[nodiscard]] std::string OpArgFromJson(ArgKind kind, const Json& j, OpArg& out,
+                                        const LoadContext& ctx);
 
 // ---- registration --------------------------------------------------------------------------
 
@@ -344,7 +371,9 @@ public:
         OpInfo op;
         op.name = name;
         op.arg = ArgTraits<Plain>::kKind;
-        op.invoke = [fn](Component& c, const OpArg& a) { (static_cast<T&>(c).*fn)(ArgTraits<Plain>::From(a)); };
+        op.invoke = [fn](Component& c, const OpArg& a) {
+            (static_cast<T&>(c).*fn)(ArgTraits<Plain>::From(a));
+        };
         Replace(info_.ops, std::move(op));
         return *this;
     }
@@ -367,7 +396,8 @@ private:
 // inherits). Registering the same type twice returns the existing entry.
 template <class T, class Base = void>
 TypeBuilder<T> RegisterType(const char* name) {
-    if (const TypeInfo* existing = TypeOf<T>()) return TypeBuilder<T>(const_cast<TypeInfo&>(*existing));
+    if (const TypeInfo* existing = TypeOf<T>())
+        return TypeBuilder<T>(const_cast<TypeInfo&>(*existing));
     TypeInfo& info = Reflection::Add(name);
     if constexpr (!std::is_void_v<Base>) {
         const TypeInfo* base = TypeOf<Base>();
@@ -377,7 +407,8 @@ TypeBuilder<T> RegisterType(const char* name) {
             info.ops = base->ops;
         }
     }
-    if constexpr (!std::is_abstract_v<T>) info.create = [] { return std::unique_ptr<Component>(new T()); };
+    if constexpr (!std::is_abstract_v<T>)
+        info.create = [] { return std::unique_ptr<Component>(new T()); };
     info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     if constexpr (std::is_base_of_v<Script, T>) info.scriptHooks = ScriptHooksOf<T>();
     TypeOfSlot<T>() = &info;

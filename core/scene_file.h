@@ -45,17 +45,18 @@ void SetContentDir(const std::string& dir);
 const std::string& ContentDir();
 
 // Reads and parses a JSON file; "" or the reason ("file: line 3, column 5: ...").
-std::string ReadJsonFile(const std::string& path, nlohmann::json& out);
+[[nodiscard]] std::string ReadJsonFile(const std::string& path, nlohmann::json& out);
 // The reason in a JSON library error, without its "[json.exception...]" prefix.
 std::string JsonErrorReason(const nlohmann::json::exception& e);
 // A scene's top-level "name", or `fallback` when it is missing; a name that is not a non-empty
 // string is logged as a fault of `file` and the fallback is used.
-std::string SceneNameOf(const nlohmann::json& data, const std::string& fallback, const std::string& file);
+std::string SceneNameOf(const nlohmann::json& data, const std::string& fallback,
+                        const std::string& file);
 
 class SceneIndex {
 public:
     // Loads content/scenes/index.json: { "scenes": { "Garage": "garage.json", ... } }.
-    std::string Load(const std::string& contentDir);
+    [[nodiscard]] std::string Load(const std::string& contentDir);
     // The file for a scene name or alias; "" when unknown.
     std::string FileFor(const std::string& name) const;
     const std::map<std::string, std::string>& Entries() const { return entries_; }
@@ -81,7 +82,8 @@ public:
     const std::vector<SceneObject*>& BuiltRoots() const { return builtRoots_; }
 
 private:
-    SceneObject* BuildObject(const nlohmann::json& object, Transform* parent, const std::string& parentPath);
+    SceneObject* BuildObject(const nlohmann::json& object, Transform* parent,
+                             const std::string& parentPath);
     void Error(const std::string& path, const std::string& component, const std::string& field,
                const std::string& what);
 

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "core/engine.h"
+#include "core/engine_internal.h"
 #include "core/reflection.h"
 #include "core/script.h"
 
@@ -26,12 +26,13 @@ bool SceneObject::IsActiveInHierarchy() const {
 void SceneObject::SetActive(bool active) {
     if (destroyed_ || activeSelf_ == active) return;
     activeSelf_ = active;
-    if (scene_->IsLive() && Engine::HasCurrent()) Engine::Current().RefreshLifecycle(*this);
+    if (scene_->IsLive() && Engine::HasCurrent()) EngineInternal::Current().RefreshLifecycle(*this);
 }
 
 std::string SceneObject::Path() const {
     std::string path = name_;
-    for (const Transform* t = transform_.Parent(); t; t = t->Parent()) path = t->Object().Name() + "/" + path;
+    for (const Transform* t = transform_.Parent(); t; t = t->Parent())
+        path = t->Object().Name() + "/" + path;
     return path;
 }
 
@@ -41,7 +42,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component, const TypeI
     c->object_ = this;
     c->type_ = type;
     components_.push_back(std::move(component));
-    if (Engine::HasCurrent()) Engine::Current().OnComponentAdded(*c);
+    if (Engine::HasCurrent()) EngineInternal::Current().OnComponentAdded(*c);
     return c;
 }
 
@@ -106,7 +107,9 @@ SceneObject* Scene::FindPath(std::string_view path) const {
 
 // ---- Component ---------------------------------------------------------------------------------
 
-Transform& Component::GetTransform() const { return object_->GetTransform(); }
+Transform& Component::GetTransform() const {
+    return object_->GetTransform();
+}
 
 const std::string& Component::TypeName() const {
     static const std::string unknown = "Component";
@@ -119,18 +122,26 @@ void Component::SetEnabled(bool enabled) {
     OnEnabledFlagChanged();
 }
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && !destroyed_ && object_->IsActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_->IsActiveInHierarchy();
+}
 
 // ---- Script ------------------------------------------------------------------------------------
 
 Script::~Script() = default;
 
 void Script::OnEnabledFlagChanged() {
-    if (Engine::HasCurrent()) Engine::Current().RefreshScript(*this);
+    if (Engine::HasCurrent()) EngineInternal::Current().RefreshScript(*this);
 }
 
-RoutineHandle Script::StartRoutine(Routine routine) { return Engine::Current().StartRoutine(*this, std::move(routine)); }
-void Script::StopRoutine(RoutineHandle handle) { Engine::Current().StopRoutine(handle); }
-void Script::StopAllRoutines() { Engine::Current().StopRoutinesOf(*this); }
+RoutineHandle Script::StartRoutine(Routine routine) {
+    return Engine::Current().StartRoutine(*this, std::move(routine));
+}
+void Script::StopRoutine(RoutineHandle handle) {
+    Engine::Current().StopRoutine(handle);
+}
+void Script::StopAllRoutines() {
+    Engine::Current().StopRoutinesOf(*this);
+}
 
 }  // namespace furrow

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/engine.h"
+#include "core/engine_internal.h"
 #include "core/log.h"
 #include "core/scene_object.h"
 
@@ -173,7 +173,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     }
     ++version_;
     if (wasActive != owner_->IsActiveInHierarchy() && Engine::HasCurrent()) {
-        Engine::Current().RefreshLifecycle(*owner_);
+        EngineInternal::Current().RefreshLifecycle(*owner_);
     }
 }
 

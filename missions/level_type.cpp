@@ -1,7 +1,8 @@
 #include "missions/level_type.h"
 
 #include "core/reflection.h"
-#include "shell/store.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 
 namespace furrow {
 namespace {
@@ -12,7 +13,7 @@ void Show(const Ref<SceneObject>& ref, bool on) {
 // Only 1 means without a trailer; any other stored value plays as a missing key does, so
 // exactly one level group is on.
 bool WithTrailer() {
-    return Store().GetInt("LevelType") != 1;
+    return Store().GetInt(keys::kLevelType) != 1;
 }
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/engine.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 #include "core/time.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
@@ -14,7 +16,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "missions/success.h"
 #include "shell/level_loading.h"
-#include "shell/store.h"
 
 namespace furrow {
 namespace {
@@ -27,7 +28,9 @@ void ShowTextObject(const Ref<Text>& ref, bool on) {
 void SetText(const Ref<Text>& ref, const std::string& text) {
     if (Text* t = ref.Get()) t->text = text;
 }
-void Add(const std::string& key, int amount) { Store().AddInt(key, amount); }
+void Add(const std::string& key, int amount) {
+    Store().AddInt(key, amount);
+}
 
 // "%g" of a float, as a general decimal format writes it.
 std::string General(float value) {
@@ -63,9 +66,12 @@ ClockStep StepClock(float& minutes, float& seconds, float delta) {
     return ClockStep::Stopped;
 }
 
-// ---- ParkingManager ------------------------------------------------------------------------------
+// ---- ParkingManager
+// ------------------------------------------------------------------------------
 
-void ParkingManager::OnStart() { StartRoutine(Begin()); }
+void ParkingManager::OnStart() {
+    StartRoutine(Begin());
+}
 
 Routine ParkingManager::Begin() {
     Show(TimeDownMenu, timeLimit);
@@ -124,35 +130,34 @@ Routine ParkingManager::CheckTimeToFinisheD() {
     Score = true;
     // The result is filed under the level that was played, whatever the stored number says.
     int level = LevelId();
-    std::string id = std::to_string(level);
     int n = CollisionCount;
     if (n <= 3) {
         const int rewards[] = {CollisionScore0, CollisionScore1, CollisionScore2, CollisionScore3};
         const Ref<SceneObject>* stars[] = {&star3, &star2, &star1, nullptr};
         int reward = rewards[n];
-        Add("Coins", reward);
+        Add(keys::kCoins, reward);
         if (stars[n]) Show(*stars[n], true);
-        if (n < 3) Store().SetInt("Star" + id, 3 - n);
+        if (n < 3) Store().SetInt(keys::Star(level), 3 - n);
         PlayClip(n < 3 ? clipSucces : clipLost);
         // The best time is the largest time left.
-        float storedMinutes = Store().GetFloat("TruckMinutes" + id);
-        float storedSeconds = Store().GetFloat("TruckSeconds" + id);
+        float storedMinutes = Store().GetFloat(keys::TruckMinutes(level));
+        float storedSeconds = Store().GetFloat(keys::TruckSeconds(level));
         if (storedMinutes == minutes && storedSeconds != seconds && storedSeconds < seconds)
-            Store().SetFloat("TruckSeconds" + id, seconds);
+            Store().SetFloat(keys::TruckSeconds(level), seconds);
         if (storedMinutes < minutes) {
-            Store().SetFloat("TruckMinutes" + id, minutes);
-            Store().SetFloat("TruckSeconds" + id, seconds);
+            Store().SetFloat(keys::TruckMinutes(level), minutes);
+            Store().SetFloat(keys::TruckSeconds(level), seconds);
         }
-        Add("LevelXP", reward);
+        Add(keys::kLevelXP, reward);
         Time::SetScale(0);
     }
-    Add("TotalPassed", 1);
+    Add(keys::kTotalPassed, 1);
     // Passing the last level opens nothing: the number of open levels stays within the list.
     int count = LevelCount();
     bool opensNext = count == 0 || level + 1 < count;
-    if (opensNext && level + 1 == Store().GetInt("TruckLevelNum")) {
-        Add("TruckLevelNum", 1);
-        Add("PassedLevels", 1);
+    if (opensNext && level + 1 == Store().GetInt(keys::kTruckLevelNum)) {
+        Add(keys::kTruckLevelNum, 1);
+        Add(keys::kPassedLevels, 1);
     }
     Show(FinishMenu, true);
     if (Success* s = success.Get()) s->TractorParked();
@@ -164,9 +169,14 @@ Routine ParkingManager::CheckTimeToFinisheD() {
 
 void ParkingManager::TimeDown() {
     switch (StepClock(minutes, seconds, Time::Delta())) {
-        case ClockStep::Counted: SetText(_text, TimeLabel(minutes, seconds, true)); break;
-        case ClockStep::Stopped: SetText(_text, "0:00"); break;
-        case ClockStep::MinuteTaken: break;
+        case ClockStep::Counted:
+            SetText(_text, TimeLabel(minutes, seconds, true));
+            break;
+        case ClockStep::Stopped:
+            SetText(_text, "0:00");
+            break;
+        case ClockStep::MinuteTaken:
+            break;
     }
     if (minutes <= 0 && seconds <= 0) TimeFailed();
 }
@@ -175,7 +185,7 @@ void ParkingManager::TimeFailed() {
     if (!End(Outcome::Failed)) return;
     PlayClip(clipLost);
     Show(FailedMenu, true);
-    Add("TotalFailed", 1);
+    Add(keys::kTotalFailed, 1);
     Show(TimerCountMen, false);
     ShowTextObject(CountDownText, false);
     Show(Controller, false);
@@ -211,7 +221,7 @@ void ParkingManager::CollisionsFailed() {
     if (SceneObject* player = Engine::Current().FindWithTag("Player")) {
         if (auto* body = player->GetComponent<RigidBody>()) body->SetKinematic(true);
     }
-    Add("TotalFailed", 1);
+    Add(keys::kTotalFailed, 1);
     // The manager stays, switched off, so that the pause menu and the panels see the outcome.
     SetEnabled(false);
 }
@@ -220,7 +230,7 @@ int ParkingManager::LevelId() const {
     if (auto* loader = Object().GetComponentInParent<LevelLoader>()) {
         if (int index = loader->IndexOf(Object()); index >= 0) return index;
     }
-    return Store().GetInt("TruckLevelID");
+    return Store().GetInt(keys::kTruckLevelID);
 }
 
 int ParkingManager::LevelCount() const {
@@ -242,7 +252,7 @@ bool ChooseSceneChange(ParkingManager* manager, bool& chosen) {
 
 void ParkingManager::CountCollision() {
     CollisionCount += 1;
-    Add("TotalCollisions", 1);
+    Add(keys::kTotalCollisions, 1);
     if (AudioSource* alarm = AlarmSound.Get()) alarm->Play();
 }
 
@@ -282,7 +292,8 @@ void ParkingManager::Register() {
         .Op("TimeFailed", &ParkingManager::TimeFailed);
 }
 
-// ---- TriggerFrontBack ----------------------------------------------------------------------------
+// ---- TriggerFrontBack
+// ----------------------------------------------------------------------------
 
 void TriggerFrontBack::OnTriggerEnter(Collider& other) {
     ParkingManager* m = manager.Get();
@@ -304,16 +315,19 @@ void TriggerFrontBack::Register() {
         .Field("triggerType", &TriggerFrontBack::triggerType);
 }
 
-// ---- CollisionItem -------------------------------------------------------------------------------
+// ---- CollisionItem
+// -------------------------------------------------------------------------------
 
 void CollisionItem::OnStart() {
     SceneObject* manager = Engine::Current().FindWithTag("Manager");
-    triggerManager = Ref<ParkingManager>(manager ? manager->GetComponent<ParkingManager>() : nullptr);
+    triggerManager =
+        Ref<ParkingManager>(manager ? manager->GetComponent<ParkingManager>() : nullptr);
 }
 
 bool CollisionItem::Counts(const Collision& collision) const {
     ParkingManager* m = triggerManager.Get();
-    SceneObject* other = collision.rigidbody ? &collision.rigidbody->Object() : collision.object;
+    SceneObject* other =
+        collision.rigidbody ? &collision.rigidbody->Object() : collision.object.Get();
     return !CanCollid && m && !m->HasEnded() && other && other->CompareTag("Player");
 }
 
@@ -335,7 +349,9 @@ Routine CollisionItem::Grace() {
     CanCollid = false;
 }
 
-void CollisionItem::OnCollisionBegin(const Collision& collision) { Count(collision); }
+void CollisionItem::OnCollisionBegin(const Collision& collision) {
+    Count(collision);
+}
 
 void CollisionItem::Register() {
     RegisterType<CollisionItem>("CollisionItem")
@@ -365,14 +381,20 @@ void CollisionItemCar::Register() {
         .Field("AlarmDelay", &CollisionItemCar::AlarmDelay);
 }
 
-// ---- TimeDown ------------------------------------------------------------------------------------
+// ---- TimeDown
+// ------------------------------------------------------------------------------------
 
 void TimeDown::OnFrame() {
     if (expired_) return;
     switch (StepClock(minutes, seconds, Time::Delta())) {
-        case ClockStep::Counted: SetText(_text, TimeLabel(minutes, seconds, false)); break;
-        case ClockStep::Stopped: SetText(_text, "0:00"); break;
-        case ClockStep::MinuteTaken: break;
+        case ClockStep::Counted:
+            SetText(_text, TimeLabel(minutes, seconds, false));
+            break;
+        case ClockStep::Stopped:
+            SetText(_text, "0:00");
+            break;
+        case ClockStep::MinuteTaken:
+            break;
     }
     if (minutes <= 0 && seconds <= 0) {
         expired_ = true;

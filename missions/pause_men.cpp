@@ -3,19 +3,24 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 #include "core/time.h"
 #include "missions/parking_manager.h"
 #include "shell/mediation_manager.h"
-#include "shell/store.h"
 
 namespace furrow {
 void PauseMen::FindAds() {
     if (!AdMPause.Get()) AdMPause = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
 }
 
-void PauseMen::OnCreate() { FindAds(); }
+void PauseMen::OnCreate() {
+    FindAds();
+}
 
-void PauseMen::OnStart() { StartRoutine(StartGuard()); }
+void PauseMen::OnStart() {
+    StartRoutine(StartGuard());
+}
 
 Routine PauseMen::StartGuard() {
     Time::SetScale(1);
@@ -54,7 +59,7 @@ void PauseMen::Retry() {
     Time::SetScale(1);
     if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->HideBanner();
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
-    Store().SetInt("adtypee", 4);
+    SetPostAdAction(Store(), PostAdAction::RetryFromPause);
     Store().Flush();
     StartRoutine(waitloading());
 }
@@ -69,7 +74,7 @@ Routine PauseMen::waitloading() {
 
 void PauseMen::Exit() {
     if (!ChooseSceneChange(ParkingManager::Find(), leaving_)) return;
-    Store().SetInt("adtypee", 5);
+    SetPostAdAction(Store(), PostAdAction::ExitToGarage);
     Time::SetScale(1);
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
     if (Mediation_Manager* m = Mediation_Manager::Of(AdMPause.Get())) m->HideBanner();

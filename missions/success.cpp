@@ -2,13 +2,16 @@
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 #include "core/time.h"
 #include "missions/parking_manager.h"
 #include "shell/mediation_manager.h"
-#include "shell/store.h"
 
 namespace furrow {
-void Success::OnStart() { StartRoutine(Begin()); }
+void Success::OnStart() {
+    StartRoutine(Begin());
+}
 
 Routine Success::Begin() {
     if (!AdsMSucess.Get()) AdsMSucess = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
@@ -31,11 +34,11 @@ void Success::Continue() {
     if (!ChooseSceneChange(m, leaving_)) return;
     // The level after the one just played; after the last one the list starts again.
     if (m && m->LevelCount() > 0) {
-        Store().SetInt("TruckLevelID", (m->LevelId() + 1) % m->LevelCount());
+        Store().SetInt(keys::kTruckLevelID, (m->LevelId() + 1) % m->LevelCount());
     } else {
-        Store().AddInt("TruckLevelID", 1);
+        Store().AddInt(keys::kTruckLevelID, 1);
     }
-    Store().SetInt("adtypee", 2);
+    SetPostAdAction(Store(), PostAdAction::NextLevel);
     Store().Flush();
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
     Time::SetScale(1);
@@ -44,7 +47,7 @@ void Success::Continue() {
 
 void Success::Retry() {
     if (!ChooseSceneChange(Manager(), leaving_)) return;
-    Store().SetInt("adtypee", 3);
+    SetPostAdAction(Store(), PostAdAction::RetryLevel);
     if (SceneObject* loading = LoadingScreen.Get()) loading->SetActive(true);
     Store().Flush();
     Time::SetScale(1);
@@ -53,7 +56,7 @@ void Success::Retry() {
 
 void Success::Exit() {
     if (!ChooseSceneChange(Manager(), leaving_)) return;
-    Store().SetInt("adtypee", 5);
+    SetPostAdAction(Store(), PostAdAction::ExitToGarage);
     Time::SetScale(1);
     StartRoutine(ExitInterstitial());
 }

@@ -2,8 +2,9 @@
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 #include "engine/render/mesh_renderer.h"
-#include "shell/store.h"
 
 namespace furrow {
 
@@ -13,23 +14,27 @@ void ColorPicker::SetColor(int id) {
         return;
     }
     ColorLoader* loader = nullptr;
-    if (SceneObject* player = Engine::Current().FindWithTag("Player")) loader = player->GetComponentInChildren<ColorLoader>(true);
+    if (SceneObject* player = Engine::Current().FindWithTag("Player"))
+        loader = player->GetComponentInChildren<ColorLoader>(true);
     // Keyed by the vehicle on display: a stored "TruckID" past the list shows the first vehicle,
     // whose loader reads its own key.
-    std::string car = loader ? loader->CarID : std::to_string(Store().GetInt("TruckID"));
-    Store().SetInt("TruckColor" + car, id);
+    std::string car = loader ? loader->CarID : std::to_string(Store().GetInt(keys::kTruckID));
+    Store().SetInt(keys::TruckColor(car), id);
     if (loader) loader->SetPaint(Colors[static_cast<size_t>(id)]);
     Store().Flush();
 }
 
 void ColorPicker::Register() {
-    RegisterType<ColorPicker>("ColorPicker").Field("Colors", &ColorPicker::Colors).Op("SetColor", &ColorPicker::SetColor);
+    RegisterType<ColorPicker>("ColorPicker")
+        .Field("Colors", &ColorPicker::Colors)
+        .Op("SetColor", &ColorPicker::SetColor);
 }
 
 void ColorLoader::OnStart() {
     if (const Material* m = mat.Get()) shownColor = m->color;
-    int value = Store().GetInt("TruckColor" + CarID);
-    if (value >= 0 && value < static_cast<int>(Colors.size())) SetPaint(Colors[static_cast<size_t>(value)]);
+    int value = Store().GetInt(keys::TruckColor(CarID));
+    if (value >= 0 && value < static_cast<int>(Colors.size()))
+        SetPaint(Colors[static_cast<size_t>(value)]);
     Store().Flush();
 }
 

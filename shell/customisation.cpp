@@ -2,8 +2,9 @@
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 #include "engine/audio/audio_source.h"
-#include "shell/store.h"
 
 namespace furrow {
 
@@ -12,10 +13,12 @@ const char* ItemWord(ItemType type) {
     return word ? word : "";
 }
 
-std::string SelectionKey(int carID, ItemType type) { return std::to_string(carID) + ItemWord(type) + "ID"; }
+std::string SelectionKey(int carID, ItemType type) {
+    return keys::AccessoryShown(carID, ItemWord(type));
+}
 
 std::string BoughtKey(int carID, ItemType type, int itemID) {
-    return std::to_string(carID) + ItemWord(type) + std::to_string(itemID);
+    return keys::AccessoryBought(carID, ItemWord(type), itemID);
 }
 
 bool IsBought(int carID, ItemType type, int itemID, int price) {
@@ -44,8 +47,9 @@ void AccessoryHolder::ShowOnly(const std::vector<Ref<SceneObject>>& variants, in
 }
 
 std::vector<Ref<SceneObject>>* T_Rings::Group(int id) {
-    std::vector<Ref<SceneObject>>* groups[kGroups] = {&Ring_0, &Ring_1, &Ring_2, &Ring_3, &Ring_4, &Ring_5,
-                                                      &Ring_6, &Ring_7, &Ring_8, &Ring_9, &Ring_10};
+    std::vector<Ref<SceneObject>>* groups[kGroups] = {&Ring_0, &Ring_1, &Ring_2, &Ring_3,
+                                                      &Ring_4, &Ring_5, &Ring_6, &Ring_7,
+                                                      &Ring_8, &Ring_9, &Ring_10};
     return id >= 0 && id < kGroups ? groups[id] : nullptr;
 }
 
@@ -78,9 +82,10 @@ void T_Shop::Offer(int car, ItemType type, int item, int cost, std::string name)
 }
 
 void T_Shop::Refresh(const std::string& message) {
-    int coins = Store().GetInt("Coins");
+    int coins = Store().GetInt(keys::kCoins);
     if (Text* t = itemLabel.Get()) {
-        t->text = itemName.empty() ? std::string(ItemWord(itemType)) + " " + std::to_string(itemID) : itemName;
+        t->text = itemName.empty() ? std::string(ItemWord(itemType)) + " " + std::to_string(itemID)
+                                   : itemName;
     }
     if (Text* t = priceLabel.Get()) t->text = "Price: " + std::to_string(price) + " $";
     if (Text* t = coinsLabel.Get()) t->text = "Your coins: " + std::to_string(coins) + " $";
@@ -90,15 +95,15 @@ void T_Shop::Refresh(const std::string& message) {
 void T_Shop::BuyItem() {
     // A second press after the purchase (or an offer of a variant already owned) charges nothing.
     if (!IsBought(carID, itemType, itemID, price)) {
-        int coins = Store().GetInt("Coins");
+        int coins = Store().GetInt(keys::kCoins);
         if (coins < price) {
-            std::string message = "Not enough coins: this costs " + std::to_string(price) + " $ and you have " +
-                                  std::to_string(coins) + " $.";
+            std::string message = "Not enough coins: this costs " + std::to_string(price) +
+                                  " $ and you have " + std::to_string(coins) + " $.";
             Log::Info(message);
             Refresh(message);
             return;
         }
-        Store().SetInt("Coins", coins - price);
+        Store().SetInt(keys::kCoins, coins - price);
         Store().SetInt(BoughtKey(carID, itemType, itemID), 3);
         if (AudioSource* s = boxSound.Get()) s->Play();
     }
@@ -114,9 +119,11 @@ void T_Shop::BuyItem() {
 void AccessorySelection::Select(ItemType type, int id) {
     AccessoryHolder* holder = AccessoryHolder::Find(type);
     if (!holder) return;
-    int price = id >= 0 && id < static_cast<int>(prices.size()) ? prices[static_cast<size_t>(id)] : 0;
+    int price =
+        id >= 0 && id < static_cast<int>(prices.size()) ? prices[static_cast<size_t>(id)] : 0;
     if (!IsBought(holder->carID, type, id, price)) {
-        std::string name = id >= 0 && id < static_cast<int>(names.size()) ? names[static_cast<size_t>(id)] : "";
+        std::string name =
+            id >= 0 && id < static_cast<int>(names.size()) ? names[static_cast<size_t>(id)] : "";
         if (T_Shop* s = shop.Get()) s->Offer(holder->carID, type, id, price, std::move(name));
         return;
     }
@@ -135,14 +142,18 @@ void AccessorySelection::RefreshLabels() {
         if (!label) continue;
         int price = id < prices.size() ? prices[id] : 0;
         int item = static_cast<int>(id);
-        if (item == shown) label->text = "On";
-        else if (IsBought(holder->carID, Kind(), item, price)) label->text = price > 0 ? "Owned" : "Free";
-        else label->text = std::to_string(price) + " $";
+        if (item == shown)
+            label->text = "On";
+        else if (IsBought(holder->carID, Kind(), item, price))
+            label->text = price > 0 ? "Owned" : "Free";
+        else
+            label->text = std::to_string(price) + " $";
     }
 }
 
 void AccessorySelection::RefreshAll() {
-    for (AccessorySelection* s : Engine::Current().FindObjectsOfType<AccessorySelection>()) s->RefreshLabels();
+    for (AccessorySelection* s : Engine::Current().FindObjectsOfType<AccessorySelection>())
+        s->RefreshLabels();
 }
 
 template <class Holder, class Member>
@@ -150,11 +161,21 @@ static void RegisterHolder(const char* name, const char* variantsName, Member va
     RegisterType<Holder>(name).Field("carID", &Holder::carID).Field(variantsName, variants);
 }
 
-void T_Exhaust::Register() { RegisterHolder<T_Exhaust>("T_Exhaust", "Exhausts", &T_Exhaust::Exhausts); }
-void T_Flag::Register() { RegisterHolder<T_Flag>("T_Flag", "Flags", &T_Flag::Flags); }
-void T_Guard::Register() { RegisterHolder<T_Guard>("T_Guard", "Guards", &T_Guard::Guards); }
-void T_Horn::Register() { RegisterHolder<T_Horn>("T_Horn", "Horns", &T_Horn::Horns); }
-void T_Roof::Register() { RegisterHolder<T_Roof>("T_Roof", "Roofs", &T_Roof::Roofs); }
+void T_Exhaust::Register() {
+    RegisterHolder<T_Exhaust>("T_Exhaust", "Exhausts", &T_Exhaust::Exhausts);
+}
+void T_Flag::Register() {
+    RegisterHolder<T_Flag>("T_Flag", "Flags", &T_Flag::Flags);
+}
+void T_Guard::Register() {
+    RegisterHolder<T_Guard>("T_Guard", "Guards", &T_Guard::Guards);
+}
+void T_Horn::Register() {
+    RegisterHolder<T_Horn>("T_Horn", "Horns", &T_Horn::Horns);
+}
+void T_Roof::Register() {
+    RegisterHolder<T_Roof>("T_Roof", "Roofs", &T_Roof::Roofs);
+}
 
 void T_Rings::Register() {
     RegisterType<T_Rings>("T_Rings")
@@ -190,8 +211,8 @@ void T_Shop::Register() {
 }
 
 template <class Selection, class Member, class Handler>
-static void RegisterSelection(const char* name, const char* holderName, Member holder, const char* handlerName,
-                              Handler handler) {
+static void RegisterSelection(const char* name, const char* holderName, Member holder,
+                              const char* handlerName, Handler handler) {
     RegisterType<Selection>(name)
         .Field(holderName, holder)
         .Field("shop", &Selection::shop)
@@ -202,28 +223,29 @@ static void RegisterSelection(const char* name, const char* holderName, Member h
 }
 
 void T_ExhaustSelection::Register() {
-    RegisterSelection<T_ExhaustSelection>("T_ExhaustSelection", "exhausts", &T_ExhaustSelection::exhausts,
-                                          "SelectExhaust", &T_ExhaustSelection::SelectExhaust);
+    RegisterSelection<T_ExhaustSelection>("T_ExhaustSelection", "exhausts",
+                                          &T_ExhaustSelection::exhausts, "SelectExhaust",
+                                          &T_ExhaustSelection::SelectExhaust);
 }
 void T_FlagSelection::Register() {
-    RegisterSelection<T_FlagSelection>("T_FlagSelection", "flags", &T_FlagSelection::flags, "SelectFlag",
-                                       &T_FlagSelection::SelectFlag);
+    RegisterSelection<T_FlagSelection>("T_FlagSelection", "flags", &T_FlagSelection::flags,
+                                       "SelectFlag", &T_FlagSelection::SelectFlag);
 }
 void T_GuardSelection::Register() {
-    RegisterSelection<T_GuardSelection>("T_GuardSelection", "guards", &T_GuardSelection::guards, "SelectGuard",
-                                        &T_GuardSelection::SelectGuard);
+    RegisterSelection<T_GuardSelection>("T_GuardSelection", "guards", &T_GuardSelection::guards,
+                                        "SelectGuard", &T_GuardSelection::SelectGuard);
 }
 void T_HornSelection::Register() {
-    RegisterSelection<T_HornSelection>("T_HornSelection", "horns", &T_HornSelection::horns, "SelectHorn",
-                                       &T_HornSelection::SelectHorn);
+    RegisterSelection<T_HornSelection>("T_HornSelection", "horns", &T_HornSelection::horns,
+                                       "SelectHorn", &T_HornSelection::SelectHorn);
 }
 void T_RoofSelection::Register() {
-    RegisterSelection<T_RoofSelection>("T_RoofSelection", "roofs", &T_RoofSelection::roofs, "SelectRoof",
-                                       &T_RoofSelection::SelectRoof);
+    RegisterSelection<T_RoofSelection>("T_RoofSelection", "roofs", &T_RoofSelection::roofs,
+                                       "SelectRoof", &T_RoofSelection::SelectRoof);
 }
 void T_RingSelection::Register() {
-    RegisterSelection<T_RingSelection>("T_RingSelection", "rings", &T_RingSelection::rings, "SelectRing",
-                                       &T_RingSelection::SelectRing);
+    RegisterSelection<T_RingSelection>("T_RingSelection", "rings", &T_RingSelection::rings,
+                                       "SelectRing", &T_RingSelection::SelectRing);
 }
 
 void RegisterCustomisationTypes() {

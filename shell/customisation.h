@@ -48,15 +48,15 @@ protected:
     static void ShowOnly(const std::vector<Ref<SceneObject>>& variants, int id, bool state);
 };
 
-#define FURROW_ACCESSORY_HOLDER(Holder, Variants, Setter, KindValue)                  \
-    class Holder : public AccessoryHolder {                                            \
-    public:                                                                            \
-        std::vector<Ref<SceneObject>> Variants;                                        \
-        void Setter(int id, bool state) { ShowOnly(Variants, id, state); }             \
-        void Equip(int id) override { Setter(id, true); }                              \
-        static constexpr ItemType kKind = KindValue;                                   \
-        ItemType Kind() const override { return kKind; }                               \
-        static void Register();                                                        \
+#define FURROW_ACCESSORY_HOLDER(Holder, Variants, Setter, KindValue)       \
+    class Holder : public AccessoryHolder {                                \
+    public:                                                                \
+        std::vector<Ref<SceneObject>> Variants;                            \
+        void Setter(int id, bool state) { ShowOnly(Variants, id, state); } \
+        void Equip(int id) override { Setter(id, true); }                  \
+        static constexpr ItemType kKind = KindValue;                       \
+        ItemType Kind() const override { return kKind; }                   \
+        static void Register();                                            \
     };
 
 FURROW_ACCESSORY_HOLDER(T_Exhaust, Exhausts, SetExhaust, ItemType::Exhaust)
@@ -69,8 +69,8 @@ FURROW_ACCESSORY_HOLDER(T_Roof, Roofs, SetRoof, ItemType::Roof)
 class T_Rings : public AccessoryHolder {
 public:
     static constexpr int kGroups = 11;
-    std::vector<Ref<SceneObject>> Ring_0, Ring_1, Ring_2, Ring_3, Ring_4, Ring_5, Ring_6, Ring_7, Ring_8, Ring_9,
-        Ring_10;
+    std::vector<Ref<SceneObject>> Ring_0, Ring_1, Ring_2, Ring_3, Ring_4, Ring_5, Ring_6, Ring_7,
+        Ring_8, Ring_9, Ring_10;
 
     // Every object of group `id` (0 to 10) to `state`; other groups stay as they are.
     void SetRing(int id, bool state);

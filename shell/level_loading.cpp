@@ -1,7 +1,8 @@
 #include "shell/level_loading.h"
 
 #include "core/reflection.h"
-#include "shell/store.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 
 namespace furrow {
 
@@ -16,7 +17,7 @@ int VehicleIndexFor(int stored, int count) {
 }
 
 void ControllSelection::SelectLevelType(int id) {
-    Store().SetInt("LevelType", id);
+    Store().SetInt(keys::kLevelType, id);
     Store().Flush();
 }
 
@@ -36,7 +37,9 @@ void LevelLoader::OnStart() {
     }
     int count = static_cast<int>(Levels.size());
     if (count > 0) {
-        if (SceneObject* o = Levels[LevelIndexFor(Store().GetInt("TruckLevelID"), count)].Get()) o->SetActive(true);
+        if (SceneObject* o =
+                Levels[LevelIndexFor(Store().GetInt(keys::kTruckLevelID), count)].Get())
+            o->SetActive(true);
     }
     Store().Flush();
 }
@@ -50,6 +53,8 @@ int LevelLoader::IndexOf(const SceneObject& object) const {
     return -1;
 }
 
-void LevelLoader::Register() { RegisterType<LevelLoader>("LevelLoader").Field("Levels", &LevelLoader::Levels); }
+void LevelLoader::Register() {
+    RegisterType<LevelLoader>("LevelLoader").Field("Levels", &LevelLoader::Levels);
+}
 
 }  // namespace furrow

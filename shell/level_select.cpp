@@ -5,9 +5,10 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/screen.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 #include "core/time.h"
 #include "packages/ads/ads_mediation.h"
-#include "shell/store.h"
 
 namespace furrow {
 namespace {
@@ -20,7 +21,7 @@ void SetInteractable(const Ref<Button>& ref, bool on) {
 // The game clock from which the next rewarded unlock is allowed. A stored value that is not a
 // number would compare false with every clock and end unlocks for good: it counts as none.
 float NextAdAvailableTime() {
-    float next = Store().GetFloat("NextAdAvailableTime");
+    float next = Store().GetFloat(keys::kNextAdAvailableTime);
     return std::isnan(next) ? 0.0f : next;
 }
 }  // namespace
@@ -28,20 +29,24 @@ float NextAdAvailableTime() {
 void LevelSelect::OnStart() {
     ResetPopup();
     ResetDailyLimitIfNewDay();
-    temp = Store().GetInt("TruckLevelNum");
+    temp = Store().GetInt(keys::kTruckLevelNum);
     // The game clock starts at 0 every launch, while the stored cooldown end is a clock value of
     // an earlier launch: an end further ahead than one cooldown can only come from there, and
     // would hide the button for as long as that launch had run. Bring it back within one cooldown.
     float now = Time::GameTime();
     if (NextAdAvailableTime() > now + adCooldownSeconds) {
-        Store().SetFloat("NextAdAvailableTime", now + adCooldownSeconds);
+        Store().SetFloat(keys::kNextAdAvailableTime, now + adCooldownSeconds);
     }
     SetupLevelUI();
 }
 
-void LevelSelect::OnFrame() { UpdateAdButtonStates(); }
+void LevelSelect::OnFrame() {
+    UpdateAdButtonStates();
+}
 
-void LevelSelect::OnDestroy() { Unsubscribe(); }
+void LevelSelect::OnDestroy() {
+    Unsubscribe();
+}
 
 void LevelSelect::Unsubscribe() {
     for (int id : subscriptions_) ads::AdsMediation::Instance().RemoveHandler(id);
@@ -53,19 +58,21 @@ bool LevelSelect::CanShowAdButton() const {
     return Time::GameTime() >= NextAdAvailableTime();
 }
 
-int LevelSelect::GetDailyAdCount() const { return Store().GetInt("DailyAdCount"); }
+int LevelSelect::GetDailyAdCount() const {
+    return Store().GetInt(keys::kDailyAdCount);
+}
 
 void LevelSelect::ResetDailyLimitIfNewDay() {
     std::string today = Application::LocalDate();
-    if (Store().GetString("LastAdDate") != today) {
-        Store().SetInt("DailyAdCount", 0);
-        Store().SetString("LastAdDate", today);
+    if (Store().GetString(keys::kLastAdDate) != today) {
+        Store().SetInt(keys::kDailyAdCount, 0);
+        Store().SetString(keys::kLastAdDate, today);
     }
 }
 
 void LevelSelect::LoadLevel(int id) {
     if (id >= temp) return;
-    Store().SetInt("TruckLevelID", id);
+    Store().SetInt(keys::kTruckLevelID, id);
     SetActive(CarSelectMenu, true);
     SetActive(LevelSelectMenu, false);
 }
@@ -96,9 +103,9 @@ void LevelSelect::UnlockNextLevelViaAd() {
         return;
     }
     temp += 1;
-    Store().SetInt("TruckLevelNum", temp);
-    Store().SetInt("DailyAdCount", GetDailyAdCount() + 1);
-    Store().SetFloat("NextAdAvailableTime", Time::GameTime() + adCooldownSeconds);
+    Store().SetInt(keys::kTruckLevelNum, temp);
+    Store().SetInt(keys::kDailyAdCount, GetDailyAdCount() + 1);
+    Store().SetFloat(keys::kNextAdAvailableTime, Time::GameTime() + adCooldownSeconds);
     Store().Flush();
     SetupLevelUI();
 }
@@ -134,7 +141,9 @@ void LevelSelect::OnRewardedAdLoaded() {
     SetInteractable(watchAdButton, true);
 }
 
-void LevelSelect::OnRewardedAdFailed(std::string error) { SetStatus("Ad Failed to Load: " + error); }
+void LevelSelect::OnRewardedAdFailed(std::string error) {
+    SetStatus("Ad Failed to Load: " + error);
+}
 
 void LevelSelect::OnWatchAdClick() {
     Log::Info("Showing rewarded ad...");

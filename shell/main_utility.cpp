@@ -7,22 +7,32 @@
 #include "core/log.h"
 #include "core/prefs.h"
 #include "core/screen.h"
-#include "shell/store.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 
 namespace furrow {
 
 void ApplyStoredResolution() {
     Prefs& prefs = Store();
-    int step = prefs.GetInt("ResQuality");
-    int width = prefs.GetInt("OriginalX");
-    int height = prefs.GetInt("OriginalY");
+    int step = prefs.GetInt(keys::kResQuality);
+    int width = prefs.GetInt(keys::kOriginalX);
+    int height = prefs.GetInt(keys::kOriginalY);
     float factor;
     switch (step) {
-        case 0: factor = 0.3f; break;
-        case 1: factor = 0.5f; break;
-        case 2: factor = 0.7f; break;
-        case 3: factor = 1.0f; break;
-        default: return;
+        case 0:
+            factor = 0.3f;
+            break;
+        case 1:
+            factor = 0.5f;
+            break;
+        case 2:
+            factor = 0.7f;
+            break;
+        case 3:
+            factor = 1.0f;
+            break;
+        default:
+            return;
     }
     int w = step == 3 ? width : static_cast<int>(static_cast<float>(width) * factor);
     int h = step == 3 ? height : static_cast<int>(static_cast<float>(height) * factor);
@@ -32,32 +42,31 @@ void ApplyStoredResolution() {
 
 void MainUtility::OnCreate() {
     Prefs& prefs = Store();
-    if (prefs.GetInt("FirstRun") != 3) {
-        prefs.SetInt("OriginalX", Screen::Width());
-        prefs.SetInt("OriginalY", Screen::Height());
-        prefs.SetInt("ResQuality", 3);
-        prefs.SetInt("Quality", 3);
-        prefs.SetFloat("accelSensibility", 10.0f);
-        prefs.SetInt("FirstRun", 3);
-        prefs.SetInt("CarLevelNum", 1);
-        prefs.SetInt("BusLevelNum", 1);
-        prefs.SetInt("TruckLevelNum", 1);
-        prefs.SetInt("TruckColor0", 0);
-        prefs.SetInt("TruckColor1", 1);
-        prefs.SetInt("AmbientSound", 3);
-        prefs.SetInt("Sea", 3);
-        prefs.SetInt("Car0", 3);
-        prefs.SetInt("Bus0", 3);
-        prefs.SetInt("Truck0", 3);
-        prefs.SetInt("Coins", startingScore);
-        prefs.SetInt("LevelXP", 1);
+    if (prefs.GetInt(keys::kFirstRun) != 3) {
+        prefs.SetInt(keys::kOriginalX, Screen::Width());
+        prefs.SetInt(keys::kOriginalY, Screen::Height());
+        prefs.SetInt(keys::kResQuality, 3);
+        prefs.SetInt(keys::kQuality, 3);
+        prefs.SetFloat(keys::kAccelSensibility, 10.0f);
+        prefs.SetInt(keys::kFirstRun, 3);
+        prefs.SetInt(keys::kCarLevelNum, 1);
+        prefs.SetInt(keys::kBusLevelNum, 1);
+        prefs.SetInt(keys::kTruckLevelNum, 1);
+        prefs.SetInt(keys::TruckColor(0), 0);
+        prefs.SetInt(keys::TruckColor(1), 1);
+        prefs.SetInt(keys::kAmbientSound, 3);
+        prefs.SetInt(keys::kSea, 3);
+        prefs.SetInt(keys::kCar0, 3);
+        prefs.SetInt(keys::kBus0, 3);
+        prefs.SetInt(keys::Truck(0), 3);
+        prefs.SetInt(keys::kCoins, startingScore);
+        prefs.SetInt(keys::kLevelXP, 1);
         for (int n = 0; n <= 9; ++n) {
-            std::string v = std::to_string(n);
-            prefs.SetInt(v + "Ring0", 3);
-            prefs.SetInt(v + "Exhaust0", 3);
-            prefs.SetInt(v + "Guard0", 3);
-            prefs.SetInt(v + "Horn0", 3);
-            prefs.SetInt(v + "Roof0", 3);
+            prefs.SetInt(keys::AccessoryBought(n, keys::kRing, 0), 3);
+            prefs.SetInt(keys::AccessoryBought(n, keys::kExhaust, 0), 3);
+            prefs.SetInt(keys::AccessoryBought(n, keys::kGuard, 0), 3);
+            prefs.SetInt(keys::AccessoryBought(n, keys::kHorn, 0), 3);
+            prefs.SetInt(keys::AccessoryBought(n, keys::kRoof, 0), 3);
         }
     }
     ApplyStoredResolution();
@@ -72,7 +81,7 @@ void MainUtility::OnFrame() {
             Store().DeleteAll();
             Log::Info("All saved data has been deleted.");
         }
-        if (Input::GetKeyDown(Key::E)) Store().AddInt("Coins", 14000);
+        if (Input::GetKeyDown(Key::E)) Store().AddInt(keys::kCoins, 14000);
     }
     Store().Flush();
 }
@@ -82,7 +91,9 @@ void MainUtility::LoadLevel(std::string name) {
     Engine::Current().LoadSceneAsync(name);
 }
 
-void MainUtility::Exit() { Application::Quit(); }
+void MainUtility::Exit() {
+    Application::Quit();
+}
 
 void MainUtility::SetTrue(SceneObject* target) {
     if (target) target->SetActive(true);
@@ -96,10 +107,12 @@ void MainUtility::ToggleObject(SceneObject* target) {
     if (target) target->SetActive(!target->IsActiveSelf());
 }
 
-void MainUtility::OpenURL(std::string val) { Application::OpenURL(val); }
+void MainUtility::OpenURL(std::string val) {
+    Application::OpenURL(val);
+}
 
 void MainUtility::LoadSubmitPage() {
-    Store().SetInt("StartMenu", 0);
+    Store().SetInt(keys::kStartMenu, 0);
     Store().Flush();
 }
 

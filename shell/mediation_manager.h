@@ -1,6 +1,7 @@
 // Mediation_Manager: the game's side of the ads service (banner, interstitials) and the scene
-// change that follows an interstitial, decided by the stored "adtypee" code:
-//   1 → LevelNameDay, 2/3/4 → the active scene again, 5 → garageName, anything else → none.
+// change that follows an interstitial, decided by the stored PostAdAction (core/store_keys.h):
+//   StartLevel → LevelNameDay; NextLevel, RetryLevel, RetryFromPause → the active scene again;
+//   ExitToGarage → garageName; anything else → none.
 // Callers find it on the object tagged "Ads".
 #pragma once
 #include <functional>

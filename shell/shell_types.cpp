@@ -1,15 +1,15 @@
 #include "shell/shell_types.h"
 
+#include "packages/vehicle/vehicle_controller_2017.h"
 #include "shell/color_picker.h"
 #include "shell/customisation.h"
-#include "shell/main_utility.h"
-#include "shell/mediation_manager.h"
-#include "shell/turntable.h"
-#include "shell/menus.h"
 #include "shell/level_loading.h"
 #include "shell/level_select.h"
+#include "shell/main_utility.h"
+#include "shell/mediation_manager.h"
+#include "shell/menus.h"
+#include "shell/turntable.h"
 #include "shell/vehicle_select.h"
-#include "packages/vehicle/vehicle_controller_2017.h"
 
 namespace furrow {
 void RegisterShellTypes() {
@@ -26,7 +26,7 @@ void RegisterShellTypes() {
     LevelLoader::Register();
     VehicleSelect::Register();
     VehicleLoader::Register();
-    VehicleController2017::Register();
+    vehicle::VehicleController2017::Register();
     UpgradeLoader::Register();
     RegisterCustomisationTypes();
     ColorPicker::Register();

@@ -14,7 +14,8 @@ void Turntable::OnDisable() {
 
 void Turntable::OnFrame() {
     // Unscaled: the display keeps turning on a frozen screen too.
-    if (SceneObject* o = target.Get()) o->GetTransform().Rotate({0, degreesPerSecond * Time::UnscaledDelta(), 0}, true);
+    if (SceneObject* o = target.Get())
+        o->GetTransform().Rotate({0, degreesPerSecond * Time::UnscaledDelta(), 0}, true);
 }
 
 void Turntable::Register() {

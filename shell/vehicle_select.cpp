@@ -4,19 +4,22 @@
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/store.h"
+#include "core/store_keys.h"
 #include "engine/physics/rigid_body.h"
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/vehicle.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
 #include "shell/level_loading.h"
 #include "shell/mediation_manager.h"
-#include "shell/store.h"
 
 namespace furrow {
-bool VehicleSelect::IsSelectable() const { return Store().GetInt("Truck" + std::to_string(ID)) == 3; }
+bool VehicleSelect::IsSelectable() const {
+    return Store().GetInt(keys::Truck(ID)) == 3;
+}
 
 void VehicleSelect::OnStart() {
-    for (int n = 0; n <= 4; ++n) Store().SetInt("Truck" + std::to_string(n), 3);
-    ID = VehicleIndexFor(Store().GetInt("TruckID"), static_cast<int>(vehicles.size()));
+    for (int n = 0; n <= 4; ++n) Store().SetInt(keys::Truck(n), 3);
+    ID = VehicleIndexFor(Store().GetInt(keys::kTruckID), static_cast<int>(vehicles.size()));
     Show();
     UpdateButtons();
     AdsM = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
@@ -28,12 +31,13 @@ void VehicleSelect::Show() {
     SceneObject* spot = point.Get();
     if (!spot || vehicles.empty() || !vehicles[ID]) return;
     Transform& t = spot->GetTransform();
-    SceneObject* shown = Engine::Current().Instantiate(*vehicles[ID].Get(), t.Position(), t.Rotation());
+    SceneObject* shown =
+        Engine::Current().Instantiate(*vehicles[ID].Get(), t.Position(), t.Rotation());
     if (!shown) return;
     shown->GetTransform().SetParent(&t, true);
     // On display the tractor stands where it is shown: no physics moves it and no key drives it.
     if (auto* body = shown->GetComponent<RigidBody>()) body->SetKinematic(true);
-    if (auto* drive = shown->GetComponent<Drivo_Vehicle>()) drive->canControl = false;
+    if (auto* drive = shown->GetComponent<vehicle::Vehicle>()) drive->canControl = false;
 }
 
 void VehicleSelect::Browse(int step) {
@@ -41,7 +45,7 @@ void VehicleSelect::Browse(int step) {
     int count = static_cast<int>(vehicles.size());
     if (step > 0 && ID < count - 1) ++ID;
     if (step < 0 && ID > 0) --ID;
-    Store().SetInt("TruckID", ID);
+    Store().SetInt(keys::kTruckID, ID);
     Engine& engine = Engine::Current();
     engine.Destroy(engine.FindWithTag("Player"));
     // Every child, not only the first: destruction waits for the end of the frame, so after a
@@ -50,14 +54,18 @@ void VehicleSelect::Browse(int step) {
     if (SceneObject* spot = point.Get()) {
         for (Transform* child : spot->GetTransform().Children()) engine.Destroy(&child->Object());
     }
-    ID = VehicleIndexFor(Store().GetInt("TruckID"), count);
+    ID = VehicleIndexFor(Store().GetInt(keys::kTruckID), count);
     Show();
     UpdateButtons();
     Store().Flush();
 }
 
-void VehicleSelect::NextCar() { Browse(+1); }
-void VehicleSelect::PrevCar() { Browse(-1); }
+void VehicleSelect::NextCar() {
+    Browse(+1);
+}
+void VehicleSelect::PrevCar() {
+    Browse(-1);
+}
 
 void VehicleSelect::UpdateButtons() {
     int count = static_cast<int>(vehicles.size());
@@ -68,8 +76,8 @@ void VehicleSelect::UpdateButtons() {
 void VehicleSelect::SelectCar() {
     if (!chosen_ && IsSelectable()) {
         chosen_ = true;
-        Store().SetInt("TruckID", ID);
-        Store().SetInt("adtypee", 1);
+        Store().SetInt(keys::kTruckID, ID);
+        SetPostAdAction(Store(), PostAdAction::StartLevel);
         if (Mediation_Manager* m = Mediation_Manager::Of(AdsM.Get())) m->HideBanner();
         if (SceneObject* loading = Loading.Get()) loading->SetActive(true);
         StartRoutine(LoadAfterAd());
@@ -153,7 +161,8 @@ void VehicleSelect::Register() {
 void VehicleLoader::OnCreate() {
     Engine& engine = Engine::Current();
     if (!engine.FindWithTag("Player") && !Vehicle.empty()) {
-        int index = VehicleIndexFor(Store().GetInt("TruckID"), static_cast<int>(Vehicle.size()));
+        int index =
+            VehicleIndexFor(Store().GetInt(keys::kTruckID), static_cast<int>(Vehicle.size()));
         if (Template* t = Vehicle[index].Get()) {
             engine.Instantiate(*t, GetTransform().Position(), GetTransform().Rotation());
         }
@@ -161,24 +170,28 @@ void VehicleLoader::OnCreate() {
     Store().Flush();
 }
 
-void VehicleLoader::Register() { RegisterType<VehicleLoader>("VehicleLoader").Field("Vehicle", &VehicleLoader::Vehicle); }
+void VehicleLoader::Register() {
+    RegisterType<VehicleLoader>("VehicleLoader").Field("Vehicle", &VehicleLoader::Vehicle);
+}
 
 void UpgradeLoader::OnStart() {
     const std::string& scene = Engine::Current().ActiveSceneName();
-    if (scene.find("Garage") != std::string::npos || scene.find("Menu") != std::string::npos) return;
-    truck = Ref<VehicleController2017>(GetComponent<VehicleController2017>());
-    if (VehicleController2017* c = truck.Get()) {
+    if (scene.find("Garage") != std::string::npos || scene.find("Menu") != std::string::npos)
+        return;
+    truck = Ref<vehicle::VehicleController2017>(GetComponent<vehicle::VehicleController2017>());
+    if (vehicle::VehicleController2017* c = truck.Get()) {
         // A stored step past the end of its table (or below 0) uses the nearest step there is.
-        auto step = [](const std::vector<float>& table, const char* key, float current) {
+        auto step = [](const std::vector<float>& table, const char* kind, float current) {
             if (table.empty()) return current;
-            int s = Store().GetInt(key + std::to_string(Store().GetInt("TruckID")));
+            int s = Store().GetInt(keys::UpgradeStep(kind, Store().GetInt(keys::kTruckID)));
             return table[static_cast<size_t>(std::clamp(s, 0, static_cast<int>(table.size()) - 1))];
         };
-        c->enginePower = step(enginePower, "Engine", c->enginePower);
-        c->maxSpeed = step(maxSpeed, "Speed", c->maxSpeed);
-        c->brakePower = step(brakeUpgrade, "Brake", c->brakePower);
+        c->enginePower = step(enginePower, keys::kEngine, c->enginePower);
+        c->maxSpeed = step(maxSpeed, keys::kSpeed, c->maxSpeed);
+        c->brakePower = step(brakeUpgrade, keys::kBrake, c->brakePower);
     } else {
-        Log::Warning("UpgradeLoader on \"" + Object().Name() + "\" found no VehicleController2017.");
+        Log::Warning("UpgradeLoader on \"" + Object().Name() +
+                     "\" found no VehicleController2017.");
     }
     Store().Flush();
 }

@@ -11,7 +11,9 @@
 
 namespace furrow {
 
+namespace vehicle {
 class VehicleController2017;
+}  // namespace vehicle
 
 class VehicleSelect : public Script {
 public:
@@ -69,7 +71,7 @@ public:
     static void Register();
 
 private:
-    Ref<VehicleController2017> truck;
+    Ref<vehicle::VehicleController2017> truck;
 };
 
 }  // namespace furrow

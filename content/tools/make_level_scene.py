@@ -10,7 +10,8 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "scenes", "level.json")
-TRACTORS = ["Tractor%d" % i for i in range(5)]
+# The garage's tractors with their upgrade tables (make_vehicle_content.py writes them).
+TRACTORS = ["PlayerTractor%d" % i for i in range(5)]
 
 # Dirt roads of the map (world x, z polylines); the terrain is kept flat along them.
 ROADS = [
@@ -236,7 +237,7 @@ def panel(name, children, color="#000000a8", active=False, comps=None):
 
 
 def touch(name, label, kind, amin, pos, size=(190, 190)):
-    return {"name": name, "components": [rect(amin, pos, size), image("#ffffff55", "circle"), {"type": "Drivo_TouchControl", "fields": {"type": kind}}],
+    return {"name": name, "components": [rect(amin, pos, size), image("#ffffff55", "circle"), {"type": "TouchControl", "fields": {"type": kind}}],
             "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(label, 44, "#ffffffd0")]}]}
 
 
@@ -251,7 +252,7 @@ def hud():
             "children": [
         {"name": "Controls", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1))], "children": [
             # Drags that begin in the middle of the screen, clear of the other controls, orbit the view.
-            {"name": "DragArea", "components": [rect((0.22, 0.3), (0, 0), (0, 0), (0.78, 0.86)), {"type": "Drivo_TouchControl", "fields": {"type": "Drag"}}]},
+            {"name": "DragArea", "components": [rect((0.22, 0.3), (0, 0), (0, 0), (0.78, 0.86)), {"type": "TouchControl", "fields": {"type": "Drag"}}]},
             touch("Left", "<", "Left", (0, 0), (150, 150)), touch("Right", ">", "Right", (0, 0), (370, 150)),
             touch("Throttle", "GO", "Throttle", (1, 0), (-150, 170), (200, 240)), touch("Brake", "STOP", "Brake", (1, 0), (-380, 140)),
             touch("Handbrake", "P", "Handbrake", (1, 0), (-380, 360), (130, 130)),

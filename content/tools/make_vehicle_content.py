@@ -93,22 +93,29 @@ def tractor(i, t):
                     comps=[{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [0.4, 0.4, 0.3]}}]))
     kids.append(obj("Back", (0, body_y, back_z), tag="Back",
                     comps=[{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [0.4, 0.4, 0.3]}}]))
-    kids.append(obj("HitchPoint", (0, 0.7, zr - rr - 0.25), comps=[{"type": "Drivo_HitchPoint"}],
+    kids.append(obj("HitchPoint", (0, 0.7, zr - rr - 0.25), comps=[{"type": "HitchPoint"}],
                     children=[box("Drawbar", (0, 0, 0.15), (0.12, 0.08, 0.4), "#2b2b2b")]))
-    kids.append(obj("HoodCamera", (0, cab_y + 0.15, cab_z + 0.1), comps=[{"type": "Drivo_HoodCamera"}]))
-    kids.append(obj("WheelCamera", (-track / 2 - 0.45, fr + 0.2, zf - 0.3), comps=[{"type": "Drivo_WheelCamera"}]))
+    kids.append(obj("HoodCamera", (0, cab_y + 0.15, cab_z + 0.1), comps=[{"type": "HoodCamera"}]))
+    kids.append(obj("WheelCamera", (-track / 2 - 0.45, fr + 0.2, zf - 0.3), comps=[{"type": "WheelCamera"}]))
     comps = [
         {"type": "RigidBody", "fields": {"mass": t["mass"], "centerOfMass": [0, 0.7, (zf + zr) / 2 - 0.2]}},
-        {"type": "Drivo_Vehicle", "fields": {"bodyMass": t["mass"], "maxSteerAngle": t["steer"]}},
+        {"type": "Vehicle", "fields": {"bodyMass": t["mass"], "maxSteerAngle": t["steer"]}},
         {"type": "VehicleController2017", "fields": {"enginePower": t["power"], "maxSpeed": t["top"], "brakePower": t["brake"]}},
         {"type": "AudioSource", "fields": {"clip": "engine", "loop": True, "playOnCreate": True, "spatialBlend": 0.6,
                                             "volume": 0.45, "minDistance": 6}},
-        {"type": "UpgradeLoader", "fields": {"enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
-                                              "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
-                                              "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}},
     ]
     root = obj(f"Tractor{i}", tag="Player", comps=comps, children=kids)
     return {"objects": [root]}
+
+# The tractor as the game spawns it (garage display spot and level): the package's tractor with
+# the garage's upgrade tables and its customisation scripts. They stay out of the package's
+# templates, which know nothing of the game.
+def player_tractor(i, t, customisation):
+    upgrades = {"type": "UpgradeLoader", "fields": {
+        "enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
+        "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
+        "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}}
+    return {"objects": [{"name": f"Tractor{i}", "template": f"Tractor{i}", "components": [upgrades] + customisation}]}
 
 TRACTORS = [
     dict(color="#c23b22", cabin_color="#e8e8e8", cabin_shape="glass", mass=3200, power=5200, top=38, brake=4500,
@@ -143,7 +150,8 @@ def variants(group, pos, items):
 def variant_paths(i, group, o):
     return [f"Tractor{i}/{group}/{k['name']}" for k in o["children"]]
 
-# Accessories of the six kinds and the paint loader, placed from the parts the tractor already has.
+# Accessories of the six kinds, placed from the parts the tractor already has, as variant objects
+# in the package's tractor; returns the game's holders and paint loader that switch them.
 def dress(root, i, t):
     body, cabin, exhaust = child(root, "Body"), child(root, "Cabin"), child(root, "Exhaust")
     bx, by, bz = body["position"]
@@ -211,13 +219,13 @@ def dress(root, i, t):
                        comps=mesh("cylinder", color), active=None if g == 0 else False)
             mesh_obj.setdefault("children", []).append(ring)
             rings.setdefault(g, []).append(f"Tractor{i}/{w}/Mesh/Ring{g}")
-    comps = root["components"]
+    comps = []
     for kind, group in (("T_Exhaust", exhausts), ("T_Flag", flags), ("T_Guard", guards), ("T_Horn", horns), ("T_Roof", roofs)):
         field = {"T_Exhaust": "Exhausts", "T_Flag": "Flags", "T_Guard": "Guards", "T_Horn": "Horns", "T_Roof": "Roofs"}[kind]
         comps.append({"type": kind, "fields": {"carID": i, field: variant_paths(i, group["name"], group)}})
     comps.append({"type": "T_Rings", "fields": dict({"carID": i}, **{f"Ring_{g}": paths for g, paths in rings.items()})})
     comps.append({"type": "ColorLoader", "fields": {"Colors": PALETTE, "mat": f"Lit:{t['color']}", "CarID": str(i)}})
-    return {"objects": [root]}
+    return comps
 
 def trailer():
     bed_y = 1.05
@@ -236,7 +244,7 @@ def trailer():
         kids.append(box(f"Axle{tag}", (0, 0.45 + HANG, z), (1.7, 0.08, 0.08), "#333333"))
     comps = [
         {"type": "RigidBody", "fields": {"mass": 1800, "isKinematic": True, "interpolate": True, "centerOfMass": [0, 0.8, 0.1]}},
-        {"type": "Drivo_Trailer", "fields": {"coupling": "Trailer/Coupling"}},
+        {"type": "Trailer", "fields": {"coupling": "Trailer/Coupling"}},
     ]
     return {"objects": [obj("Trailer", comps=comps, children=kids)]}
 
@@ -257,8 +265,10 @@ def write(path, data):
 
 os.makedirs(f"{ROOT}/templates", exist_ok=True)
 for i, t in enumerate(TRACTORS):
-    dressed = dress(tractor(i, t)["objects"][0], i, t)
-    write(f"{ROOT}/templates/Tractor{i}.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in dressed["objects"]]})
+    root = tractor(i, t)["objects"][0]
+    customisation = dress(root, i, t)
+    write(f"{ROOT}/templates/Tractor{i}.json", {"objects": [on_layer(root, VEHICLE_LAYER)]})
+    write(f"{ROOT}/templates/PlayerTractor{i}.json", player_tractor(i, t, customisation))
 write(f"{ROOT}/templates/Trailer.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in trailer()["objects"]]})
 
 # Test track: flat ground, a 10 degree ramp up to a plateau, a hill, a bank of obstacles.
@@ -294,6 +304,6 @@ objs = [o for o in objs if o]
 objs.append({"name": "Tractor", "template": "Tractor0", "position": [0, 0, 0]})
 objs.append({"name": "Trailer", "template": "Trailer", "position": [6, 0, -8]})
 objs.append(obj("MainCamera", (0, 6, -14), rot=[15, 0, 0], tag="MainCamera",
-                comps=[{"type": "Camera", "fields": {"fieldOfView": 60, "farClip": 800}}, {"type": "Drivo_FollowCamera"}]))
+                comps=[{"type": "Camera", "fields": {"fieldOfView": 60, "farClip": 800}}, {"type": "FollowCamera"}]))
 write(f"{ROOT}/scenes/test_track.json", {"name": "TestTrack", "objects": objs})
 print("ok")

@@ -1,11 +1,13 @@
-// Internal to engine/physics: the Bullet-side records behind the components. Never included by
-// anything outside this folder (Bullet is a private dependency).
+// Internal to engine/physics: the Bullet-side records behind the components and the world's
+// implementation (WorldImpl::Of). Never included by anything outside this folder: Bullet is a
+// private dependency of the physics target, so nothing else can even compile it.
 #pragma once
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -22,11 +24,21 @@
 
 namespace furrow::physics_detail {
 
-inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline btTransform ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q.Normalized()), ToBt(p)); }
+inline btVector3 ToBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+inline btTransform ToBt(Vec3 p, Quat q) {
+    return btTransform(ToBt(q.Normalized()), ToBt(p));
+}
 
 // Broadphase groups: which kinds of collision objects ever meet.
 enum : int {
@@ -53,7 +65,8 @@ struct ColliderRec {
     std::shared_ptr<TerrainData> terrain;
     std::shared_ptr<Mesh> meshKeep;
     std::unique_ptr<btCollisionObject> object;  // static or trigger object
-    btTransform local = btTransform::getIdentity();  // in the body object's frame, or world when static
+    // In the body object's frame, or world when static.
+    btTransform local = btTransform::getIdentity();
     uint32_t transformVersion = 0;
     uint32_t terrainHeights = 0;
     std::array<float, 12> signature{};
@@ -136,13 +149,14 @@ struct PhysicsEvent {
     enum Kind { TriggerEnter, TriggerExit, CollisionBegin } kind;
     Ref<Collider> a, b;
     Ref<RigidBody> bodyA, bodyB;
-    Vec3 velA, velB;  // point velocities before the step (collisions)
+    Vec3 velA, velB;                     // point velocities before the step (collisions)
     std::vector<ContactPoint> contacts;  // normals from b towards a
 };
 
 struct WorldImpl {
     explicit WorldImpl(PhysicsWorld& owner);
     ~WorldImpl();
+    static WorldImpl& Of(PhysicsWorld& world) { return *world.impl_; }
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
@@ -177,7 +191,8 @@ struct WorldImpl {
     std::vector<PairEntry> entries;
     std::vector<PhysicsEvent> events;
 
-    // ---- registration (components call these from OnEnable / OnDisable)
+    // ---- life and registration (physics_world.cpp; components call these from OnEnable /
+    // OnDisable)
     void AddBody(RigidBody& body);
     void RemoveBody(RigidBody& body);
     void AddCollider(Collider& collider);
@@ -188,31 +203,37 @@ struct WorldImpl {
     void RemoveJoint(HitchJoint& joint);
     void DetachAll();
 
-    // ---- sync
-    void Flush();
+    // One fixed step: sync in, simulate, sync out, events (physics_world.cpp).
     void Step(float dt);
+
+    // ---- body sync (physics_sync.cpp)
+    void Flush();
     void PullBodies();
     void PushBodies();
     void RestoreDisplayed();
     void ApplyBodyParams(BodyRec& b, bool force);
     void SetKinematic(BodyRec& b, bool kinematic);
-
-    // ---- shapes and placement
-    BodyRec* FindOwner(Component& c) const;
-    bool BuildShape(ColliderRec& c);
-    void ComputeSignature(ColliderRec& c, std::array<float, 12>& out) const;
-    btTransform ColliderPlacement(ColliderRec& c) const;  // shape frame in body object frame / world
-    void Place(ColliderRec& c);
-    void Unplace(ColliderRec& c);
+    void UpdateBodyTriggers();  // body triggers follow their body (each substep)
     void RebuildBody(BodyRec& b);
     void RemoveBodyFromWorld(BodyRec& b);
-    void BuildJoint(JointRec& j);
-    void RemoveJointConstraint(JointRec& j);
     btTransform BodyPoseFromObject(BodyRec& b) const;
     int BodyGroup(const BodyRec& b) const;
     int BodyMask(const BodyRec& b) const;
 
-    // ---- events
+    // ---- shapes and placement (physics_shapes.cpp)
+    BodyRec* FindOwner(Component& c) const;
+    bool BuildShape(ColliderRec& c);
+    void ComputeSignature(ColliderRec& c, std::array<float, 12>& out) const;
+    // The shape's frame in the body object's frame, or in the world when static.
+    btTransform ColliderPlacement(ColliderRec& c) const;
+    void Place(ColliderRec& c);
+    void Unplace(ColliderRec& c);
+
+    // ---- joints (joint.cpp)
+    void BuildJoint(JointRec& j);
+    void RemoveJointConstraint(JointRec& j);
+
+    // ---- pair diff and events (physics_events.cpp)
     ColliderRec* ResolveCollider(const btCollisionObject* co, int childIndex) const;
     void CollectPairs();
     void Dispatch();
@@ -220,9 +241,8 @@ struct WorldImpl {
     // ---- wheels (wheel_collider.cpp)
     void SolveWheels(float h);
     void SolveBodyWheels(BodyRec& b, float h);
-    void UpdateBodyTriggers();
 
-    // ---- queries
+    // ---- queries (physics_queries.cpp)
     struct RayResult {
         bool hit = false;
         float fraction = 1;
@@ -237,5 +257,13 @@ struct WorldImpl {
 
 // The world a component should talk to (nullptr when none).
 WorldImpl* CurrentImpl();
+
+// "Type on "path"", the start of every data-error message about a component.
+std::string Describe(const Component& c);
+
+template <class V>
+void EraseValue(std::vector<V>& list, const V& value) {
+    list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
 
 }  // namespace furrow::physics_detail

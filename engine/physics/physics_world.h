@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/engine.h"
+#include "core/handle.h"
 #include "core/math.h"
 
 namespace furrow {
@@ -34,13 +35,14 @@ inline constexpr uint32_t kAllLayers = 0xffffffffu;
 // Every layer but "ignore ray casts".
 inline constexpr uint32_t kDefaultMask = ~(1u << kIgnoreRaycastLayer);
 
+// Safe to keep: the handles read as null once their target is destroyed.
 struct RaycastHit {
     Vec3 point;
     Vec3 normal;
     float distance = 0;
-    Collider* collider = nullptr;  // valid until something is destroyed
-    RigidBody* body = nullptr;     // the collider's body, nullptr when static
-    SceneObject* object = nullptr; // the collider's object
+    Ref<Collider> collider;
+    Ref<RigidBody> body;      // the collider's body, none when static
+    Ref<SceneObject> object;  // the collider's object
 };
 
 class PhysicsWorld : public PhysicsBackend {
@@ -62,17 +64,17 @@ public:
     // Only colliders whose object's layer is in layerMask count; triggers count when hitTriggers
     // is set. Both casts are cut to the box round everything in the world (plus a metre), so
     // their cost never grows with their length.
-    bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit& hit, uint32_t layerMask = kDefaultMask,
-                 bool hitTriggers = true);
-    bool Linecast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t layerMask = kDefaultMask, bool hitTriggers = true);
+    bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit& hit,
+                 uint32_t layerMask = kDefaultMask, bool hitTriggers = true);
+    bool Linecast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t layerMask = kDefaultMask,
+                  bool hitTriggers = true);
 
     // Seconds of simulated time so far (fixed steps taken × step length).
     double SimulatedTime() const;
     int StepCount() const;
 
-    physics_detail::WorldImpl& Internal() { return *impl_; }
-
 private:
+    friend struct physics_detail::WorldImpl;  // reaches impl_ (physics_internal.h)
     std::unique_ptr<physics_detail::WorldImpl> impl_;
 };
 

@@ -17,6 +17,7 @@
 // in radians, positive when the contact patch slides to the wheel's right.
 // Angles are degrees; positive steerAngle turns right. Torques in N·m.
 #pragma once
+#include "core/handle.h"
 #include "core/math.h"
 #include "core/script.h"
 
@@ -45,10 +46,10 @@ struct WheelHit {
     Vec3 normal;
     Vec3 forwardDir;
     Vec3 sidewaysDir;
-    float force = 0;         // suspension force, N
+    float force = 0;  // suspension force, N
     float forwardSlip = 0;
     float sidewaysSlip = 0;
-    Collider* collider = nullptr;  // valid until something is destroyed
+    Ref<Collider> collider;  // reads as null once the collider is destroyed
 };
 
 class WheelCollider : public Script {
@@ -88,10 +89,9 @@ private:
     physics_detail::WheelRec* rec_ = nullptr;
     bool grounded_ = false;
     float angularVelocity_ = 0;
-    float spinAngle_ = 0;     // degrees
+    float spinAngle_ = 0;         // degrees
     float suspensionLength_ = 0;  // mount to wheel centre
     WheelHit hit_;
-    uint64_t hitColliderId_ = 0;
 };
 
 }  // namespace furrow

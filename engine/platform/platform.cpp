@@ -5,11 +5,13 @@
 namespace furrow {
 
 bool Platform::OpenWindow(const WindowOptions& options) {
-    engine_ = nullptr;
+    engineId_ = 0;
     return window_.Open(options);
 }
 
-void Platform::CloseWindow() { window_.Close(); }
+void Platform::CloseWindow() {
+    window_.Close();
+}
 
 bool Platform::BeginFrame() {
     if (!window_.IsOpen()) return false;
@@ -29,16 +31,19 @@ bool Platform::BeginFrame() {
 void Platform::SyncEngine(Engine& engine, bool resized) {
     const int w = window_.RenderWidth(), h = window_.RenderHeight();
     bool nativeDiffers = engine.Options().screenWidth != w || engine.Options().screenHeight != h;
-    if ((engine_ != &engine && nativeDiffers) || (resized && window_.FollowsDrawable())) {
+    if ((engineId_ != engine.Id() && nativeDiffers) || (resized && window_.FollowsDrawable())) {
         engine.SetNativeScreen(w, h);
-    } else if (engine.ScreenWidth() != window_.RenderWidth() || engine.ScreenHeight() != window_.RenderHeight()) {
+    } else if (engine.ScreenWidth() != window_.RenderWidth() ||
+               engine.ScreenHeight() != window_.RenderHeight()) {
         window_.SetRenderSize(engine.ScreenWidth(), engine.ScreenHeight());
     }
-    engine_ = &engine;
+    engineId_ = engine.Id();
     if (engine.FullScreen() != window_.IsFullScreen())
         engine.SetResolution(engine.ScreenWidth(), engine.ScreenHeight(), window_.IsFullScreen());
 }
 
-void Platform::EndFrame() { window_.SwapBuffers(); }
+void Platform::EndFrame() {
+    window_.SwapBuffers();
+}
 
 }  // namespace furrow

@@ -12,6 +12,7 @@
 //   (which also resets the resolution to it);
 // - a resolution the game asks for (Screen::SetResolution) becomes the window's render size.
 #pragma once
+#include <cstdint>
 #include <functional>
 
 #include "engine/platform/window.h"
@@ -32,14 +33,17 @@ public:
     void EndFrame();
 
     bool HasFocus() const { return window_.HasFocus(); }
-    void SetFocusHandler(std::function<void(bool focused)> handler) { focusHandler_ = std::move(handler); }
+    void SetFocusHandler(std::function<void(bool focused)> handler) {
+        focusHandler_ = std::move(handler);
+    }
 
 private:
     void SyncEngine(Engine& engine, bool resized);
 
     Window window_;
     std::function<void(bool)> focusHandler_;
-    const Engine* engine_ = nullptr;
+    // The engine last synced, by id: a new engine may be built where the last one was freed.
+    uint64_t engineId_ = 0;
 };
 
 }  // namespace furrow

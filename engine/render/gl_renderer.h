@@ -1,4 +1,4 @@
-// GlRenderer: the GLES 3 render backend (step 8 of the frame) and the UI drawing.
+// GlRenderer: the GLES 3 render backend (step 8 of the frame), the UI included.
 //
 // Construct it with a GLES 3 context current on this thread; it must stay current whenever the
 // renderer is used or destroyed. Each Render() draws into the renderer's own frame target at the
@@ -21,7 +21,7 @@
 namespace furrow {
 
 struct RenderStats {
-    int drawCalls = 0;      // every draw call of the frame (shadow, scene, sky, UI)
+    int drawCalls = 0;  // every draw call of the frame (shadow, scene, sky, UI)
     int shadowDrawCalls = 0;
     int uiDrawCalls = 0;
     int triangles = 0;

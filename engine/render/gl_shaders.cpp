@@ -1,4 +1,4 @@
-#include "engine/render/gl_shaders.h"
+#include "engine/render/gl_shaders_internal.h"
 
 #include <vector>
 
@@ -189,75 +189,6 @@ void main() {
 }
 )";
 
-const char* const kUiVertex = R"(
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUV;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aShape;   // kind, radial fill, width and height in pixels
-uniform vec2 uScreen;
-out vec2 vUV;
-out vec4 vColor;
-out vec4 vShape;
-void main() {
-    vUV = aUV;
-    vColor = aColor;
-    vShape = aShape;
-    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* const kUiFragment = R"(
-precision highp float;
-in vec2 vUV;
-in vec4 vColor;
-in vec4 vShape;
-uniform sampler2D uFont;
-out vec4 fragColor;
-
-float Star5(vec2 p, float r, float rf) {
-    const vec2 k1 = vec2(0.809016994375, -0.587785252292);
-    const vec2 k2 = vec2(-k1.x, k1.y);
-    p.x = abs(p.x);
-    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
-    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
-    p.x = abs(p.x);
-    p.y -= r;
-    vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
-    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
-    return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
-}
-
-void main() {
-    int kind = int(vShape.x + 0.5);
-    vec2 size = vShape.zw;
-    vec2 p = (vUV - 0.5) * size;
-    float alpha = 1.0;
-    if (kind == 1) {
-        alpha = texture(uFont, vUV).r;
-    } else if (kind == 2) {
-        float r = min(min(size.x, size.y) * 0.3, 22.0);
-        vec2 q = abs(p) - (size * 0.5 - r);
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        alpha = clamp(0.5 - d, 0.0, 1.0);
-    } else if (kind == 3) {
-        float m = min(size.x, size.y) * 0.5;
-        float d = (length(p / (size * 0.5)) - 1.0) * m;
-        alpha = clamp(0.5 - d, 0.0, 1.0);
-    } else if (kind == 4) {
-        float d = Star5(p, min(size.x, size.y) * 0.5, 0.45);
-        alpha = clamp(0.5 - d, 0.0, 1.0);
-    }
-    if (vShape.y < 1.0) {
-        // Radial fill, clockwise from the top.
-        float a = atan(p.x, p.y);
-        if (a < 0.0) a += 6.28318530718;
-        if (a > vShape.y * 6.28318530718) alpha = 0.0;
-    }
-    fragColor = vec4(vColor.rgb, vColor.a * alpha);
-    if (fragColor.a <= 0.0) discard;
-}
-)";
-
 namespace {
 GLuint Compile(GLenum type, const char* source, const std::string& defines, std::string& error) {
     std::string text = "#version 300 es\n" + defines + source;
@@ -272,7 +203,8 @@ GLuint Compile(GLenum type, const char* source, const std::string& defines, std:
         glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> log(static_cast<size_t>(len) + 1);
         glGetShaderInfoLog(shader, len, nullptr, log.data());
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader [" + defines + "]: " + log.data();
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader [" +
+                defines + "]: " + log.data();
         glDeleteShader(shader);
         return 0;
     }
@@ -280,7 +212,8 @@ GLuint Compile(GLenum type, const char* source, const std::string& defines, std:
 }
 }  // namespace
 
-GLuint BuildProgram(const char* vertex, const char* fragment, const std::string& defines, std::string& error) {
+GLuint BuildProgram(const char* vertex, const char* fragment, const std::string& defines,
+                    std::string& error) {
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex, defines, error);
     if (!vs) return 0;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, defines, error);

@@ -74,7 +74,8 @@ bool MoveCompanions(const std::string& path, const std::string& target, std::str
 // name, so that the rename of `rebuilt` replaces it in one step and no moment leaves `path`
 // without the player's data. Returns the new path of the damaged file, or an empty string with
 // `error` set.
-std::string MoveAside(const std::string& path, const std::string& rebuilt, std::string& error) {
+[[nodiscard]] std::string MoveAside(const std::string& path, const std::string& rebuilt,
+                                    std::string& error) {
     const std::string target = FreeDamagedName(path);
     std::error_code ec;
     bool linked = !rebuilt.empty() && fs::is_regular_file(fs::symlink_status(path, ec)) &&
@@ -122,7 +123,7 @@ Values VerifiedRows(const std::string& path) {
     StoreFile file;
     if (file.OpenReadOnly(path) != SQLITE_OK) return {};
     StoreRows rows;
-    file.ReadRows(true, rows);
+    (void)file.ReadRows(true, rows);  // an error part way keeps the rows before it
     return std::move(rows.values);
 }
 
@@ -160,8 +161,12 @@ public:
             case Opened::Ok:
                 if (!repaired_) WriteCopyIfDue();
                 return;
-            case Opened::Damaged: RecoverFromDamage(problem); return;
-            case Opened::NotWritable: OpenForReading(problem); return;
+            case Opened::Damaged:
+                RecoverFromDamage(problem);
+                return;
+            case Opened::NotWritable:
+                OpenForReading(problem);
+                return;
         }
     }
 
@@ -307,7 +312,8 @@ private:
         if (!keptAt.empty()) line += "; the file as it was is kept at " + keptAt;
         Log::Warning(line + ".");
         notice_ = fromCopy > 0 ? "Part of your saved game was damaged and has been restored from "
-                                 "the copy of " + ModifiedText(copyPath_) + "."
+                                 "the copy of " +
+                                     ModifiedText(copyPath_) + "."
                                : "Part of your saved game was damaged; some settings are back "
                                  "to their defaults.";
         return restored;
@@ -349,12 +355,13 @@ private:
         }
 
         const std::string copyTime = ModifiedText(copyPath_);
-        std::string line = "Saved data at " + path_ + " was damaged (" + problem +
-                           "); it was moved to " + moved;
+        std::string line =
+            "Saved data at " + path_ + " was damaged (" + problem + "); it was moved to " + moved;
         if (!copy.empty()) {
             line += " and restored from the copy of " + copyTime;
             if (newer > 0)
-                line += ", with " + std::to_string(newer) + " newer setting(s) from the damaged file";
+                line +=
+                    ", with " + std::to_string(newer) + " newer setting(s) from the damaged file";
             notice_ = "Your saved game was damaged and has been restored from the copy of " +
                       copyTime + ".";
         } else if (!merged.empty()) {
@@ -363,8 +370,9 @@ private:
             notice_ = "Your saved game was damaged; what could still be read has been kept.";
         } else {
             line += " and, with no good copy, the game starts with empty settings";
-            notice_ = "Your saved game was damaged and no copy of it was found; the game starts "
-                      "over.";
+            notice_ =
+                "Your saved game was damaged and no copy of it was found; the game starts "
+                "over.";
         }
         Log::Warning(line + ".");
 
@@ -447,12 +455,12 @@ private:
     const std::string copyPath_;
     const SqlitePrefsOptions options_;
     StoreFile file_;
-    Values values_;             // read at open, handed to Prefs by LoadAll
-    PrefChanges unsaved_;       // a rebuilt store that is not written yet
+    Values values_;        // read at open, handed to Prefs by LoadAll
+    PrefChanges unsaved_;  // a rebuilt store that is not written yet
     bool writable_ = false;
     bool retryAllowed_ = false;  // a read-only store may try to become writable
     bool committed_ = false;
-    bool repaired_ = false;      // damage was mended at this open; the copy that did it stays
+    bool repaired_ = false;  // damage was mended at this open; the copy that did it stays
     bool saveNoticeGiven_ = false;
     std::optional<Clock::time_point> lastFailure_;
     std::string failure_;

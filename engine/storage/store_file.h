@@ -19,10 +19,10 @@ namespace furrow::storage {
 
 // What a file holds, as far as the store is concerned.
 enum class Layout {
-    Empty,              // no table yet: a new store
-    Ours,               // our table, every row with its checksum
+    Empty,                 // no table yet: a new store
+    Ours,                  // our table, every row with its checksum
     OursWithoutChecksums,  // our table as stores written before checksums have it
-    NotOurs,            // anything else: other tables, a view or trigger, other columns
+    NotOurs,               // anything else: other tables, a view or trigger, other columns
 };
 
 struct StoreRows {
@@ -41,41 +41,42 @@ public:
     // Opens `path` for reading and writing, creating the file. SQLITE_READONLY when the file
     // or its folder only allows reading. Until Prepare() succeeds, closing leaves the -wal and
     // -shm companions as they are, so a damaged file can be moved aside with them.
-    int OpenWritable(const std::string& path);
+    [[nodiscard]] int OpenWritable(const std::string& path);
     // Opens `path` without ever writing it. Uses the shared-memory index when it exists or can
     // be made; otherwise, when there is no write-ahead log to read, the file alone.
-    int OpenReadOnly(const std::string& path);
+    [[nodiscard]] int OpenReadOnly(const std::string& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
 
     // Integrity check, then the layout. SQLITE_CORRUPT with `problem` set when the check fails;
     // for Layout::NotOurs `problem` says what is foreign.
-    int Inspect(Layout& layout, std::string& problem);
+    [[nodiscard]] int Inspect(Layout& layout, std::string& problem);
     // Every row; `withChecksums` is false for Layout::OursWithoutChecksums. On an error part
     // way through, `rows` keeps what was read before it.
-    int ReadRows(bool withChecksums, StoreRows& rows);
+    [[nodiscard]] int ReadRows(bool withChecksums, StoreRows& rows);
 
     // Writable connection only: WAL with synchronous=FULL, the table created (Layout::Empty)
     // or given its checksum column with every row in `values` rewritten
     // (Layout::OursWithoutChecksums), and the statements prepared.
-    int Prepare(Layout layout, const std::map<std::string, PrefValue>& values);
+    [[nodiscard]] int Prepare(Layout layout, const std::map<std::string, PrefValue>& values);
     // One transaction: the rows `dropRowids` deleted, then `changes` applied.
-    int Commit(const PrefChanges& changes, const std::vector<int64_t>& dropRowids = {});
+    [[nodiscard]] int Commit(const PrefChanges& changes,
+                             const std::vector<int64_t>& dropRowids = {});
 
     // Writes this file's contents to `target` through "<target>.tmp" with the backup API and
     // renames it into place, leaving a single self-contained file (no WAL). With `verify` the
     // copy must first read back as a store of ours with every row intact and as many rows as
     // this file. An existing `target` is replaced only by a finished copy.
-    int WriteCopy(const std::string& target, bool verify);
+    [[nodiscard]] int WriteCopy(const std::string& target, bool verify);
     // Rows in the table (0 when there is no table).
-    int CountRows(int64_t& count);
+    [[nodiscard]] int CountRows(int64_t& count);
 
     const std::string& Error() const { return error_; }
 
 private:
     int Fail(int rc);
-    int Exec(const char* sql);
-    int Step(sqlite3_stmt* stmt);
+    [[nodiscard]] int Exec(const char* sql);
+    [[nodiscard]] int Step(sqlite3_stmt* stmt);
     int Abort(int rc);
     // The statements of Commit, inside a transaction the caller holds.
     int Apply(const PrefChanges& changes, const std::vector<int64_t>& dropRowids);

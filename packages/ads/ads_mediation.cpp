@@ -95,13 +95,15 @@ void AdsMediation::ShowBanner(BannerPosition position, BannerType) {
     bannerShown_ = filled;
 }
 
-std::string AdsMediation::BannerText() const { return bannerShown_ ? kInterstitialCards[bannerCard_].title : ""; }
+std::string AdsMediation::BannerText() const {
+    return bannerShown_ ? kInterstitialCards[bannerCard_].title : "";
+}
 
 void AdsMediation::HideBanner() {
     bannerShown_ = false;
 }
 
-bool AdsMediation::IsInterstitialAvailable() const {
+bool AdsMediation::Available(bool loaded) const {
     if (showing_ != Overlay::None) return false;
     switch (config_.mode) {
         case Availability::Ready:
@@ -109,9 +111,13 @@ bool AdsMediation::IsInterstitialAvailable() const {
         case Availability::None:
             return false;
         case Availability::Realistic:
-            return initialized_ && interstitialState_ == LoadState::Loaded;
+            return loaded;
     }
     return false;
+}
+
+bool AdsMediation::IsInterstitialAvailable() const {
+    return Available(initialized_ && interstitialState_ == LoadState::Loaded);
 }
 
 void AdsMediation::ShowInterstitial(std::function<void()> closed) {
@@ -157,16 +163,7 @@ void AdsMediation::LoadRewardedVideo() {
 }
 
 bool AdsMediation::IsRewardedVideoAvailable() const {
-    if (showing_ != Overlay::None) return false;
-    switch (config_.mode) {
-        case Availability::Ready:
-            return true;
-        case Availability::None:
-            return false;
-        case Availability::Realistic:
-            return rewardedState_ == LoadState::Loaded;
-    }
-    return false;
+    return Available(rewardedState_ == LoadState::Loaded);
 }
 
 void AdsMediation::ShowRewardedVideo(std::function<void(bool)> done) {

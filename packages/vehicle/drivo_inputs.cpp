@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/scene_file.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
 using namespace Mathf;
 namespace {
@@ -58,7 +58,7 @@ void ForEachInput(Drivo_Inputs& v, F&& f) {
 
 }  // namespace
 
-bool Drivo_Resources::Load(const std::string& path, Json& out, std::string& error) {
+bool Resources::Load(const std::string& path, Json& out, std::string& error) {
     if (path.empty() || path.find("..") != std::string::npos) {
         error = "bad resource path \"" + path + "\"";
         return false;
@@ -67,7 +67,8 @@ bool Drivo_Resources::Load(const std::string& path, Json& out, std::string& erro
     return error.empty();
 }
 
-bool Drivo_InitialSettings::FromJson(const Json& data, Drivo_InitialSettings& out, std::string& error) {
+bool Drivo_InitialSettings::FromJson(const Json& data, Drivo_InitialSettings& out,
+                                     std::string& error) {
     if (!data.is_object() || !data.contains("type") || data["type"] != "Drivo_InitialSettings") {
         error = "expected a resource of type Drivo_InitialSettings";
         return false;
@@ -84,15 +85,21 @@ bool Drivo_InitialSettings::FromJson(const Json& data, Drivo_InitialSettings& ou
             ForEachSetting(s, [&](const char* name, float& target) {
                 if (it.key() != name) return;
                 known = true;
-                if (it.value().is_number() && IsFinite(it.value().get<float>())) target = it.value().get<float>();
-                else Log::Warning(std::string(kResourcePath) + ": " + name + ": expected a number, got " + FormatJsonForError(it.value()));
+                if (it.value().is_number() && IsFinite(it.value().get<float>()))
+                    target = it.value().get<float>();
+                else
+                    Log::Warning(std::string(kResourcePath) + ": " + name +
+                                 ": expected a number, got " + FormatJsonForError(it.value()));
             });
             if (it.key() == "interpolation") {
                 known = true;
-                std::string why = FieldTraits<Drivo_Interpolation>::FromJson(it.value(), s.interpolation, NoObjects());
-                if (!why.empty()) Log::Warning(std::string(kResourcePath) + ": interpolation: " + why);
+                std::string why =
+                    FieldTraits<Interpolation>::FromJson(it.value(), s.interpolation, NoObjects());
+                if (!why.empty())
+                    Log::Warning(std::string(kResourcePath) + ": interpolation: " + why);
             }
-            if (!known) Log::Warning(std::string(kResourcePath) + ": unknown field \"" + it.key() + "\"");
+            if (!known)
+                Log::Warning(std::string(kResourcePath) + ": unknown field \"" + it.key() + "\"");
         }
     }
     out = s;
@@ -103,26 +110,35 @@ Drivo_InitialSettings* Drivo_InitialSettings::Instance() {
     if (Held()) return Held().get();
     Json data;
     std::string error;
-    if (!Drivo_Resources::Load(kResourcePath, data, error)) return nullptr;
+    if (!Resources::Load(kResourcePath, data, error)) return nullptr;
     auto loaded = std::make_unique<Drivo_InitialSettings>();
     if (!FromJson(data, *loaded, error)) return nullptr;
     Held() = std::move(loaded);
     return Held().get();
 }
 
-void Drivo_InitialSettings::Forget() { Held().reset(); }
+void Drivo_InitialSettings::Forget() {
+    Held().reset();
+}
 
-std::string FieldTraits<Drivo_Inputs>::FromJson(const Json& j, Drivo_Inputs& v, const LoadContext&) {
+}  // namespace furrow::vehicle
+
+namespace furrow {
+
+std::string FieldTraits<vehicle::Drivo_Inputs>::FromJson(const Json& j, vehicle::Drivo_Inputs& v,
+                                                         const LoadContext&) {
     if (!j.is_object()) return "expected an object of input values, got " + FormatJsonForError(j);
-    Drivo_Inputs r = v;
+    vehicle::Drivo_Inputs r = v;
     std::string error;
     for (auto it = j.begin(); it != j.end() && error.empty(); ++it) {
         bool known = false;
-        ForEachInput(r, [&](const char* name, float& target) {
+        vehicle::ForEachInput(r, [&](const char* name, float& target) {
             if (it.key() != name) return;
             known = true;
-            if (!it.value().is_number()) error = std::string(name) + ": expected a number";
-            else target = it.value().get<float>();
+            if (!it.value().is_number())
+                error = std::string(name) + ": expected a number";
+            else
+                target = it.value().get<float>();
         });
         if (it.key() == "gearInput") {
             known = true;
@@ -134,10 +150,10 @@ std::string FieldTraits<Drivo_Inputs>::FromJson(const Json& j, Drivo_Inputs& v, 
     return error;
 }
 
-std::string FieldTraits<Drivo_Inputs>::Format(const Drivo_Inputs& v) {
-    Drivo_Inputs copy = v;
+std::string FieldTraits<vehicle::Drivo_Inputs>::Format(const vehicle::Drivo_Inputs& v) {
+    vehicle::Drivo_Inputs copy = v;
     std::string out = "{";
-    ForEachInput(copy, [&](const char* name, float& value) {
+    vehicle::ForEachInput(copy, [&](const char* name, float& value) {
         out += (out.size() > 1 ? ", " : "") + std::string(name) + ": " + FormatFloat(value);
     });
     return out + ", gearInput: " + std::to_string(v.gearInput) + "}";

@@ -7,7 +7,7 @@
 #include "core/math.h"
 #include "core/reflection.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
 // One frame of driving input. Pedals and handbrake in [0, 1], steering in [−1, 1] (positive
 // right); orbitX / orbitY are this frame's orbit change in degrees (not accumulated).
@@ -26,8 +26,8 @@ struct Drivo_Inputs {
     Vec2 scroll;
 };
 
-enum class Drivo_Interpolation { None, Interpolate, Extrapolate };
-FURROW_ENUM(Drivo_Interpolation, "None", "Interpolate", "Extrapolate")
+enum class Interpolation { None, Interpolate, Extrapolate };
+FURROW_ENUM(Interpolation, "None", "Interpolate", "Extrapolate")
 
 // Starting values of wheel friction, suspension and body for the vehicles the package builds.
 // The values are tuned for `mass`; a vehicle of another mass scales spring and damper with it.
@@ -49,7 +49,7 @@ struct Drivo_InitialSettings {
     float mass = 1500;
     float drag = 0.01f;
     float angularDrag = 0.5f;
-    Drivo_Interpolation interpolation = Drivo_Interpolation::Interpolate;
+    Interpolation interpolation = Interpolation::Interpolate;
 
     static constexpr const char* kResourcePath = "Drivo Assets/Drivo_InitialSettings";
 
@@ -66,18 +66,22 @@ struct Drivo_InitialSettings {
 };
 
 // Files under <content>/resources, named by path without the extension (".json" is added).
-class Drivo_Resources {
+class Resources {
 public:
     // Parses the resource; false with `error` set when it is missing or not valid JSON.
     static bool Load(const std::string& path, Json& out, std::string& error);
 };
 
+}  // namespace furrow::vehicle
+
+namespace furrow {
+
 // Drivo_Inputs in data and in `furrow sim` prints: an object of the record's field names.
 template <>
-struct FieldTraits<Drivo_Inputs> {
+struct FieldTraits<vehicle::Drivo_Inputs> {
     static constexpr FieldKind kKind = FieldKind::Array;
-    static std::string FromJson(const Json& j, Drivo_Inputs& v, const LoadContext& ctx);
-    static std::string Format(const Drivo_Inputs& v);
+    static std::string FromJson(const Json& j, vehicle::Drivo_Inputs& v, const LoadContext& ctx);
+    static std::string Format(const vehicle::Drivo_Inputs& v);
 };
 
 }  // namespace furrow

@@ -2,7 +2,7 @@
 
 #include "core/reflection.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
 void VehicleController2017::Register() {
     RegisterType<VehicleController2017>("VehicleController2017")
@@ -11,4 +11,4 @@ void VehicleController2017::Register() {
         .Field("brakePower", &VehicleController2017::brakePower);
 }
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

@@ -3,7 +3,7 @@
 #pragma once
 #include "core/script.h"
 
-namespace furrow {
+namespace furrow::vehicle {
 
 class VehicleController2017 : public Script {
 public:
@@ -14,4 +14,4 @@ public:
     static void Register();
 };
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

@@ -3,16 +3,18 @@
 #include "core/math.h"
 
 namespace furrow {
-
 class SceneObject;
+}  // namespace furrow
 
-// Registers every Drivo_ component and VehicleController2017 with reflection. Safe to call more
+namespace furrow::vehicle {
+
+// Registers every component of the package with reflection. Safe to call more
 // than once. Needs RegisterPhysicsTypes (the vehicle adds bodies) at run time.
 void RegisterVehicleTypes();
 
 // Moves an object, and the body on it, to a new pose at rest: the transform is set (which
 // teleports the body at the next step) and the body's velocities are zeroed. `heading`, when
 // given, is the new rotation about the vertical in degrees.
-void Drivo_Teleport(SceneObject& object, Vec3 position, const float* heading = nullptr);
+void Teleport(SceneObject& object, Vec3 position, const float* heading = nullptr);
 
-}  // namespace furrow
+}  // namespace furrow::vehicle

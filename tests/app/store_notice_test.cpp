@@ -7,8 +7,8 @@
 #include "core/engine.h"
 #include "core/prefs.h"
 #include "engine/storage/sqlite_prefs.h"
-#include "tests/engine/storage/prefs_test_support.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace furrow {
 namespace {
@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(StoreNoticeTest, ARestoredSaveIsShownUntilItsTimeIsUp) {
-    const std::string path = dir_ + "/prefs.sqlite";
+    const std::string path = StorePath();
     {
         Prefs prefs(OpenSqlitePrefs(path));
         prefs.SetInt("Coins", 7770);

@@ -4,9 +4,7 @@
 // content's tractors on a ground box. The store is in memory unless a test opens a SQLite file.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,11 +25,12 @@
 #include "engine/render/render_types.h"
 #include "engine/render/terrain_renderer.h"
 #include "engine/storage/sqlite_prefs.h"
-#include "packages/vehicle/drivo_camera_rigs.h"
-#include "packages/vehicle/drivo_input_manager.h"
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/camera_rigs.h"
+#include "packages/vehicle/input_manager.h"
+#include "packages/vehicle/vehicle.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/vehicle_select.h"
+#include "tests/support/temp_dir.h"
 
 namespace furrow::test {
 
@@ -40,22 +39,23 @@ class CameraTestPusher : public Script {
 public:
     float accelerationZ = 0;
     void OnPhysicsStep() override {
-        if (auto* b = GetComponent<RigidBody>()) b->AddForce(GetTransform().Forward() * accelerationZ, ForceMode::Acceleration);
+        if (auto* b = GetComponent<RigidBody>())
+            b->AddForce(GetTransform().Forward() * accelerationZ, ForceMode::Acceleration);
     }
 };
 
 class CameraTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        RegisterGameTypes();  // the game's own set: the templates carry sound, upgrades and the camera
+        RegisterGameTypes();  // the game's own set: the templates carry sound, upgrades and the
+                              // camera
         RegisterType<CameraTestPusher>("CameraTestPusher");
     }
 
     CameraTest() { Start(""); }
     ~CameraTest() override {
-        Drivo_InputManager::SetGamepadSource(nullptr);
+        vehicle::InputManager::SetGamepadSource(nullptr);
         Stop();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
     // A fresh engine; with a path, its store is that SQLite file.
@@ -73,13 +73,10 @@ protected:
         world.reset();  // before its engine
         engine.reset();
     }
-    std::string TempDir() {
-        if (dir_.empty()) {
-            char pattern[] = "/tmp/furrow-camera-XXXXXX";
-            EXPECT_NE(mkdtemp(pattern), nullptr);
-            dir_ = pattern;
-        }
-        return dir_;
+    // A SQLite store file in the test's own folder, for Start.
+    std::string StorePath() const {
+        EXPECT_FALSE(dir_.Path().empty());
+        return dir_.Path() + "/prefs.sqlite";
     }
 
     void Frames(int n, float dt = 1.0f / 60.0f) {
@@ -102,7 +99,7 @@ protected:
 
     // A camera past its first second, handed `v` and run `frames` more frames. The bare vehicle
     // never touches the ground, so the free-fall rule is off unless a test is about it.
-    Drivo_Camera* FollowAfterFirstSecond(Drivo_Vehicle* v, int frames) {
+    Drivo_Camera* FollowAfterFirstSecond(vehicle::Vehicle* v, int frames) {
         Drivo_Camera* cam = SpawnCamera();
         if (!cam) return nullptr;
         cam->TPSFreeFall = false;
@@ -115,8 +112,9 @@ protected:
     // A floating vehicle: a body without gravity or drag, a 1 m box collider and a box mesh of
     // `size` (what the bounds measure sees). Untagged unless `player`, so it is not registered
     // with the scene manager and tests hand it to the camera themselves.
-    Drivo_Vehicle* BareVehicle(Vec3 at = {}, Quat rotation = Quat::Identity(), bool anchors = false,
-                               Vec3 size = {1, 1, 1}, bool player = false) {
+    vehicle::Vehicle* BareVehicle(Vec3 at = {}, Quat rotation = Quat::Identity(),
+                                  bool anchors = false, Vec3 size = {1, 1, 1},
+                                  bool player = false) {
         SceneObject* o = engine->CreateObject("Vehicle");
         if (player) o->SetTag("Player");
         o->GetTransform().SetPositionAndRotation(at, rotation);
@@ -132,12 +130,12 @@ protected:
         if (anchors) {
             SceneObject* hood = engine->CreateObject("HoodCamera", &o->GetTransform());
             hood->GetTransform().SetLocalPosition({0, 1.5f, 0.5f});
-            hood->AddComponent<Drivo_HoodCamera>();
+            hood->AddComponent<vehicle::HoodCamera>();
             SceneObject* wheel = engine->CreateObject("WheelCamera", &o->GetTransform());
             wheel->GetTransform().SetLocalPosition({3, 0.5f, 0});
-            wheel->AddComponent<Drivo_WheelCamera>();
+            wheel->AddComponent<vehicle::WheelCamera>();
         }
-        auto* v = o->AddComponent<Drivo_Vehicle>();
+        auto* v = o->AddComponent<vehicle::Vehicle>();
         // The vehicle applies the package's starting body values when it is made; this one
         // keeps a body that neither drags nor damps, so the test's velocities stay exact.
         body->mass = 1000;
@@ -148,12 +146,12 @@ protected:
 
     // One of the content's tractors, tagged "Player": it registers with the scene manager,
     // which hands it to the camera.
-    Drivo_Vehicle* Tractor(Vec3 at = {}, Quat rotation = Quat::Identity()) {
+    vehicle::Vehicle* Tractor(Vec3 at = {}, Quat rotation = Quat::Identity()) {
         std::string error;
         auto t = LoadAsset<Template>("Tractor0", error);
         EXPECT_TRUE(t) << error;
         SceneObject* o = t ? engine->Instantiate(*t, at, rotation) : nullptr;
-        return o ? o->GetComponent<Drivo_Vehicle>() : nullptr;
+        return o ? o->GetComponent<vehicle::Vehicle>() : nullptr;
     }
 
     // A static box whose top face is at y = 0.
@@ -184,7 +182,7 @@ protected:
     std::unique_ptr<PhysicsWorld> world;
 
 private:
-    std::string dir_;
+    TempDir dir_{"furrow-camera"};
 };
 
 }  // namespace furrow::test

@@ -11,13 +11,14 @@ using M = CameraMode;
 
 class CameraModes : public CameraTest {
 protected:
-    Drivo_Camera* Follow(Drivo_Vehicle* v) { return FollowAfterFirstSecond(v, 1); }
+    Drivo_Camera* Follow(vehicle::Vehicle* v) { return FollowAfterFirstSecond(v, 1); }
     Transform* Parent(Drivo_Camera* cam) { return cam->GetTransform().Parent(); }
 };
 
 TEST_F(CameraModes, RigIsCompletedWhenTheObjectIsMadeAndSpawningIsAnnounced) {
     std::vector<SceneObject*> spawned;
-    int handler = Drivo_CameraInterface::OnKestCameraSpawned.Add([&](SceneObject& o) { spawned.push_back(&o); });
+    int handler = vehicle::CameraInterface::OnKestCameraSpawned.Add(
+        *engine->CreateObject("Listener"), [&](SceneObject& o) { spawned.push_back(&o); });
 
     // Nothing but the script: "Pivot/Camera" is made, tagged for the main camera.
     SceneObject* bare = engine->CreateObject("Bare");
@@ -55,7 +56,7 @@ TEST_F(CameraModes, RigIsCompletedWhenTheObjectIsMadeAndSpawningIsAnnounced) {
     cam->Object().SetActive(false);
     cam->Object().SetActive(true);
     EXPECT_EQ(spawned.size(), 4u);
-    Drivo_CameraInterface::OnKestCameraSpawned.Remove(handler);
+    vehicle::CameraInterface::OnKestCameraSpawned.Remove(handler);
 }
 
 TEST_F(CameraModes, CycleVisitsTheUsableViewsAndAttachesTheRoot) {
@@ -72,7 +73,7 @@ TEST_F(CameraModes, CycleVisitsTheUsableViewsAndAttachesTheRoot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Drivo_Vehicle* v = BareVehicle({}, Quat::Identity(), c.anchors);
+        vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), c.anchors);
         Drivo_Camera* cam = Follow(v);
         ASSERT_TRUE(cam);
         cam->useTopCameraMode = c.useTop;
@@ -83,24 +84,32 @@ TEST_F(CameraModes, CycleVisitsTheUsableViewsAndAttachesTheRoot) {
             Transform* parent = Parent(cam);
             switch (expected) {
                 case M::FPS:
-                    EXPECT_EQ(parent, &v->Object().GetComponentInChildren<Drivo_HoodCamera>()->GetTransform());
+                    EXPECT_EQ(
+                        parent,
+                        &v->Object().GetComponentInChildren<vehicle::HoodCamera>()->GetTransform());
                     EXPECT_FALSE(cam->zoomin->interactable);
                     break;
                 case M::WHEEL:
-                    EXPECT_EQ(parent, &v->Object().GetComponentInChildren<Drivo_WheelCamera>()->GetTransform());
+                    EXPECT_EQ(parent, &v->Object()
+                                           .GetComponentInChildren<vehicle::WheelCamera>()
+                                           ->GetTransform());
                     EXPECT_FALSE(cam->zoomout->interactable);
                     break;
                 case M::FIXED:
                     EXPECT_EQ(parent, &Drivo_Camera::FixedCamera().GetTransform());
                     EXPECT_TRUE(Drivo_Camera::FixedCamera().canTrackNow);
                     break;
-                case M::CINEMATIC: EXPECT_EQ(parent, &Drivo_Camera::CinematicCamera().Pivot()); break;
+                case M::CINEMATIC:
+                    EXPECT_EQ(parent, &Drivo_Camera::CinematicCamera().Pivot());
+                    break;
                 case M::TPS:
                     EXPECT_EQ(parent, nullptr);
                     Frames(1);
                     EXPECT_TRUE(cam->zoomin->interactable);
                     break;
-                case M::TOP: EXPECT_EQ(parent, nullptr); break;
+                case M::TOP:
+                    EXPECT_EQ(parent, nullptr);
+                    break;
             }
             if (expected != M::FIXED) {
                 EXPECT_FALSE(Drivo_Camera::FixedCamera().canTrackNow);
@@ -112,7 +121,7 @@ TEST_F(CameraModes, CycleVisitsTheUsableViewsAndAttachesTheRoot) {
 }
 
 TEST_F(CameraModes, HiddenWheelViewFallsBackToTheChaseViewAndTheCycleGoesOn) {
-    Drivo_Vehicle* v = BareVehicle({}, Quat::Identity(), true);
+    vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), true);
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     cam->ChangeCamera();
@@ -130,7 +139,7 @@ TEST_F(CameraModes, HiddenWheelViewFallsBackToTheChaseViewAndTheCycleGoesOn) {
 
 TEST_F(CameraModes, HiddenFixedViewMovesItsRigAndStaysFixed) {
     // The rig follows the scene manager's player vehicle.
-    Drivo_Vehicle* v = BareVehicle({}, Quat::Identity(), false, {1, 1, 1}, true);
+    vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), false, {1, 1, 1}, true);
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     cam->ChangeCamera(M::FIXED);
@@ -148,10 +157,10 @@ TEST_F(CameraModes, HiddenFixedViewMovesItsRigAndStaysFixed) {
 }
 
 TEST_F(CameraModes, SetUpClearsLookBackAndOutOfRangeModesPlaceNothing) {
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
-    Drivo_InputManager::OnLookBack.Raise(true);
+    vehicle::InputManager::OnLookBack.Raise(true);
     cam->ChangeCamera(M::FIXED);
     Frames(1);
     EXPECT_FALSE(cam->lookBackNow);  // even though the button is still held
@@ -169,7 +178,7 @@ TEST_F(CameraModes, SetUpClearsLookBackAndOutOfRangeModesPlaceNothing) {
 }
 
 TEST_F(CameraModes, AutomaticChangeEveryTenSecondsOfGameTime) {
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     cam->useAutoChangeCamera = true;
@@ -192,7 +201,7 @@ TEST_F(CameraModes, TopViewAimsAheadAndWidensWithSpeed) {
     struct Case {
         float kmh, ahead, size;
     };
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     cam->useOrthoForTopCamera = true;
@@ -207,7 +216,8 @@ TEST_F(CameraModes, TopViewAimsAheadAndWidensWithSpeed) {
         EXPECT_TRUE(eye.orthographic);
         EXPECT_NEAR(eye.orthographicSize, c.size, 1e-4f);
         // The camera sits the top distance back along its view from the aim point.
-        ExpectNear(eye.GetTransform().Position(), aim - Quat::Euler(45, 45, 0) * Vec3(0, 0, 100), 1e-2f);
+        ExpectNear(eye.GetTransform().Position(), aim - Quat::Euler(45, 45, 0) * Vec3(0, 0, 100),
+                   1e-2f);
     }
     // Back in the chase view the projection is perspective again.
     cam->ChangeCamera(M::TPS);
@@ -222,7 +232,7 @@ TEST_F(CameraModes, OrbitResetsTwoSecondsAfterTheLastDragOnlyAtSpeed) {
     };
     for (Case c : {Case{30, 0}, Case{20, 10}}) {
         SCOPED_TRACE(c.kmh);
-        Drivo_Vehicle* v = BareVehicle();
+        vehicle::Vehicle* v = BareVehicle();
         Drivo_Camera* cam = Follow(v);
         ASSERT_TRUE(cam);
         cam->orbitReset = true;

@@ -11,7 +11,7 @@ namespace {
 
 class CameraSettings : public CameraTest {
 protected:
-    void StartRun() { Start(TempDir() + "/prefs.sqlite"); }
+    void StartRun() { Start(StorePath()); }
     Drivo_Camera* StartedCamera() {
         Drivo_Camera* cam = SpawnCamera();
         Frames(1);  // first frame: settings read, controls connected
@@ -29,7 +29,8 @@ protected:
         ASSERT_TRUE(o->GetComponent<Button>()->Click()) << path;
     }
 };
-const char* const CameraSettings::kKeys[6] = {"TPSDistance", "TPSHeight", "TPSPitch", "TPSOffsetX", "TPSOffsetY", "TPSOffsetZ"};
+const char* const CameraSettings::kKeys[6] = {"TPSDistance", "TPSHeight",  "TPSPitch",
+                                              "TPSOffsetX",  "TPSOffsetY", "TPSOffsetZ"};
 
 TEST_F(CameraSettings, FirstRunShowsTheDefaultsAndWritesNothing) {
     StartRun();
@@ -69,7 +70,6 @@ TEST_F(CameraSettings, SliderMovesAreStoredAtOnceAndComeBackNextRun) {
     EXPECT_FLOAT_EQ(cam->TPSOffset.z, -1.5f);
     EXPECT_FLOAT_EQ(cam->distanceSlider->value, 9.24f);
     EXPECT_EQ(cam->distanceText->text, "9.2");
-
 }
 
 TEST_F(CameraSettings, StoredValuesAreLimitedToTheirSlidersRanges) {
@@ -158,13 +158,13 @@ TEST_F(CameraSettings, ACameraWithoutControlsStillLoadsItsSettings) {
 }
 
 TEST_F(CameraSettings, OrbitAndZoomInputWaitForTheFirstSecond) {
-    Drivo_InputManager::SetGamepadSource([] {
-        Drivo_GamepadInput pad;
+    vehicle::InputManager::SetGamepadSource([] {
+        vehicle::GamepadInput pad;
         pad.connected = true;
         pad.orbit = {1, 0};  // right stick held right
         return pad;
     });
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = SpawnCamera();
     ASSERT_TRUE(cam);
     cam->SetTarget(v);
@@ -181,7 +181,7 @@ TEST_F(CameraSettings, OrbitAndZoomInputWaitForTheFirstSecond) {
 
 TEST_F(CameraSettings, AutoFocusFitsDistanceAndHeightToTheBoundsIn3Seconds) {
     StartRun();
-    Drivo_Vehicle* v = BareVehicle({}, Quat::Identity(), false, {2.5f, 1, 1});
+    vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), false, {2.5f, 1, 1});
     Drivo_Camera* cam = StartedCamera();
     ASSERT_TRUE(cam);
     cam->TPSAutoFocus = true;
@@ -197,8 +197,8 @@ TEST_F(CameraSettings, AutoFocusFitsDistanceAndHeightToTheBoundsIn3Seconds) {
     EXPECT_FALSE(AnyKeyStored());
 
     // A trailer hitched: the package passes trailer and tractor, whose measures add up.
-    Drivo_Vehicle* trailer = BareVehicle({0, 0, -4}, Quat::Identity(), false, {1, 1, 1.5f});
-    Drivo_CameraInterface* package = cam;
+    vehicle::Vehicle* trailer = BareVehicle({0, 0, -4}, Quat::Identity(), false, {1, 1, 1.5f});
+    vehicle::CameraInterface* package = cam;
     package->AutoFocus({&trailer->GetTransform(), &v->GetTransform()});
     Run(3.1f);
     EXPECT_FLOAT_EQ(cam->TPSDistance, (2.5f + 1.5f) * 2.8f);
@@ -216,8 +216,9 @@ namespace {
 TEST(CameraStoredExtremes, TheLevelRunsAndTheViewStaysByTheTractor) {
     const float inf = std::numeric_limits<float>::infinity();
     const std::pair<const char*, float> cases[] = {
-        {"TPSDistance", 1e8f}, {"TPSDistance", inf},      {"TPSOffsetX", 1e30f}, {"TPSOffsetZ", -1e30f},
-        {"TPSHeight", -1e30f}, {"TPSPitch", std::nanf("")}, {"TPSOffsetY", -inf},
+        {"TPSDistance", 1e8f},  {"TPSDistance", inf},  {"TPSOffsetX", 1e30f},
+        {"TPSOffsetZ", -1e30f}, {"TPSHeight", -1e30f}, {"TPSPitch", std::nanf("")},
+        {"TPSOffsetY", -inf},
     };
     for (auto [key, value] : cases) {
         SCOPED_TRACE(std::string(key) + " = " + std::to_string(value));
@@ -236,7 +237,8 @@ TEST(CameraStoredExtremes, TheLevelRunsAndTheViewStaysByTheTractor) {
             ASSERT_TRUE(IsFinite(p));
             farthest = std::max(farthest, Distance(p, player->GetTransform().Position()));
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 20);
         EXPECT_LT(farthest, 60);
     }

@@ -10,13 +10,13 @@ namespace {
 
 class ChaseView : public CameraTest {
 protected:
-    Drivo_Camera* Follow(Drivo_Vehicle* v) { return FollowAfterFirstSecond(v, 0); }
+    Drivo_Camera* Follow(vehicle::Vehicle* v) { return FollowAfterFirstSecond(v, 0); }
     Transform& Root(Drivo_Camera* cam) { return cam->GetTransform(); }
 };
 
 TEST_F(ChaseView, SettlesBehindAVehicleAtTheOriginLookingDownByThePitch) {
     // The view starts from the vehicle's attitude when it was targeted and swings round to it.
-    Drivo_Vehicle* v = BareVehicle({}, Quat::Euler(0, 40, 0));
+    vehicle::Vehicle* v = BareVehicle({}, Quat::Euler(0, 40, 0));
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     v->GetTransform().SetRotation(Quat::Identity());
@@ -32,7 +32,7 @@ TEST_F(ChaseView, SettlesBehindAVehicleAtTheOriginLookingDownByThePitch) {
 }
 
 TEST_F(ChaseView, ZoomMovesTheViewBackWithinItsLimitsButCountsEveryPress) {
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     Run(0.5f);
@@ -57,7 +57,7 @@ TEST_F(ChaseView, FieldOfViewWidensWithSpeedUpTo150) {
     struct Case {
         float kmh, fov;
     };
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     for (Case c : {Case{0, 40}, Case{75, 50}, Case{-75, 50}, Case{150, 60}, Case{300, 60}}) {
@@ -73,7 +73,7 @@ TEST_F(ChaseView, TiltsWithSidewaysSpeedAboutTheViewAxis) {
     struct Case {
         float sideways, tilt;
     };
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     // 1.5 × 15 × s|s| / 250 below a sideways speed of 1, 1.5 × 15 × |s| / 250 above.
@@ -88,19 +88,19 @@ TEST_F(ChaseView, TiltsWithSidewaysSpeedAboutTheViewAxis) {
 }
 
 TEST_F(ChaseView, LookingBackReachesItsGoalsWithinTheFrameWithThePitchNegated) {
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     Frames(2);
     v->GetTransform().SetRotation(Quat::Euler(10, 30, 5));
-    Drivo_InputManager::OnLookBack.Raise(true);
+    vehicle::InputManager::OnLookBack.Raise(true);
     EXPECT_TRUE(cam->lookBackNow);
     Frames(1);
     Vec3 e = cam->LastRotation().EulerAngles();
     EXPECT_NEAR(Signed(e.x), -10, 0.01f);
     EXPECT_NEAR(Signed(e.y), 30, 0.01f);  // not turned round
     EXPECT_NEAR(Signed(e.z), 5, 0.01f);
-    Drivo_InputManager::OnLookBack.Raise(false);
+    vehicle::InputManager::OnLookBack.Raise(false);
     EXPECT_FALSE(cam->lookBackNow);
 }
 
@@ -111,11 +111,11 @@ TEST_F(ChaseView, ReversingNegatesOnlyThePitchGoal) {
     };
     for (Case c : {Case{true, -10}, Case{false, 10}}) {
         SCOPED_TRACE(c.autoReverse);
-        Drivo_Vehicle* v = BareVehicle();
+        vehicle::Vehicle* v = BareVehicle();
         Drivo_Camera* cam = Follow(v);
         ASSERT_TRUE(cam);
         cam->TPSAutoReverse = c.autoReverse;
-        v->gear = Drivo_Gear::Reverse;
+        v->gear = vehicle::Gear::Reverse;
         v->GetTransform().SetRotation(Quat::Euler(10, 0, 0));
         Run(3);
         EXPECT_EQ(v->Direction(), -1);
@@ -143,7 +143,7 @@ TEST_F(ChaseView, AirborneVehicleStopsTheTurnOnlyAfterTheFirstSecondOfTheLevel) 
         SCOPED_TRACE(c.name);
         Start("");
         Ground();
-        Drivo_Vehicle* v = Tractor();
+        vehicle::Vehicle* v = Tractor();
         ASSERT_TRUE(v);
         Drivo_Camera* cam = SpawnCamera();  // the scene manager hands it the tractor
         ASSERT_TRUE(cam);
@@ -151,10 +151,10 @@ TEST_F(ChaseView, AirborneVehicleStopsTheTurnOnlyAfterTheFirstSecondOfTheLevel) 
         Run(c.levelAge);
         // Lifted first (the wheels see it at the next physics step), then turned in the air.
         const Vec3 at{0, c.airborne ? 40.0f : 0.0f, 0};
-        Drivo_Teleport(v->Object(), at);
+        vehicle::Teleport(v->Object(), at);
         Frames(3);
         float heading = 90;
-        Drivo_Teleport(v->Object(), at, &heading);
+        vehicle::Teleport(v->Object(), at, &heading);
         Run(0.5f);
         EXPECT_EQ(v->IsGrounded(), !c.airborne);
         float turned = Signed(cam->LastRotation().EulerAngles().y);
@@ -173,7 +173,7 @@ TEST_F(ChaseView, DynamicOffsetDropsBackAgainstTheForwardAcceleration) {
     };
     for (Case c : {Case{true, -12.25f}, Case{false, -12}}) {
         SCOPED_TRACE(c.dynamic);
-        Drivo_Vehicle* v = BareVehicle();
+        vehicle::Vehicle* v = BareVehicle();
         v->Object().AddComponent<CameraTestPusher>()->accelerationZ = 5;
         Drivo_Camera* cam = Follow(v);
         ASSERT_TRUE(cam);
@@ -190,7 +190,7 @@ TEST_F(ChaseView, DynamicOffsetDropsBackAgainstTheForwardAcceleration) {
 }
 
 TEST_F(ChaseView, AWallBetweenVehicleAndCameraPullsTheRootInFrontOfIt) {
-    Drivo_Vehicle* v = BareVehicle();
+    vehicle::Vehicle* v = BareVehicle();
     Drivo_Camera* cam = Follow(v);
     ASSERT_TRUE(cam);
     Run(0.5f);
@@ -221,12 +221,12 @@ TEST_F(ChaseView, OnlyFirmSidewaysImpactsShakeTheView) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Drivo_Vehicle* v = BareVehicle();
+        vehicle::Vehicle* v = BareVehicle();
         Drivo_Camera* cam = Follow(v);
         ASSERT_TRUE(cam);
         cam->ChangeCamera(c.mode);
         Frames(2);
-        Drivo_Vehicle::OnPlayerCollision.Raise(*v, Impact(c.velocity, c.normal));
+        vehicle::Vehicle::OnPlayerCollision.Raise(*v, Impact(c.velocity, c.normal));
         EXPECT_NEAR(cam->CollisionPos().Length(), c.shake, 1e-3f);
         if (c.shake > 0) {
             EXPECT_LT(cam->CollisionPos().x, -3);  // away from the impact
@@ -236,7 +236,7 @@ TEST_F(ChaseView, OnlyFirmSidewaysImpactsShakeTheView) {
             EXPECT_LT(cam->pivot->GetTransform().LocalPosition().Length(), 0.05f);
         }
         // A contact-less record is ignored.
-        Drivo_Vehicle::OnPlayerCollision.Raise(*v, Collision{});
+        vehicle::Vehicle::OnPlayerCollision.Raise(*v, Collision{});
         engine->DestroyNow(&cam->Object());
         engine->DestroyNow(&v->Object());
     }
@@ -262,10 +262,10 @@ protected:
     }
     Vec3 Middle() {
         Bounds box;
-        EXPECT_TRUE(Drivo_BoundsBox(v->GetTransform(), box));
+        EXPECT_TRUE(vehicle::BoundsBox(v->GetTransform(), box));
         return box.center;
     }
-    Drivo_Vehicle* v = nullptr;
+    vehicle::Vehicle* v = nullptr;
 };
 
 TEST_F(ChaseViewOnGround, TheLowestOrbitPitchKeepsTheViewAboveTheGround) {
@@ -278,7 +278,8 @@ TEST_F(ChaseViewOnGround, TheLowestOrbitPitchKeepsTheViewAboveTheGround) {
         Run(1);
         ASSERT_EQ(cam->OrbitY(), cam->minOrbitY);
         const Vec3 p = cam->GetTransform().Position();
-        EXPECT_GE(p.y, 0.15f) << "at " << p.x << ", " << p.y << ", " << p.z;  // the ground's top is at 0
+        EXPECT_GE(p.y, 0.15f) << "at " << p.x << ", " << p.y << ", "
+                              << p.z;  // the ground's top is at 0
         EXPECT_LT(p.y, 0.5f);
         EXPECT_LT(p.z, -8);  // still behind the tractor
     }

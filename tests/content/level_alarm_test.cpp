@@ -46,8 +46,9 @@ TEST(LevelAlarm, ABumpedCarBlinksItsLampsAndTheSunStays) {
     SceneObject* player = e.FindWithTag("Player");
     ASSERT_NE(player, nullptr);
     float heading = 0;
-    Drivo_Teleport(*player, {6, 0.6f, 104}, &heading);
-    auto* manager = e.ActiveScene().FindPath("Levels/Level1/Manager")->GetComponent<ParkingManager>();
+    vehicle::Teleport(*player, {6, 0.6f, 104}, &heading);
+    auto* manager =
+        e.ActiveScene().FindPath("Levels/Level1/Manager")->GetComponent<ParkingManager>();
     RigidBody* body = player->GetComponent<RigidBody>();
     for (int i = 0; i < 180 && manager->CollisionCount == 0; ++i) {
         body->SetVelocity({0, body->Velocity().y, 4});

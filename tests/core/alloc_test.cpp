@@ -1,52 +1,12 @@
 // Steady-state frames allocate nothing: every global allocation of this test program is counted
-// while a window is open.
+// while a window is open (tests/support/alloc_counter).
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "core/reflection.h"
 #include "core/script.h"
 #include "core/time.h"
 #include "tests/core/core_test_support.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* CountedAlloc(std::size_t size, std::size_t align) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0) size = 1;
-    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                                                 : std::malloc(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size, 0); }
-void* operator new[](std::size_t size) { return CountedAlloc(size, 0); }
-void* operator new(std::size_t size, std::align_val_t align) { return CountedAlloc(size, static_cast<std::size_t>(align)); }
-void* operator new[](std::size_t size, std::align_val_t align) { return CountedAlloc(size, static_cast<std::size_t>(align)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAlloc(size, 0);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "tests/support/alloc_counter.h"
 
 namespace furrow {
 namespace {
@@ -95,7 +55,8 @@ TEST(Allocation, SteadyFramesOf1000ScriptedObjectsAllocateNothing) {
     auto engine = test::MakeEngine(content);
     SceneObject* group = engine->CreateObject("Group");
     for (int i = 0; i < 1000; ++i) {
-        SceneObject* o = engine->CreateObject("Drifter " + std::to_string(i), i % 2 ? &group->GetTransform() : nullptr);
+        SceneObject* o = engine->CreateObject("Drifter " + std::to_string(i),
+                                              i % 2 ? &group->GetTransform() : nullptr);
         o->AddComponent<Drifter>();
     }
     SceneObject* player = engine->CreateObject("Player");
@@ -108,11 +69,9 @@ TEST(Allocation, SteadyFramesOf1000ScriptedObjectsAllocateNothing) {
     seeker->StartRoutine(Blink({}));
 
     for (int i = 0; i < 30; ++i) engine->RunFrame(1 / 60.f);
-    long before = allocations.load();
-    counting = true;
-    for (int i = 0; i < 120; ++i) engine->RunFrame(1 / 60.f);
-    counting = false;
-    long perRun = allocations.load() - before;
+    long perRun = test::CountAllocations([&] {
+        for (int i = 0; i < 120; ++i) engine->RunFrame(1 / 60.f);
+    });
 
     EXPECT_EQ(perRun, 0) << "allocations in 120 steady frames";
     EXPECT_EQ(seeker->found, 150 * 4);

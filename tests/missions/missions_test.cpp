@@ -91,7 +91,8 @@ protected:
     void Bump(const char* crate, float speed) {
         SceneObject* player = At("Tractor");
         SceneObject* target = At(crate);
-        Vec3 from = target->GetTransform().Position() - Vec3{Mathf::Sign(target->GetTransform().Position().x) * 4, 0, 0};
+        Vec3 from = target->GetTransform().Position() -
+                    Vec3{Mathf::Sign(target->GetTransform().Position().x) * 4, 0, 0};
         auto* body = player->GetComponent<RigidBody>();
         player->GetTransform().SetPosition(from);
         body->SetVelocity({Mathf::Sign(target->GetTransform().Position().x) * speed, 0, 0});
@@ -130,16 +131,17 @@ TEST_F(MissionTest, ParkingBrieflyCountsDownAndResetsWithoutPassing) {
 
 struct RatingCase {
     int collisions;
-    int coins;     // reward added to "Coins" and "LevelXP"
+    int coins;         // reward added to "Coins" and "LevelXP"
     const char* star;  // shown star object, "" for none
-    int starKey;   // "Star0" afterwards (-1: not written)
+    int starKey;       // "Star0" afterwards (-1: not written)
 };
 
 TEST_F(MissionTest, RatingByCountedCollisions) {
-    const RatingCase cases[] = {{0, 3, "Star3", 3}, {1, 2, "Star2", 2}, {2, 1, "Star1", 1}, {3, 0, "", -1}};
+    const RatingCase cases[] = {
+        {0, 3, "Star3", 3}, {1, 2, "Star2", 2}, {2, 1, "Star1", 1}, {3, 0, "", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.collisions) + " collisions");
-        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        RemoveStore();
         Open("none", 0, 1);
         E().Store().SetInt("Coins", 100);
         E().Store().SetInt("LevelXP", 10);
@@ -149,7 +151,8 @@ TEST_F(MissionTest, RatingByCountedCollisions) {
         EXPECT_TRUE(manager->FinisheD);
         EXPECT_EQ(E().Store().GetInt("Coins"), 100 + c.coins);
         EXPECT_EQ(E().Store().GetInt("LevelXP"), 10 + c.coins);
-        for (const char* s : {"Star1", "Star2", "Star3"}) EXPECT_EQ(Active(std::string("UI/Finish/") + s), std::string(s) == c.star);
+        for (const char* s : {"Star1", "Star2", "Star3"})
+            EXPECT_EQ(Active(std::string("UI/Finish/") + s), std::string(s) == c.star);
         EXPECT_EQ(E().Store().HasKey("Star0") ? E().Store().GetInt("Star0") : -1, c.starKey);
         EXPECT_EQ(E().Store().GetInt("TotalPassed"), 1);
         EXPECT_EQ(E().Store().GetInt("TruckLevelNum"), 2);  // the highest unlocked level was passed
@@ -229,7 +232,7 @@ TEST_F(MissionTest, ALevelIsNeverBothPassedAndFailed) {
     }
     {
         SCOPED_TRACE("a time-out and bumps after the pass");
-        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        RemoveStore();
         Open();
         Park(true);
         Seconds(4.2f);
@@ -261,7 +264,7 @@ TEST_F(MissionTest, AnEndedLevelCannotBePausedOrUnfrozen) {
         {"passed", 0.0f}, {"timed out", 0.0f}, {"four collisions", 1.0f}};
     for (auto& [end, scale] : cases) {
         SCOPED_TRACE(end);
-        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        RemoveStore();
         Open();
         Seconds(3.1f);  // past the pause guard
         if (std::string(end) == "passed") {
@@ -284,7 +287,7 @@ TEST_F(MissionTest, AnEndedLevelCannotBePausedOrUnfrozen) {
         EXPECT_EQ(Time::Scale(), scale);
     }
     // The menu was open when the level ended: Resume closes it and the level stays frozen.
-    std::filesystem::remove(dir_ + "/prefs.sqlite");
+    RemoveStore();
     Open();
     Seconds(3.1f);
     auto* pause = At("Pause")->GetComponent<PauseMen>();
@@ -300,8 +303,8 @@ TEST_F(MissionTest, RetryOrExitInTheCountdownLeavesWithoutRating) {
     for (const char* ads : {"none", "ready"}) {
         for (bool retry : {true, false}) {
             SCOPED_TRACE(std::string(ads) + (retry ? " retry" : " exit"));
-            std::filesystem::remove(dir_ + "/prefs.sqlite");
-            log.clear();
+            RemoveStore();
+            log.Clear();
             Open(ads);
             Seconds(3.1f);
             Park(true);
@@ -350,7 +353,7 @@ TEST_F(MissionTest, ResultsAreFiledUnderThePlayedLevel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("stored " + std::to_string(c.stored));
-        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        RemoveStore();
         Open("none", c.stored, c.unlocked, true);
         ASSERT_NE(manager, nullptr);
         for (int i = 0; i < 3; ++i)
@@ -405,7 +408,7 @@ TEST_F(MissionTest, TimeLimitLabelsAndFailure) {
 TEST_F(MissionTest, SuccessButtonsWithAndWithoutAnInterstitial) {
     for (bool ready : {false, true}) {
         SCOPED_TRACE(ready ? "interstitial ready" : "no interstitial");
-        log.clear();
+        log.Clear();
         Open(ready ? "ready" : "none", 2, 3);
         Park(true);
         Seconds(4.2f);
@@ -435,7 +438,7 @@ TEST_F(MissionTest, SuccessButtonsWithAndWithoutAnInterstitial) {
     Open("none");
     Park(true);
     Seconds(4.2f);
-    log.clear();
+    log.Clear();
     At("UI/Finish")->GetComponent<Success>()->Exit();
     EXPECT_TRUE(E().Store().HasPending());
     EXPECT_FALSE(Active("UI/Loading"));
@@ -483,7 +486,7 @@ TEST_F(MissionTest, PauseGuardResumeRetryAndExit) {
     EXPECT_EQ(E().ActiveSceneName(), "Garage");
 
     // With an interstitial the controller makes the scene change for code 4.
-    log.clear();
+    log.Clear();
     Open("ready");
     Seconds(3.1f);
     pause = At("Pause")->GetComponent<PauseMen>();
@@ -500,7 +503,8 @@ namespace furrow::test {
 namespace {
 
 TEST_F(ShellTest, LevelTypeShowsOneVariant) {
-    const char* scene = R"([{"name": "Switch", "components": [{"type": "WithTrailerWithoutTrailer", "fields": {
+    const char* scene =
+        R"([{"name": "Switch", "components": [{"type": "WithTrailerWithoutTrailer", "fields": {
         "LevelswithTrailer": "T/Levels", "CamerawithTrailer": "T/Camera", "ZoomButtons_Trailer": "T/Zoom",
         "LevelswithoutTrailer": "N/Levels", "CamerawithoutTrailer": "N/Camera", "ZoomButtons_NoTrailer": "N/Zoom"}}]},
       {"name": "T", "children": [{"name": "Levels"}, {"name": "Camera"}, {"name": "Zoom"}]},
@@ -512,7 +516,7 @@ TEST_F(ShellTest, LevelTypeShowsOneVariant) {
         {std::nullopt, "1", "0"}, {0, "1", "0"}, {1, "0", "1"}, {7, "1", "0"}, {-5, "1", "0"}};
     for (auto& [type, trailer, plain] : cases) {
         SCOPED_TRACE(type ? std::to_string(*type) : "missing");
-        std::filesystem::remove(dir_ + "/prefs.sqlite");
+        RemoveStore();
         Start("Menu", "none", 1080, 2340, false, content);
         if (type) E().Store().SetInt("LevelType", *type);
         E().LoadSceneNow("Level");

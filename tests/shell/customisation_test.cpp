@@ -42,24 +42,30 @@ protected:
                 paths += std::string(v ? ", " : "") + "\"Truck/" + k.group + "/" + name + "\"";
                 objects += std::string(v ? ", " : "") + "{\"name\": \"" + name + "\"}";
             }
-            comps += std::string(", {\"type\": \"") + k.holder + "\", \"fields\": {\"carID\": 2, \"" + k.field + "\": [" + paths + "]}}";
-            kids += std::string(", {\"name\": \"") + k.group + "\", \"children\": [" + objects + "]}";
+            comps += std::string(", {\"type\": \"") + k.holder +
+                     "\", \"fields\": {\"carID\": 2, \"" + k.field + "\": [" + paths + "]}}";
+            kids +=
+                std::string(", {\"name\": \"") + k.group + "\", \"children\": [" + objects + "]}";
             selections += std::string(", {\"type\": \"") + k.selection + "\"}";
         }
         std::string rings = "{\"type\": \"T_Rings\", \"fields\": {\"carID\": 2";
         std::string ringKids;
         for (int g = 0; g <= 10; ++g) {
-            rings += ", \"Ring_" + std::to_string(g) + "\": [\"Truck/Rings/R" + std::to_string(g) + "\"]";
-            ringKids += std::string(g ? ", " : "") + "{\"name\": \"R" + std::to_string(g) + "\"" + (g >= 6 ? ", \"active\": false" : "") + "}";
+            rings += ", \"Ring_" + std::to_string(g) + "\": [\"Truck/Rings/R" + std::to_string(g) +
+                     "\"]";
+            ringKids += std::string(g ? ", " : "") + "{\"name\": \"R" + std::to_string(g) + "\"" +
+                        (g >= 6 ? ", \"active\": false" : "") + "}";
         }
         rings += "}}";
         content_ = WriteContent({{"Empty", "[]"},
                                  {"Show", R"([{"name": "Vehicle", "template": "Truck"},
-                                   {"name": "Menu", "components": [{"type": "T_RingSelection"})" + selections + "]}]"}});
+                                   {"name": "Menu", "components": [{"type": "T_RingSelection"})" +
+                                              selections + "]}]"}});
         std::filesystem::create_directories(content_ + "/templates");
         std::ofstream(content_ + "/templates/Truck.json")
-            << R"({"objects": [{"name": "Truck", "tag": "Player", "components": [)" << rings << comps
-            << R"(], "children": [{"name": "Rings", "children": [)" << ringKids << "]}" << kids << "]}]}";
+            << R"({"objects": [{"name": "Truck", "tag": "Player", "components": [)" << rings
+            << comps << R"(], "children": [{"name": "Rings", "children": [)" << ringKids << "]}"
+            << kids << "]}]}";
     }
     void Show() {
         E().LoadScene("Show");
@@ -69,7 +75,8 @@ protected:
     std::string Shown(const std::string& group) {
         std::string names;
         for (Transform* c : At("Vehicle/" + group)->GetTransform().Children()) {
-            if (c->Object().IsActiveSelf()) names += (names.empty() ? "" : ",") + c->Object().Name();
+            if (c->Object().IsActiveSelf())
+                names += (names.empty() ? "" : ",") + c->Object().Name();
         }
         return names;
     }
@@ -89,8 +96,10 @@ TEST_F(CustomisationTest, EachHolderShowsItsStoredVariantAndNoneForAnIndexItDoes
     } cases[] = {{-2, -2}, {0, 0}, {2, 2}, {3, -1}, {-1, -1}};
     for (const auto& c : cases) {
         for (const Kind& k : kKinds) {
-            if (c.stored == -2) E().Store().DeleteKey(std::string("2") + k.key);
-            else E().Store().SetInt(std::string("2") + k.key, c.stored);
+            if (c.stored == -2)
+                E().Store().DeleteKey(std::string("2") + k.key);
+            else
+                E().Store().SetInt(std::string("2") + k.key, c.stored);
         }
         Show();
         for (const Kind& k : kKinds) {
@@ -102,7 +111,8 @@ TEST_F(CustomisationTest, EachHolderShowsItsStoredVariantAndNoneForAnIndexItDoes
     }
 }
 
-TEST_F(CustomisationTest, RingGroupsZeroToTenShowFromTheStoreAndOnlyTheFirstSixAreHiddenBeforeAChoice) {
+TEST_F(CustomisationTest,
+       RingGroupsZeroToTenShowFromTheStoreAndOnlyTheFirstSixAreHiddenBeforeAChoice) {
     Start("Empty", "none", 1080, 2340, false, content_);
     for (int g = 0; g <= 10; ++g) {
         E().Store().SetInt("2RingID", g);
@@ -156,7 +166,8 @@ protected:
     std::string Shown(const std::string& path) {
         std::string names;
         for (Transform* c : At("Spot/Tractor0/" + path)->GetTransform().Children()) {
-            if (c->Object().IsActiveSelf()) names += (names.empty() ? "" : ",") + c->Object().Name();
+            if (c->Object().IsActiveSelf())
+                names += (names.empty() ? "" : ",") + c->Object().Name();
         }
         return names;
     }
@@ -164,12 +175,15 @@ protected:
     std::string Labels(const std::string& tab, int count) {
         std::string texts;
         for (int v = 0; v < count; ++v) {
-            SceneObject* o = At("Canvas/CustomisePanel/Box/Pages/" + tab + "/Variant" + std::to_string(v) + "/Price");
+            SceneObject* o = At("Canvas/CustomisePanel/Box/Pages/" + tab + "/Variant" +
+                                std::to_string(v) + "/Price");
             texts += (v ? "," : "") + o->GetComponent<Text>()->text;
         }
         return texts;
     }
-    std::string Message() { return At("Canvas/CustomisePanel/Shop/Box/Message")->GetComponent<Text>()->text; }
+    std::string Message() {
+        return At("Canvas/CustomisePanel/Shop/Box/Message")->GetComponent<Text>()->text;
+    }
     int Coins() { return E().Store().GetInt("Coins"); }
 };
 
@@ -182,9 +196,12 @@ TEST_F(GarageShopTest, BuyingSpendsCoinsOnceAndRefusesWhenTheyAreShort) {
     // Not bought: the shop opens with the price and the coins, nothing changes on the tractor.
     On<T_ExhaustSelection>()->SelectExhaust(2);
     EXPECT_TRUE(ShopOpen());
-    EXPECT_EQ(At("Canvas/CustomisePanel/Shop/Box/Item")->GetComponent<Text>()->text, "Chrome exhaust");
-    EXPECT_EQ(At("Canvas/CustomisePanel/Shop/Box/Price")->GetComponent<Text>()->text, "Price: 600 $");
-    EXPECT_EQ(At("Canvas/CustomisePanel/Shop/Box/Coins")->GetComponent<Text>()->text, "Your coins: 1400 $");
+    EXPECT_EQ(At("Canvas/CustomisePanel/Shop/Box/Item")->GetComponent<Text>()->text,
+              "Chrome exhaust");
+    EXPECT_EQ(At("Canvas/CustomisePanel/Shop/Box/Price")->GetComponent<Text>()->text,
+              "Price: 600 $");
+    EXPECT_EQ(At("Canvas/CustomisePanel/Shop/Box/Coins")->GetComponent<Text>()->text,
+              "Your coins: 1400 $");
     EXPECT_EQ(Shown("Exhausts"), "Standard");
     EXPECT_EQ(E().Store().GetInt("0ExhaustID"), 0);
 
@@ -261,12 +278,14 @@ TEST_F(GarageShopTest, PaintIsStoredForTheTractorOnDisplayEvenWhenTheStoredNumbe
     picker->SetColor(3);
     EXPECT_EQ(E().Store().GetInt("TruckColor0"), 3);
     EXPECT_FALSE(E().Store().HasKey("TruckColor99"));
-    EXPECT_EQ(ToColor32(E().FindWithTag("Player")->GetComponent<ColorLoader>()->shownColor), ToColor32(picker->Colors[3]));
+    EXPECT_EQ(ToColor32(E().FindWithTag("Player")->GetComponent<ColorLoader>()->shownColor),
+              ToColor32(picker->Colors[3]));
     // Outside the palette: nothing stored, nothing painted.
     picker->SetColor(8);
     picker->SetColor(-1);
     EXPECT_EQ(E().Store().GetInt("TruckColor0"), 3);
-    EXPECT_EQ(ToColor32(E().FindWithTag("Player")->GetComponent<ColorLoader>()->shownColor), ToColor32(picker->Colors[3]));
+    EXPECT_EQ(ToColor32(E().FindWithTag("Player")->GetComponent<ColorLoader>()->shownColor),
+              ToColor32(picker->Colors[3]));
 }
 
 TEST_F(GarageShopTest, EveryTractorCarriesAllSixKindsAndThePickersPalette) {
@@ -286,17 +305,20 @@ TEST_F(GarageShopTest, EveryTractorCarriesAllSixKindsAndThePickersPalette) {
         ASSERT_NE(loader, nullptr);
         EXPECT_EQ(loader->CarID, std::to_string(n));
         ASSERT_EQ(loader->Colors.size(), palette.size());
-        for (size_t c = 0; c < palette.size(); ++c) EXPECT_EQ(ToColor32(loader->Colors[c]), ToColor32(palette[c]));
+        for (size_t c = 0; c < palette.size(); ++c)
+            EXPECT_EQ(ToColor32(loader->Colors[c]), ToColor32(palette[c]));
         EXPECT_GE(shown->GetComponent<T_Exhaust>()->Exhausts.size(), 3u);
         EXPECT_GE(shown->GetComponent<T_Flag>()->Flags.size(), 3u);
         EXPECT_GE(shown->GetComponent<T_Guard>()->Guards.size(), 3u);
         EXPECT_GE(shown->GetComponent<T_Horn>()->Horns.size(), 2u);
         EXPECT_GE(shown->GetComponent<T_Roof>()->Roofs.size(), 3u);
         auto* rings = shown->GetComponent<T_Rings>();
-        for (auto* group : {&rings->Ring_0, &rings->Ring_1, &rings->Ring_2, &rings->Ring_3}) EXPECT_EQ(group->size(), 4u);
+        for (auto* group : {&rings->Ring_0, &rings->Ring_1, &rings->Ring_2, &rings->Ring_3})
+            EXPECT_EQ(group->size(), 4u);
         for (AccessoryHolder* h : shown->GetComponents<AccessoryHolder>()) EXPECT_EQ(h->carID, n);
         // Every variant a holder names exists on this copy.
-        for (const auto* list : {&shown->GetComponent<T_Exhaust>()->Exhausts, &shown->GetComponent<T_Roof>()->Roofs}) {
+        for (const auto* list :
+             {&shown->GetComponent<T_Exhaust>()->Exhausts, &shown->GetComponent<T_Roof>()->Roofs}) {
             for (const Ref<SceneObject>& v : *list) EXPECT_TRUE(v.IsValid());
         }
     }

@@ -2,10 +2,9 @@
 // temporary folder, and the log captured.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,16 +13,16 @@
 #include "core/scene_object.h"
 #include "core/screen.h"
 #include "packages/ads/ads_mediation.h"
+#include "tests/support/content_dir.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace furrow::test {
 
 class ShellTest : public ::testing::Test {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/furrow-shell-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        sink_ = Log::AddSink([this](LogLevel, std::string_view t) { log.emplace_back(t); });
+        ASSERT_FALSE(dir_.Path().empty());
         Application::SetUrlOpener([this](const std::string& url) {
             opened.push_back(url);
             return true;
@@ -31,17 +30,14 @@ public:
     }
     void TearDown() override {
         game_.reset();
-        Log::RemoveSink(sink_);
         Application::SetUrlOpener(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // Starts the game on `scene` with the ads network in `ads` mode ("ready" / "none").
-    Engine& Start(const std::string& scene, const std::string& ads = "none", int width = 1080, int height = 2340,
-                  bool dev = false, const std::string& contentDir = "") {
+    Engine& Start(const std::string& scene, const std::string& ads = "none", int width = 1080,
+                  int height = 2340, bool dev = false, const std::string& contentDir = "") {
         GameConfig config;
-        config.prefsPath = dir_ + "/prefs.sqlite";
+        config.prefsPath = StorePath();
         ParseAdsMode(ads, config.ads);
         config.screenWidth = width;
         config.screenHeight = height;
@@ -62,30 +58,27 @@ public:
         SceneObject* o = At(path);
         return o && o->IsActiveInHierarchy();
     }
-    int Count(const std::string& line) const {
-        int n = 0;
-        for (auto& l : log) n += l == line;
-        return n;
-    }
-    // A content folder of the test's own: scenes by name, each holding `objects`.
+    int Count(const std::string& line) const { return log.Count(line); }
+    // The game's store file, and forgetting it (as a first start finds no store).
+    std::string StorePath() const { return dir_.Path() + "/prefs.sqlite"; }
+    void RemoveStore() const { std::filesystem::remove(StorePath()); }
+    // A content folder of the test's own: scenes by name, each holding `objects`. Each call
+    // makes another folder; all are kept until the test ends.
     std::string WriteContent(const std::vector<std::pair<std::string, std::string>>& scenes) {
-        std::string root = dir_ + "/content";
-        std::filesystem::create_directories(root + "/scenes");
-        std::string index = "{\"scenes\": {";
+        ContentDir& content = *contents_.emplace_back(std::make_unique<ContentDir>());
         for (size_t i = 0; i < scenes.size(); ++i) {
-            std::string file = "s" + std::to_string(i) + ".json";
-            std::ofstream(root + "/scenes/" + file) << "{\"name\": \"" << scenes[i].first << "\", \"objects\": " << scenes[i].second << "}";
-            index += (i ? ", " : "") + std::string("\"") + scenes[i].first + "\": \"" + file + "\"";
+            const auto& [name, objects] = scenes[i];
+            content.Scene(name, "s" + std::to_string(i) + ".json",
+                          "{\"name\": \"" + name + "\", \"objects\": " + objects + "}");
         }
-        std::ofstream(root + "/scenes/index.json") << index << "}}";
-        return root;
+        return content.Path();
     }
 
-    std::string dir_;
-    std::vector<std::string> log;
+    TempDir dir_{"furrow-shell"};
+    LogCapture log;
     std::vector<std::string> opened;
     std::unique_ptr<Game> game_;
-    int sink_ = 0;
+    std::vector<std::unique_ptr<ContentDir>> contents_;
 };
 
 }  // namespace furrow::test

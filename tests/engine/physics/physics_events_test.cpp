@@ -95,17 +95,17 @@ TEST_F(PhysicsEvents, CollisionBeginsOncePerImpactWithTheImpactVelocity) {
 
     const float impactSpeed = std::sqrt(2 * 9.81f * dropHeight);
     const Collision& seenByBall = ballLog->entries[0].collision;
-    EXPECT_EQ(seenByBall.collider, ground->GetComponent<BoxCollider>());
-    EXPECT_EQ(seenByBall.rigidbody, nullptr);
-    EXPECT_EQ(seenByBall.object, ground);
+    EXPECT_EQ(seenByBall.collider.Get(), ground->GetComponent<BoxCollider>());
+    EXPECT_EQ(seenByBall.rigidbody.Get(), nullptr);
+    EXPECT_EQ(seenByBall.object.Get(), ground);
     EXPECT_NEAR(seenByBall.relativeVelocity.Length(), impactSpeed, 0.1f * impactSpeed);
     ASSERT_FALSE(seenByBall.contacts.empty());
     EXPECT_GT(seenByBall.contacts[0].normal.y, 0.9f);  // from the ground towards the ball
     EXPECT_NEAR(seenByBall.contacts[0].point.y, 0, 0.05f);
 
     const Collision& seenByGround = groundLog->entries[0].collision;
-    EXPECT_EQ(seenByGround.rigidbody, ball->GetComponent<RigidBody>());
-    EXPECT_EQ(seenByGround.object, ball);
+    EXPECT_EQ(seenByGround.rigidbody.Get(), ball->GetComponent<RigidBody>());
+    EXPECT_EQ(seenByGround.object.Get(), ball);
     EXPECT_LT(seenByGround.contacts[0].normal.y, -0.9f);
     EXPECT_NEAR(seenByGround.relativeVelocity.y, -seenByBall.relativeVelocity.y, 1e-4f);
 
@@ -135,6 +135,39 @@ TEST_F(PhysicsEvents, StaticAndKinematicMeetingsMakeNoCollisionButKinematicTrigg
     EXPECT_EQ(wallLog->Count("collision"), 0);
     EXPECT_EQ(gateLog->Count("enter"), 1);
     EXPECT_EQ(gateLog->Count("exit"), 1);
+}
+
+TEST_F(PhysicsEvents, KeptRecordsReadNoneOnceWhatTheyNameIsGone) {
+    // A collision record, a ray hit and a wheel's ground hit, each kept past the call that gave
+    // it: destroying what they name leaves them empty, never dangling.
+    SceneObject* ground = Ground(0);
+    EventRecorder* groundLog = ground->AddComponent<EventRecorder>();
+    SceneObject* crate = BoxBody("Crate", {6, 0.6f, 0}, Vec3::One(), 20);
+    TestVehicle v = Vehicle({0, 0.25f, 0});
+    Run(1.0f);
+    Collision landing;
+    bool landed = false;
+    for (const auto& e : groundLog->entries) {
+        if (e.kind == "collision" && e.other == "Crate") landing = e.collision, landed = true;
+    }
+    ASSERT_TRUE(landed);
+    RaycastHit ray;
+    ASSERT_TRUE(world.Raycast({6, 5, 0}, {0, -1, 0}, 10, ray));
+    WheelHit wheel;
+    ASSERT_TRUE(v.wheels[0]->GetGroundHit(wheel));
+    EXPECT_EQ(landing.collider.Get(), crate->GetComponent<BoxCollider>());
+    EXPECT_EQ(landing.rigidbody.Get(), crate->GetComponent<RigidBody>());
+    EXPECT_EQ(landing.object.Get(), crate);
+    EXPECT_EQ(ray.collider.Get(), crate->GetComponent<BoxCollider>());
+    EXPECT_EQ(ray.body.Get(), crate->GetComponent<RigidBody>());
+    EXPECT_EQ(ray.object.Get(), crate);
+    EXPECT_EQ(wheel.collider.Get(), ground->GetComponent<BoxCollider>());
+
+    engine.DestroyNow(crate);
+    engine.DestroyNow(ground);
+    EXPECT_FALSE(landing.collider || landing.rigidbody || landing.object);
+    EXPECT_FALSE(ray.collider || ray.body || ray.object);
+    EXPECT_FALSE(wheel.collider);
 }
 
 // ---- queries ------------------------------------------------------------------------------------
@@ -172,7 +205,8 @@ TEST_F(PhysicsQueries, RaycastHonoursMasksAndTriggers) {
     };
     const Case cases[] = {
         {"default mask hits the trigger first", kDefaultMask, true, 100, "Trigger", 1.5f},
-        {"without triggers the ignore-ray-cast box is skipped", kDefaultMask, false, 100, "Special", 5.5f},
+        {"without triggers the ignore-ray-cast box is skipped", kDefaultMask, false, 100, "Special",
+         5.5f},
         {"all layers include layer 2", kAllLayers, false, 100, "Ignored", 3.5f},
         {"a mask of layer 5 alone", 1u << 5, true, 100, "Special", 5.5f},
         {"a mask of layer 0 alone", 1u << 0, false, 100, "Plain", 7.5f},
@@ -188,12 +222,14 @@ TEST_F(PhysicsQueries, RaycastHonoursMasksAndTriggers) {
             continue;
         }
         ASSERT_TRUE(got);
-        ASSERT_NE(hit.object, nullptr);
+        ASSERT_NE(hit.object.Get(), nullptr);
         EXPECT_EQ(hit.object->Name(), c.expected);
         EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
         EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
         EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
-        EXPECT_EQ(hit.body, std::string(c.expected) == "Special" ? special->GetComponent<RigidBody>() : nullptr);
+        EXPECT_EQ(hit.body.Get(), std::string(c.expected) == "Special"
+                                      ? special->GetComponent<RigidBody>()
+                                      : nullptr);
     }
 }
 
@@ -201,14 +237,17 @@ TEST_F(PhysicsQueries, LinecastStopsAtItsEnd) {
     RaycastHit hit;
     EXPECT_FALSE(world.Linecast({0, 0, 0}, {0, 0, 1.4f}, hit));
     ASSERT_TRUE(world.Linecast({0, 0, 10}, {0, 0, 0}, hit, kDefaultMask, false));
-    EXPECT_EQ(hit.object, plain);
+    EXPECT_EQ(hit.object.Get(), plain);
     EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
     EXPECT_NEAR(hit.normal.z, 1, 1e-3f);
 }
 
 TEST_F(PhysicsQueries, CollidersLeaveAndRejoinTheWorld) {
     RaycastHit hit;
-    auto first = [&] { return world.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, kDefaultMask, false) ? hit.object : nullptr; };
+    auto first = [&] {
+        return world.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, kDefaultMask, false) ? hit.object.Get()
+                                                                                  : nullptr;
+    };
     ASSERT_EQ(first(), special);
     special->GetComponent<BoxCollider>()->SetEnabled(false);
     EXPECT_EQ(first(), plain);

@@ -2,8 +2,8 @@
 // and the Platform facade driving a real engine from SDL's own event queue.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <GLES3/gl3.h>
+#include <SDL.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,15 +14,21 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/engine.h"
 #include "core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
+#include "tests/engine/platform/sdl_events.h"
+#include "tests/support/scoped_env.h"
 
 namespace furrow {
 namespace {
+
+using test::ScopedEnv;
+using namespace test::sdl_events;
 
 class OffscreenWindow : public ::testing::Test {
 protected:
@@ -40,7 +46,8 @@ protected:
     }
     // One pixel of the bound read framebuffer.
     static std::array<int, 4> ReadPixel(unsigned framebuffer, int x, int y) {
-        auto bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+        auto bind =
+            reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
         auto read = reinterpret_cast<PFNGLREADPIXELSPROC>(SDL_GL_GetProcAddress("glReadPixels"));
         bind(GL_READ_FRAMEBUFFER, framebuffer);
         unsigned char rgba[4] = {};
@@ -50,18 +57,6 @@ protected:
     static void Push(const SDL_Event& event) {
         SDL_Event copy = event;
         ASSERT_EQ(SDL_PushEvent(&copy), 1);
-    }
-    static SDL_Event Key(SDL_Scancode scancode, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.scancode = scancode;
-        return e;
-    }
-    static SDL_Event WindowEvent(Uint8 what) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = what;
-        return e;
     }
 };
 
@@ -125,11 +120,8 @@ TEST_F(OffscreenWindow, PlatformFeedsTheEngineAndFollowsItsResolution) {
     EXPECT_EQ(engine.ScreenWidth(), 320);
     EXPECT_EQ(engine.ScreenHeight(), 180);
 
-    Push(Key(SDL_SCANCODE_SPACE, true));
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.x = 80;
-    motion.motion.y = 45;
+    Push(KeyEvent(SDL_SCANCODE_SPACE, true));
+    const SDL_Event motion = MouseMotion(80, 45);
     Push(motion);
     EXPECT_TRUE(platform.BeginFrame());
     engine.RunFrame(1 / 60.0f);
@@ -150,12 +142,12 @@ TEST_F(OffscreenWindow, PlatformFeedsTheEngineAndFollowsItsResolution) {
     platform.EndFrame();
 
     // F11 toggles full screen, and the engine hears of it.
-    Push(Key(SDL_SCANCODE_F11, true));
+    Push(KeyEvent(SDL_SCANCODE_F11, true));
     platform.BeginFrame();
     EXPECT_TRUE(platform.GetWindow().IsFullScreen());
     EXPECT_TRUE(engine.FullScreen());
-    Push(Key(SDL_SCANCODE_F11, false));
-    Push(Key(SDL_SCANCODE_F11, true));
+    Push(KeyEvent(SDL_SCANCODE_F11, false));
+    Push(KeyEvent(SDL_SCANCODE_F11, true));
     platform.BeginFrame();
     EXPECT_FALSE(platform.GetWindow().IsFullScreen());
     EXPECT_EQ(engine.ScreenWidth(), 160);  // the game's resolution survives the toggle
@@ -178,40 +170,37 @@ TEST_F(OffscreenWindow, PlatformFeedsTheEngineAndFollowsItsResolution) {
     EXPECT_TRUE(engine.QuitRequested());
 }
 
-// An X server of its own (Xvfb on a display number it picks itself), for as long as it lives.
+// The app builds a new engine for a new run; one built in the storage the last one was freed
+// from is still a new engine, and its native screen still follows the window.
+TEST_F(OffscreenWindow, PlatformTellsANewEngineAtTheOldAddressFromTheOld) {
+    Platform platform;
+    ASSERT_TRUE(platform.OpenWindow(Options(320, 180)));
+    std::optional<Engine> engine;
+    engine.emplace(EngineOptions{}, nullptr);
+    const Engine* first = &*engine;
+    platform.BeginFrame();
+    EXPECT_EQ(engine->ScreenWidth(), 320);
+
+    engine.reset();
+    engine.emplace(EngineOptions{}, nullptr);
+    ASSERT_EQ(&*engine, first);
+    EXPECT_EQ(engine->ScreenWidth(), 1080);
+    platform.BeginFrame();
+    EXPECT_EQ(engine->ScreenWidth(), 320);
+    EXPECT_EQ(engine->ScreenHeight(), 180);
+    EXPECT_EQ(platform.GetWindow().RenderWidth(), 320);
+}
+
+// An X server of its own (Xvfb), for as long as it lives.
 class XvfbServer {
 public:
     XvfbServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            pid_ = 0;
-            installed_ = spawned != ENOENT;
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        // A display number of this process's own, away from the low numbers other runs (and their
+        // servers shutting down, which unlink their socket late) use; the next ones if it is taken.
+        for (int attempt = 0; attempt < 8 && display_.empty() && installed_; ++attempt)
+            Start(100 + (getpid() * 8 + attempt) % 800);
     }
-    ~XvfbServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    ~XvfbServer() { Stop(); }
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
@@ -220,32 +209,48 @@ public:
     const std::string& Display() const { return display_; }
 
 private:
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    void Start(int number) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        std::string name = ":" + std::to_string(number);
+        const char* argv[] = {"Xvfb", name.c_str(), "-displayfd", fd.c_str(),   "-nolisten",
+                              "tcp",  "-screen",    "0",          "320x240x24", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        int spawned =
+            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            pid_ = 0;
+            installed_ = spawned != ENOENT;
+            close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it accepts clients; a taken number ends it.
+        std::string written;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') written += c;
+        close(fds[0]);
+        if (!written.empty())
+            display_ = ":" + written;
+        else
+            Stop();
+    }
+
     pid_t pid_ = 0;
     bool installed_ = true;
     std::string display_;
-};
-
-// Sets an environment variable (nullptr unsets it) and puts the old value back at the end.
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (old) old_ = old;
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-    void Set(const char* value) const {
-        if (value) setenv(name_, value, 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
 };
 
 TEST(HasDisplay, NeedsADisplayThatShowsSomething) {
@@ -260,9 +265,10 @@ TEST(HasDisplay, NeedsADisplayThatShowsSomething) {
     };
     ScopedEnv display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
     wayland.Set(nullptr);
-    for (Case c : {Case{nullptr, "offscreen", false}, Case{"", "x11", false}, Case{":77", "x11", false},
-                   Case{live.c_str(), "offscreen", false}, Case{live.c_str(), "dummy", false},
-                   Case{live.c_str(), "x11", true}, Case{live.c_str(), nullptr, true}}) {
+    for (Case c :
+         {Case{nullptr, "offscreen", false}, Case{"", "x11", false}, Case{":77", "x11", false},
+          Case{live.c_str(), "offscreen", false}, Case{live.c_str(), "dummy", false},
+          Case{live.c_str(), "x11", true}, Case{live.c_str(), nullptr, true}}) {
         SCOPED_TRACE(testing::Message() << (c.display ? c.display : "(unset)") << " "
                                         << (c.driver ? c.driver : "(unset)"));
         display.Set(c.display);
@@ -287,8 +293,8 @@ TEST_F(OffscreenWindow, GamepadHotPlug) {
     window.PumpEvents(input);
     ASSERT_FALSE(window.Gamepad().connected);
 
-    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                           SDL_CONTROLLER_BUTTON_MAX, 0);
+    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                           SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(device, 0) << SDL_GetError();
     SDL_Joystick* stick = SDL_JoystickOpen(device);
     ASSERT_NE(stick, nullptr);

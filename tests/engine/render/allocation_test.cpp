@@ -1,42 +1,14 @@
 // Steady-state frames allocate nothing: this test program counts every operator new while the
 // renderer draws the showroom (scene, shadows, sky, UI text), and while the game runs whole frames
 // of the level (scripts, physics, the chase camera, drawing).
-// The replacement operators below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "app/game.h"
 #include "core/log.h"
-#include "packages/vehicle/drivo_autopilot.h"
+#include "packages/vehicle/autopilot.h"
 #include "tests/engine/render/render_fixture.h"
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/alloc_counter.h"
 
 namespace furrow::test {
 namespace {
-
-// Allocations made while `run` runs.
-template <class F>
-long CountAllocations(F&& run) {
-    gAllocations = 0;
-    gCounting = true;
-    run();
-    gCounting = false;
-    return gAllocations.load();
-}
 
 TEST_F(RenderTest, SteadyStateFramesOfTheShowroomAllocateNothing) {
     Start(480, 270);
@@ -71,7 +43,7 @@ TEST(LevelAllocation, SteadyStateFramesOfTheDrivenLevelAllocateNothing) {
         ASSERT_TRUE(game.Start("MainLevel"));
         for (int i = 0; i < 90; ++i) game.Frame(1.0f / 60);
         ASSERT_GT(renderer.Stats().drawCalls, 0) << "the level is drawn";
-        ASSERT_TRUE(Drivo_Autopilot::SetForActiveLevel(true));
+        ASSERT_TRUE(vehicle::Autopilot::SetForActiveLevel(true));
         for (int i = 0; i < 60; ++i) game.Frame(1.0f / 60);
 
         SceneObject* player = engine.FindWithTag("Player");
@@ -86,7 +58,8 @@ TEST(LevelAllocation, SteadyStateFramesOfTheDrivenLevelAllocateNothing) {
         });
         EXPECT_EQ(renderOnly, 0) << "allocations in 5 draws of the level";
         EXPECT_EQ(frames, 0) << "allocations in 30 whole frames of the level";
-        EXPECT_GT((player->GetTransform().Position() - from).Length(), 0.3f) << "the tractor drove meanwhile";
+        EXPECT_GT((player->GetTransform().Position() - from).Length(), 0.3f)
+            << "the tractor drove meanwhile";
         engine.SetRenderer(nullptr);
     }
     Log::RemoveSink(sink);

@@ -28,8 +28,10 @@ TEST_F(RenderTest, PaintingOneVehicleLeavesTheOthersOfTheSameMaterial) {
     engine->Store().SetInt("TruckColor2", 1);
     engine->Store().SetInt("TruckColor4", 8);  // past the palette: stays as authored
     Frame(2);
-    EXPECT_TRUE(Near(PixelAt(*cam, {-2.5f, 0, -1}), ToColor32(green), 3)) << Describe(PixelAt(*cam, {-2.5f, 0, -1}));
-    EXPECT_TRUE(Near(PixelAt(*cam, {2.5f, 0, -1}), ToColor32(red), 3)) << Describe(PixelAt(*cam, {2.5f, 0, -1}));
+    EXPECT_TRUE(Near(PixelAt(*cam, {-2.5f, 0, -1}), ToColor32(green), 3))
+        << Describe(PixelAt(*cam, {-2.5f, 0, -1}));
+    EXPECT_TRUE(Near(PixelAt(*cam, {2.5f, 0, -1}), ToColor32(red), 3))
+        << Describe(PixelAt(*cam, {2.5f, 0, -1}));
     EXPECT_EQ(shared->color, red);
 
     // The garage's button paints the vehicle tagged "Player" (here tractor 4) and only that one.
@@ -40,8 +42,10 @@ TEST_F(RenderTest, PaintingOneVehicleLeavesTheOthersOfTheSameMaterial) {
     picker->SetColor(2);
     Frame();
     EXPECT_EQ(engine->Store().GetInt("TruckColor4"), 2);
-    EXPECT_TRUE(Near(PixelAt(*cam, {2.5f, 0, -1}), ToColor32(blue), 3)) << Describe(PixelAt(*cam, {2.5f, 0, -1}));
-    EXPECT_TRUE(Near(PixelAt(*cam, {-2.5f, 0, -1}), ToColor32(green), 3)) << Describe(PixelAt(*cam, {-2.5f, 0, -1}));
+    EXPECT_TRUE(Near(PixelAt(*cam, {2.5f, 0, -1}), ToColor32(blue), 3))
+        << Describe(PixelAt(*cam, {2.5f, 0, -1}));
+    EXPECT_TRUE(Near(PixelAt(*cam, {-2.5f, 0, -1}), ToColor32(green), 3))
+        << Describe(PixelAt(*cam, {-2.5f, 0, -1}));
     EXPECT_EQ(shared->color, red);
 }
 

@@ -1,4 +1,6 @@
 // UI drawing: controls land where ui::ScreenRect puts them and show their state.
+#include <functional>
+
 #include "core/ui.h"
 #include "tests/engine/render/render_fixture.h"
 
@@ -50,12 +52,14 @@ TEST_F(UiRenderTest, ButtonIsDrawnWhereScreenRectSaysAndGreysWhenNotInteractable
     EXPECT_NEAR(drawn.y, expected.y, 1);
     EXPECT_NEAR(drawn.width, expected.width, 1);
     EXPECT_NEAR(drawn.height, expected.height, 1);
-    Color32 normal = Pixel(static_cast<int>(expected.Center().x), static_cast<int>(expected.Center().y));
+    Color32 normal =
+        Pixel(static_cast<int>(expected.Center().x), static_cast<int>(expected.Center().y));
     EXPECT_TRUE(Near(normal, {255, 0, 0, 255}, 3)) << Describe(normal);
 
     b->interactable = false;
     Frame();
-    Color32 grey = Pixel(static_cast<int>(expected.Center().x), static_cast<int>(expected.Center().y));
+    Color32 grey =
+        Pixel(static_cast<int>(expected.Center().x), static_cast<int>(expected.Center().y));
     EXPECT_LT(grey.r, 200) << Describe(grey);
 }
 
@@ -74,6 +78,55 @@ TEST_F(UiRenderTest, ButtonDarkensWhileThePointerHoldsIt) {
     EXPECT_LT(Luma(held), Luma(released) - 30) << Describe(held) << " vs " << Describe(released);
 }
 
+// Pressed is the control the pointer went down on, while the pointer is over it: dragging onto
+// another button does not darken that one (releasing there clicks nothing). Mouse and touch alike.
+TEST_F(UiRenderTest, OnlyTheButtonPressedOnDarkensAndOnlyWhileThePointerIsOverIt) {
+    SceneObject* a = Control("A", {-200, 0}, {200, 100});
+    SceneObject* b = Control("B", {200, 0}, {200, 100});
+    for (SceneObject* o : {a, b}) {
+        o->AddComponent<Image>()->color = Color::White();
+        o->AddComponent<Button>();
+    }
+    Vec2 ca = ui::ScreenRect(*a).Center(), cb = ui::ScreenRect(*b).Center();
+    auto luma = [&](Vec2 p) { return Luma(Pixel(static_cast<int>(p.x), static_cast<int>(p.y))); };
+    Frame();
+    const int normal = luma(ca);
+    ASSERT_EQ(luma(cb), normal);
+
+    InputState& in = engine->InputData();
+    struct Pointer {
+        const char* name;
+        std::function<void(Vec2)> down, move, up;
+    };
+    const Pointer pointers[] = {
+        {"mouse", [&](Vec2 p) { in.QueuePointerMove(p), in.QueueKey(Key::Mouse0, true); },
+         [&](Vec2 p) { in.QueuePointerMove(p); }, [&](Vec2) { in.QueueKey(Key::Mouse0, false); }},
+        {"touch", [&](Vec2 p) { in.QueueTouch(0, TouchPhase::Began, p); },
+         [&](Vec2 p) { in.QueueTouch(0, TouchPhase::Moved, p); },
+         [&](Vec2 p) { in.QueueTouch(0, TouchPhase::Ended, p); }},
+    };
+    for (const Pointer& pointer : pointers) {
+        SCOPED_TRACE(pointer.name);
+        pointer.down(ca);
+        Frame();
+        EXPECT_LT(luma(ca), normal - 30) << "pressed on A";
+        EXPECT_EQ(luma(cb), normal);
+
+        pointer.move(cb);
+        Frame();
+        EXPECT_EQ(luma(cb), normal) << "B was not pressed on";
+        EXPECT_EQ(luma(ca), normal) << "the pointer left A";
+
+        pointer.move(ca);
+        Frame();
+        EXPECT_LT(luma(ca), normal - 30) << "back over A, still held";
+
+        pointer.up(ca);
+        Frame(2);  // an ended touch is gone the frame after
+        EXPECT_EQ(luma(ca), normal);
+    }
+}
+
 TEST_F(UiRenderTest, SliderFillIsProportionalToItsValue) {
     SceneObject* o = Control("Slider", {0, 0}, {600, 40});
     Slider* s = o->AddComponent<Slider>();
@@ -84,9 +137,11 @@ TEST_F(UiRenderTest, SliderFillIsProportionalToItsValue) {
         s->SetValueWithoutNotify(value);
         Frame();
         float edge = r.x + r.width * value;
-        EXPECT_TRUE(isFill(Pixel(static_cast<int>(edge - 14), y))) << value << ": " << Describe(Pixel(static_cast<int>(edge - 14), y));
+        EXPECT_TRUE(isFill(Pixel(static_cast<int>(edge - 14), y)))
+            << value << ": " << Describe(Pixel(static_cast<int>(edge - 14), y));
         EXPECT_TRUE(isFill(Pixel(static_cast<int>(r.x + 3), y))) << value;
-        EXPECT_FALSE(isFill(Pixel(static_cast<int>(edge + 14), y))) << value << ": " << Describe(Pixel(static_cast<int>(edge + 14), y));
+        EXPECT_FALSE(isFill(Pixel(static_cast<int>(edge + 14), y)))
+            << value << ": " << Describe(Pixel(static_cast<int>(edge + 14), y));
     }
 }
 

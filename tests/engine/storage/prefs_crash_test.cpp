@@ -20,7 +20,7 @@ namespace furrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LogRecorder;
+using test::LogCapture;
 using test::TempDir;
 
 // Flushes counter N under both "A" and "B" in one commit, again and again, writing each N to
@@ -164,7 +164,7 @@ int64_t LargestFileSize(const std::string& path) {
     limit.rlim_cur = static_cast<rlim_t>(LargestFileSize(path));
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kLimitNotSet);
     {
-        LogRecorder log;
+        LogCapture log;
         if (prefs.Flush()) _exit(kFailedFlushSucceeded);
         if (log.lines.size() != 1 || log.lines[0].level != LogLevel::Error ||
             log.lines[0].text.rfind("Could not save settings: ", 0) != 0) {
@@ -211,7 +211,7 @@ TEST(PrefsDurabilityTest, FailedFlushKeepsTheStoreAndThePendingChanges) {
     char signalByte = 0;
     bool childFailedFlush = read(toParent[0], &signalByte, 1) == 1;
     if (childFailedFlush) {
-        LogRecorder log;
+        LogCapture log;
         Prefs fresh(OpenSqlitePrefs(path));
         EXPECT_EQ(fresh.All(),
                   (std::map<std::string, PrefValue>{{"kept", 1}, {"name", std::string("old")}}));

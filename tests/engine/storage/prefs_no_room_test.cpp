@@ -25,7 +25,7 @@ namespace furrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LogRecorder;
+using test::LogCapture;
 using test::ReadFile;
 using test::TempDir;
 
@@ -132,7 +132,7 @@ void ExpectReadOnlyThenSaved(const std::string& path, int32_t coins,
                              const std::function<void()>& giveBack,
                              std::chrono::seconds retryInterval, ChildReport& r) {
     const std::string before = ReadFile(path);
-    LogRecorder log;
+    LogCapture log;
     auto prefs = std::make_unique<Prefs>(
         OpenSqlitePrefs(path, SqlitePrefsOptions{.retryInterval = retryInterval}));
     r.Check(prefs->GetInt("Coins") == coins,
@@ -144,8 +144,8 @@ void ExpectReadOnlyThenSaved(const std::string& path, int32_t coins,
             "open: " + (log.lines.empty() ? std::string("no line") : log.lines[0].text));
     prefs->AddInt("Coins", 100);
     for (int frame = 0; frame < 50; ++frame) r.Check(!prefs->Flush(), "a flush succeeded");
-    r.Check(log.lines.size() == 2, "failing flushes wrote " + std::to_string(log.lines.size() - 1) +
-                                       " lines");
+    r.Check(log.lines.size() == 2,
+            "failing flushes wrote " + std::to_string(log.lines.size() - 1) + " lines");
     r.Check(ReadFile(path) == before, "the file changed");
     r.Check(prefs->GetInt("Coins") == coins + 100, "the change was lost in memory");
 
@@ -159,8 +159,8 @@ void ExpectReadOnlyThenSaved(const std::string& path, int32_t coins,
             "recovery not logged");
     prefs.reset();
     Prefs again(OpenSqlitePrefs(path));
-    r.Check(again.GetInt("Coins") == coins + 100, "coins after reopening: " +
-                                                      std::to_string(again.GetInt("Coins")));
+    r.Check(again.GetInt("Coins") == coins + 100,
+            "coins after reopening: " + std::to_string(again.GetInt("Coins")));
     r.Check(again.GetString("Name") == "grower", "name lost");
 }
 
@@ -285,7 +285,7 @@ TEST(PrefsNoRoomTest, DamagedStoreOnAFullDiskIsRebuiltWhenThereIsRoom) {
             const rlim_t unlimited = limit.rlim_cur;
             limit.rlim_cur = 0;
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) r.Skip("no file size limit");
-            LogRecorder log;
+            LogCapture log;
             auto prefs = std::make_unique<Prefs>(
                 OpenSqlitePrefs(path, SqlitePrefsOptions{.retryInterval = {}}));
             r.Check(prefs->GetInt("Coins") == 8200, "the copy is not shown");
@@ -297,7 +297,8 @@ TEST(PrefsNoRoomTest, DamagedStoreOnAFullDiskIsRebuiltWhenThereIsRoom) {
             r.Check(prefs->Flush(), "not saved once there was room");
             prefs.reset();
             Prefs again(OpenSqlitePrefs(path));
-            r.Check(again.GetInt("Coins") == 8300, "coins " + std::to_string(again.GetInt("Coins")));
+            r.Check(again.GetInt("Coins") == 8300,
+                    "coins " + std::to_string(again.GetInt("Coins")));
             r.Check(again.GetString("Name") == "grower", "the rest of the copy was not written");
         },
         report);

@@ -13,14 +13,16 @@
 
 #include "engine/storage/sqlite_prefs.h"
 #include "tests/engine/storage/prefs_test_support.h"
+#include "tests/support/scoped_env.h"
 
 namespace furrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LogRecorder;
+using test::LogCapture;
 using test::ReadFile;
 using test::SameBits;
+using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFile;
 
@@ -262,7 +264,11 @@ TEST(PrefsMemoryTest, WithoutBackendFlushSucceedsAndKeepsValues) {
 }
 
 TEST(PrefsMemoryTest, AddIntSaturatesAtTheIntRange) {
-    struct Case { int32_t start; int32_t delta; int32_t expected; };
+    struct Case {
+        int32_t start;
+        int32_t delta;
+        int32_t expected;
+    };
     const Case cases[] = {
         {5, 7, 12},
         {INT32_MAX - 3, 14000, INT32_MAX},
@@ -367,7 +373,7 @@ TEST_F(PrefsStoreTest, OldStoreIsUpgradedAndItsBadRowsDroppedWithOneLine) {
         "INSERT INTO prefs VALUES('int too wide', 0, 1099511627776);"
         "INSERT INTO prefs VALUES('string as number', 2, 5);");
     const std::string before = ReadFile(Path());
-    LogRecorder log;
+    LogCapture log;
     auto prefs = Open();
     EXPECT_EQ(prefs->All().size(), 4u);
     EXPECT_EQ(prefs->GetInt("good"), 12);
@@ -471,7 +477,7 @@ TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         const bool hadWal = fs::exists(Path() + "-wal");
         const std::string originalWal = hadWal ? ReadFile(Path() + "-wal") : "";
 
-        LogRecorder log;
+        LogCapture log;
         auto backend = OpenSqlitePrefs(Path());
         ASSERT_NE(backend, nullptr);
         // Sorted, the moved file comes before its -shm and -wal companions.
@@ -499,7 +505,7 @@ TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
 }
 
 TEST_F(PrefsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
-    LogRecorder log;
+    LogCapture log;
     WriteFile(Path(), "first broken file");
     ASSERT_NE(OpenSqlitePrefs(Path()), nullptr);
     WriteFile(Path(), "second broken file");
@@ -514,7 +520,7 @@ TEST_F(PrefsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
 
 TEST_F(PrefsStoreTest, OpenReturnsNullWhenNoFolderCanBeMade) {
     WriteFile(dir.Path() + "/plain", "a file where a folder should be");
-    LogRecorder log;
+    LogCapture log;
     EXPECT_EQ(OpenSqlitePrefs(dir.Path() + "/plain/furrow/prefs.sqlite"), nullptr);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].level, LogLevel::Error);
@@ -529,25 +535,6 @@ TEST_F(PrefsStoreTest, MissingFoldersAreCreated) {
     }
     EXPECT_EQ(Prefs(OpenSqlitePrefs(nested)).GetInt("x"), 9);
 }
-
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name) : name_(name) {
-        if (const char* value = std::getenv(name)) saved_ = value;
-    }
-    ~ScopedEnv() { Set(saved_); }
-    void Set(const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name_, value->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 TEST(DefaultPrefsPathTest, FollowsXdgDataHomeOnlyWhenAbsolute) {
     struct Case {

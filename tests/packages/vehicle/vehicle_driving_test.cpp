@@ -8,11 +8,12 @@ namespace {
 
 class VehicleDriving : public VehicleTest {
 protected:
-    Drivo_Vehicle* Tractor(const std::string& name = "Tractor0", Vec3 at = {}, Quat rotation = Quat::Identity()) {
+    vehicle::Vehicle* Tractor(const std::string& name = "Tractor0", Vec3 at = {},
+                              Quat rotation = Quat::Identity()) {
         SceneObject* o = Spawn(name, at, rotation);
-        return o ? o->GetComponent<Drivo_Vehicle>() : nullptr;
+        return o ? o->GetComponent<vehicle::Vehicle>() : nullptr;
     }
-    float MostSideSlip(Drivo_Vehicle& v) {
+    float MostSideSlip(vehicle::Vehicle& v) {
         float most = 0;
         for (auto& w : v.Wheels()) {
             WheelHit hit;
@@ -24,7 +25,7 @@ protected:
 
 TEST_F(VehicleDriving, ParkedOnFlatGroundStaysWithinACentimetre) {
     Ground();
-    Drivo_Vehicle* v = Tractor();
+    vehicle::Vehicle* v = Tractor();
     ASSERT_TRUE(v);
     Run(1.5f);  // settles on its springs
     ASSERT_TRUE(v->IsGrounded());
@@ -46,7 +47,7 @@ TEST_F(VehicleDriving, HoldsOnATenDegreeSlopeWithTheHandbrakeOrNoInput) {
     };
     for (Case c : {Case{"handbrake", 1}, Case{"parked", 0}}) {
         SCOPED_TRACE(c.name);
-        Drivo_Vehicle* v = Tractor("Tractor1", slope * Vec3(0, 0.2f, 0), slope);
+        vehicle::Vehicle* v = Tractor("Tractor1", slope * Vec3(0, 0.2f, 0), slope);
         ASSERT_TRUE(v);
         Drive(0, 0, 0, c.handbrake);
         Run(1.5f);
@@ -65,10 +66,10 @@ TEST_F(VehicleDriving, FullThrottleReachesAndHoldsTheControllersTopSpeed) {
     };
     for (Case c : {Case{"Tractor3", 24}, Case{"Tractor4", 45}}) {
         SCOPED_TRACE(c.tractor);
-        Drivo_Vehicle* v = Tractor(c.tractor);
+        vehicle::Vehicle* v = Tractor(c.tractor);
         ASSERT_TRUE(v);
         Run(0.5f);  // the upgrade loader has written its table values by now
-        v->GetComponent<VehicleController2017>()->maxSpeed = c.maxSpeed;
+        v->GetComponent<vehicle::VehicleController2017>()->maxSpeed = c.maxSpeed;
         Drive(1, 0, 0);
         Run(20);
         float lo = 1e9f, hi = -1e9f;
@@ -89,7 +90,7 @@ TEST_F(VehicleDriving, FullThrottleReachesAndHoldsTheControllersTopSpeed) {
 
 TEST_F(VehicleDriving, BrakePedalStopsThenReversesAndThrottleReturnsToForward) {
     Ground();
-    Drivo_Vehicle* v = Tractor();
+    vehicle::Vehicle* v = Tractor();
     ASSERT_TRUE(v);
     Run(1);
     Drive(1, 0, 0);
@@ -105,7 +106,7 @@ TEST_F(VehicleDriving, BrakePedalStopsThenReversesAndThrottleReturnsToForward) {
     // Held on: stops, then backs up.
     Run(6);
     EXPECT_EQ(v->Direction(), -1);
-    EXPECT_EQ(v->gear, Drivo_Gear::Reverse);
+    EXPECT_EQ(v->gear, vehicle::Gear::Reverse);
     EXPECT_LT(v->Speed(), -3);
     EXPECT_LT(v->Body()->Velocity().z, -0.8f);
     // The reverse top speed is a fraction of the forward one.
@@ -121,7 +122,7 @@ TEST_F(VehicleDriving, BrakePedalStopsThenReversesAndThrottleReturnsToForward) {
 
 TEST_F(VehicleDriving, StraightDrivingBarelySlipsAndAHardTurnDoes) {
     Ground();
-    Drivo_Vehicle* v = Tractor("Tractor2");
+    vehicle::Vehicle* v = Tractor("Tractor2");
     ASSERT_TRUE(v);
     Run(1);
     Drive(1, 0, 0);
@@ -150,7 +151,7 @@ TEST_F(VehicleDriving, StraightDrivingBarelySlipsAndAHardTurnDoes) {
 
 TEST_F(VehicleDriving, WheelMeshesFollowTheWheelPoses) {
     Ground();
-    Drivo_Vehicle* v = Tractor();
+    vehicle::Vehicle* v = Tractor();
     ASSERT_TRUE(v);
     Drive(1, 0.6f, 0);
     Run(2);
@@ -166,14 +167,14 @@ TEST_F(VehicleDriving, WheelMeshesFollowTheWheelPoses) {
 
 TEST_F(VehicleDriving, TeleportPlacesTheBodyAtRest) {
     Ground();
-    Drivo_Vehicle* v = Tractor();
+    vehicle::Vehicle* v = Tractor();
     ASSERT_TRUE(v);
     Drive(1, 0, 0);
     Run(3);
     ASSERT_GT(v->Speed(), 5);
     Inputs().ClearScriptedInput();
     float heading = 90;
-    Drivo_Teleport(v->Object(), {20, 0.1f, -30}, &heading);
+    vehicle::Teleport(v->Object(), {20, 0.1f, -30}, &heading);
     engine.RunFrame(1 / 60.f);
     EXPECT_LT(Distance(v->GetTransform().Position(), {20, 0.1f, -30}), 0.1f);
     EXPECT_LT(v->Body()->Velocity().Length(), 0.5f);

@@ -14,6 +14,7 @@
 #include "core/reflection.h"
 #include "core/scene_file.h"
 #include "core/script.h"
+#include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/joint.h"
@@ -22,38 +23,15 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_types.h"
-#include "packages/vehicle/drivo_input_manager.h"
-#include "packages/vehicle/drivo_scene_manager.h"
-#include "packages/vehicle/drivo_trailer.h"
-#include "packages/vehicle/drivo_vehicle.h"
+#include "packages/vehicle/input_manager.h"
+#include "packages/vehicle/scene_manager.h"
+#include "packages/vehicle/trailer.h"
+#include "packages/vehicle/vehicle.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
-#include "engine/audio/audio_source.h"
 #include "packages/vehicle/vehicle_types.h"
-#include "shell/color_picker.h"
-#include "shell/customisation.h"
-#include "shell/vehicle_select.h"
+#include "tests/support/log_capture.h"
 
 namespace furrow::test {
-
-// Captures warnings and errors written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = Log::AddSink([this](LogLevel level, std::string_view text) {
-            if (level != LogLevel::Info) lines.emplace_back(text);
-        });
-    }
-    ~LogCapture() { Log::RemoveSink(id_); }
-    std::string All() const {
-        std::string out;
-        for (auto& l : lines) out += l + "\n";
-        return out;
-    }
-    std::vector<std::string> lines;
-
-private:
-    int id_;
-};
 
 class VehicleTest : public ::testing::Test {
 protected:
@@ -63,10 +41,7 @@ protected:
         RegisterRenderTypes();
         RegisterMeshBuilders();
         RegisterAudioTypes();  // the templates carry their engine sound
-        RegisterVehicleTypes();
-        UpgradeLoader::Register();  // the templates carry the garage's upgrade tables
-        RegisterCustomisationTypes();  // and their accessories and paint loader
-        ColorLoader::Register();
+        vehicle::RegisterVehicleTypes();
     }
     static EngineOptions Options() {
         EngineOptions o;
@@ -88,7 +63,8 @@ protected:
         return t;
     }
 
-    SceneObject* Spawn(const std::string& templateName, Vec3 position = {}, Quat rotation = Quat::Identity()) {
+    SceneObject* Spawn(const std::string& templateName, Vec3 position = {},
+                       Quat rotation = Quat::Identity()) {
         auto t = LoadTemplate(templateName);
         return t ? engine.Instantiate(*t, position, rotation) : nullptr;
     }
@@ -101,7 +77,7 @@ protected:
         return g;
     }
 
-    Drivo_InputManager& Inputs() { return Drivo_InputManager::Instance(); }
+    vehicle::InputManager& Inputs() { return vehicle::InputManager::Instance(); }
     void Drive(float throttle, float steer, float brake, float handbrake = 0) {
         Inputs().SetScriptedInput(throttle, steer, brake, handbrake);
     }

@@ -1,6 +1,6 @@
 // The input manager: keys, pad, on-screen controls, scripted input and the two input events.
 #include "core/ui.h"
-#include "packages/vehicle/drivo_follow_camera.h"
+#include "packages/vehicle/follow_camera.h"
 #include "tests/packages/vehicle/vehicle_fixture.h"
 
 namespace furrow::test {
@@ -8,7 +8,7 @@ namespace {
 
 class VehicleInput : public VehicleTest {
 protected:
-    ~VehicleInput() override { Drivo_InputManager::SetGamepadSource(nullptr); }
+    ~VehicleInput() override { vehicle::InputManager::SetGamepadSource(nullptr); }
 
     void Hold(Key k, float seconds) {
         engine.InputData().QueueKey(k, true);
@@ -19,7 +19,7 @@ protected:
         Run(seconds);
     }
     // A control 200 × 200 canvas units at the bottom left corner of a canvas.
-    Drivo_TouchControl* Control(Drivo_TouchType type, Vec2 at) {
+    vehicle::TouchControl* Control(vehicle::TouchType type, Vec2 at) {
         if (!canvas_) {
             canvas_ = engine.CreateObject("Canvas");
             canvas_->AddComponent<Canvas>()->referenceResolution = {1080, 2340};
@@ -30,13 +30,15 @@ protected:
         r->anchoredPosition = at;
         r->sizeDelta = {200, 200};
         o->AddComponent<Image>();
-        Drivo_TouchControl* c = o->AddComponent<Drivo_TouchControl>();
+        vehicle::TouchControl* c = o->AddComponent<vehicle::TouchControl>();
         c->type = type;
         return c;
     }
-    static Vec2 Centre(const Drivo_TouchControl& c) { return ui::ScreenRect(c.Object()).Center(); }
+    static Vec2 Centre(const vehicle::TouchControl& c) {
+        return ui::ScreenRect(c.Object()).Center();
+    }
 
-    const Drivo_Inputs& Record() { return Inputs().inputs; }
+    const vehicle::Drivo_Inputs& Record() { return Inputs().inputs; }
     SceneObject* canvas_ = nullptr;
 };
 
@@ -46,9 +48,10 @@ TEST_F(VehicleInput, KeysMapToPedalsSteeringAndHandbrake) {
         Key key;
         float throttle, brake, steer, handbrake;
     };
-    const Case cases[] = {{Key::W, 1, 0, 0, 0},  {Key::Up, 1, 0, 0, 0},     {Key::S, 0, 1, 0, 0},
-                          {Key::Down, 0, 1, 0, 0}, {Key::D, 0, 0, 1, 0},    {Key::Right, 0, 0, 1, 0},
-                          {Key::A, 0, 0, -1, 0},  {Key::Left, 0, 0, -1, 0}, {Key::Space, 0, 0, 0, 1}};
+    const Case cases[] = {
+        {Key::W, 1, 0, 0, 0},    {Key::Up, 1, 0, 0, 0},    {Key::S, 0, 1, 0, 0},
+        {Key::Down, 0, 1, 0, 0}, {Key::D, 0, 0, 1, 0},     {Key::Right, 0, 0, 1, 0},
+        {Key::A, 0, 0, -1, 0},   {Key::Left, 0, 0, -1, 0}, {Key::Space, 0, 0, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(KeyName(c.key));
         Hold(c.key, 0.1f);
@@ -72,8 +75,10 @@ TEST_F(VehicleInput, CameraKeyRaisesOncePerPressAndLookBackFollowsTheHeldKey) {
     Inputs();
     int changes = 0;
     std::vector<bool> looks;
-    int a = Drivo_InputManager::OnChangeCamera.Add([&] { ++changes; });
-    int b = Drivo_InputManager::OnLookBack.Add([&](bool held) { looks.push_back(held); });
+    SceneObject* listener = engine.CreateObject("Listener");
+    int a = vehicle::InputManager::OnChangeCamera.Add(*listener, [&] { ++changes; });
+    int b =
+        vehicle::InputManager::OnLookBack.Add(*listener, [&](bool held) { looks.push_back(held); });
     Hold(Key::C, 1);
     Release(Key::C, 0.2f);
     EXPECT_EQ(changes, 1);
@@ -82,21 +87,69 @@ TEST_F(VehicleInput, CameraKeyRaisesOncePerPressAndLookBackFollowsTheHeldKey) {
     Release(Key::B, 0.2f);
     EXPECT_EQ(looks, (std::vector<bool>{true, false}));
     // A camera listening to the events reacts to them.
-    Drivo_FollowCamera* cam = engine.CreateObject("MainCamera")->AddComponent<Drivo_FollowCamera>();
+    vehicle::FollowCamera* cam =
+        engine.CreateObject("MainCamera")->AddComponent<vehicle::FollowCamera>();
     Spawn("Tractor0");
     Hold(Key::B, 0.1f);
     EXPECT_TRUE(cam->IsLookingBack());
     Release(Key::B, 0.1f);
     Hold(Key::C, 0.1f);
     EXPECT_TRUE(cam->hoodView);
-    Drivo_InputManager::OnChangeCamera.Remove(a);
-    Drivo_InputManager::OnLookBack.Remove(b);
+    vehicle::InputManager::OnChangeCamera.Remove(a);
+    vehicle::InputManager::OnLookBack.Remove(b);
+}
+
+// A listener that never removes its handler: only the handler's owner keeps it from being called
+// once the script is gone. `heard` outlives the scripts.
+std::vector<std::string> heard;
+class CarelessListener : public Script {
+public:
+    SceneObject* victim = nullptr;  // destroyed by this listener's handler, when set
+    void OnCreate() override {
+        vehicle::InputManager::OnChangeCamera.Add(*this, [this] {
+            heard.push_back(Object().Name());
+            if (victim) Engine::Current().DestroyNow(victim);
+        });
+    }
+};
+
+TEST_F(VehicleInput, HandlersOfADestroyedOwnerNeverRunAgain) {
+    auto& event = vehicle::InputManager::OnChangeCamera;
+    const int before = event.Count();
+    auto listen = [&](const char* name) {
+        SceneObject* o = engine.CreateObject(name);
+        o->AddComponent<CarelessListener>();
+        return o;
+    };
+    SceneObject* first = listen("First");
+    SceneObject* second = listen("Second");
+    SceneObject* third = listen("Third");
+    heard.clear();
+    event.Raise();
+    EXPECT_EQ(heard, (std::vector<std::string>{"First", "Second", "Third"}));
+
+    // Destroyed between two raises, and freed at the end of the frame.
+    engine.Destroy(second);
+    Run(0.05f);
+    heard.clear();
+    event.Raise();
+    EXPECT_EQ(heard, (std::vector<std::string>{"First", "Third"}));
+    EXPECT_EQ(event.Count(), before + 2);
+
+    // Destroyed by an earlier handler of the same raise.
+    first->GetComponent<CarelessListener>()->victim = third;
+    heard.clear();
+    event.Raise();
+    EXPECT_EQ(heard, (std::vector<std::string>{"First"}));
+    EXPECT_EQ(event.Count(), before + 1);
+    engine.DestroyNow(first);
+    EXPECT_EQ(event.Count(), before);
 }
 
 TEST_F(VehicleInput, TouchControlsArePressedWhileATouchOrMouseIsInside) {
-    Drivo_TouchControl* gas = Control(Drivo_TouchType::Throttle, {0, 0});
-    Drivo_TouchControl* left = Control(Drivo_TouchType::Left, {300, 0});
-    Drivo_TouchControl* look = Control(Drivo_TouchType::LookBack, {600, 0});
+    vehicle::TouchControl* gas = Control(vehicle::TouchType::Throttle, {0, 0});
+    vehicle::TouchControl* left = Control(vehicle::TouchType::Left, {300, 0});
+    vehicle::TouchControl* look = Control(vehicle::TouchType::LookBack, {600, 0});
     Inputs();
     InputState& in = engine.InputData();
     in.QueueTouch(1, TouchPhase::Began, Centre(*gas));
@@ -125,8 +178,9 @@ TEST_F(VehicleInput, TouchControlsArePressedWhileATouchOrMouseIsInside) {
 }
 
 TEST_F(VehicleInput, DragAreaFeedsEitherTheCameraOrTheOrbitRecord) {
-    Drivo_TouchControl* area = Control(Drivo_TouchType::Drag, {400, 1000});
-    Drivo_FollowCamera* cam = engine.CreateObject("MainCamera")->AddComponent<Drivo_FollowCamera>();
+    vehicle::TouchControl* area = Control(vehicle::TouchType::Drag, {400, 1000});
+    vehicle::FollowCamera* cam =
+        engine.CreateObject("MainCamera")->AddComponent<vehicle::FollowCamera>();
     Spawn("Tractor0");
     Inputs().dragSensitivity = 0.5f;
     InputState& in = engine.InputData();
@@ -145,7 +199,8 @@ TEST_F(VehicleInput, DragAreaFeedsEitherTheCameraOrTheOrbitRecord) {
         EXPECT_TRUE(area->IsPressed());
         EXPECT_FLOAT_EQ(Record().orbitX, 40 * recordGain);
         EXPECT_FLOAT_EQ(Record().orbitY, -10 * recordGain);
-        EXPECT_NEAR(Mathf::DeltaAngle(yawBefore, cam->OrbitYaw()), toCamera ? 40 * cam->dragDegreesPerPixel : 0, 1e-3f);
+        EXPECT_NEAR(Mathf::DeltaAngle(yawBefore, cam->OrbitYaw()),
+                    toCamera ? 40 * cam->dragDegreesPerPixel : 0, 1e-3f);
         // Still the same drag outside the area; the orbit is per frame, not accumulated.
         in.QueueTouch(finger, TouchPhase::Moved, p + Vec2(1000, -10));
         engine.RunFrame(1 / 60.f);
@@ -182,12 +237,12 @@ TEST_F(VehicleInput, DragAreaFeedsEitherTheCameraOrTheOrbitRecord) {
 }
 
 TEST_F(VehicleInput, GamepadAndScriptedInputCombineWithTheKeys) {
-    Drivo_GamepadInput pad;
+    vehicle::GamepadInput pad;
     pad.connected = true;
     pad.steer = -0.4f;
     pad.throttle = 0.7f;
     pad.orbit = {1, 0};
-    Drivo_InputManager::SetGamepadSource([&] { return pad; });
+    vehicle::InputManager::SetGamepadSource([&] { return pad; });
     Inputs().gamepadOrbitSpeed = 60;
     Run(0.1f);
     EXPECT_FLOAT_EQ(Record().throttleInput, 0.7f);
@@ -214,12 +269,12 @@ TEST_F(VehicleInput, GamepadAndScriptedInputCombineWithTheKeys) {
 
 TEST_F(VehicleInput, ThePlayersTractorDrivesFromTheInputManager) {
     Ground();
-    Drivo_Vehicle* v = Spawn("Tractor0")->GetComponent<Drivo_Vehicle>();
+    vehicle::Vehicle* v = Spawn("Tractor0")->GetComponent<vehicle::Vehicle>();
     Hold(Key::W, 3);
     EXPECT_GT(v->Speed(), 5);
     Release(Key::W, 0);
     // A vehicle not tagged "Player" ignores the keys.
-    Drivo_Vehicle* other = Spawn("Tractor1", {20, 0, 0})->GetComponent<Drivo_Vehicle>();
+    vehicle::Vehicle* other = Spawn("Tractor1", {20, 0, 0})->GetComponent<vehicle::Vehicle>();
     other->Object().SetTag("Untagged");
     Hold(Key::W, 3);
     EXPECT_NEAR(other->Speed(), 0, 0.5f);

@@ -1,22 +1,21 @@
 // The scene manager and the camera it drives, the camera rigs, the settings asset and the
 // content files.
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "packages/vehicle/drivo_camera_rigs.h"
-#include "packages/vehicle/drivo_follow_camera.h"
+#include "packages/vehicle/camera_rigs.h"
+#include "packages/vehicle/follow_camera.h"
 #include "tests/packages/vehicle/vehicle_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace furrow::test {
 namespace {
 
 class VehicleScene : public VehicleTest {
 protected:
-    Drivo_FollowCamera* Camera() {
-        return engine.CreateObject("MainCamera")->AddComponent<Drivo_FollowCamera>();
+    vehicle::FollowCamera* Camera() {
+        return engine.CreateObject("MainCamera")->AddComponent<vehicle::FollowCamera>();
     }
 };
 
@@ -27,36 +26,36 @@ TEST_F(VehicleScene, CameraIsToldOfThePlayerVehicleWhicheverComesFirst) {
     };
     for (Case c : {Case{"camera first", true}, Case{"vehicle first", false}}) {
         SCOPED_TRACE(c.name);
-        Drivo_FollowCamera* cam = c.cameraFirst ? Camera() : nullptr;
+        vehicle::FollowCamera* cam = c.cameraFirst ? Camera() : nullptr;
         SceneObject* tractor = Spawn("Tractor1");
         if (!cam) cam = Camera();
-        Drivo_Vehicle* v = tractor->GetComponent<Drivo_Vehicle>();
+        vehicle::Vehicle* v = tractor->GetComponent<vehicle::Vehicle>();
         EXPECT_EQ(cam->Target(), v);
-        EXPECT_EQ(Drivo_SceneManager::Instance().ActivePlayerVehicle(), v);
+        EXPECT_EQ(vehicle::SceneManager::Instance().ActivePlayerVehicle(), v);
         engine.DestroyNow(tractor);
         EXPECT_EQ(cam->Target(), nullptr);
-        EXPECT_EQ(Drivo_SceneManager::Instance().ActivePlayerVehicle(), nullptr);
+        EXPECT_EQ(vehicle::SceneManager::Instance().ActivePlayerVehicle(), nullptr);
         engine.DestroyNow(&cam->Object());
     }
 }
 
 TEST_F(VehicleScene, TheLatestPlayerVehicleIsFollowedAndTheEarlierOneResumes) {
-    Drivo_FollowCamera* cam = Camera();
+    vehicle::FollowCamera* cam = Camera();
     SceneObject* first = Spawn("Tractor0");
     SceneObject* second = Spawn("Tractor2", {10, 0, 0});
     SceneObject* other = Spawn("Tractor3", {-10, 0, 0});
     other->SetTag("Untagged");  // not a player's: never followed
     other->SetActive(false);
     other->SetActive(true);
-    EXPECT_EQ(cam->Target(), second->GetComponent<Drivo_Vehicle>());
+    EXPECT_EQ(cam->Target(), second->GetComponent<vehicle::Vehicle>());
     second->SetActive(false);
-    EXPECT_EQ(cam->Target(), first->GetComponent<Drivo_Vehicle>());
+    EXPECT_EQ(cam->Target(), first->GetComponent<vehicle::Vehicle>());
     engine.DestroyNow(first);
     EXPECT_EQ(cam->Target(), nullptr);
     second->SetActive(true);
-    EXPECT_EQ(cam->Target(), second->GetComponent<Drivo_Vehicle>());
+    EXPECT_EQ(cam->Target(), second->GetComponent<vehicle::Vehicle>());
     // One manager for the scene however it is reached.
-    EXPECT_EQ(engine.FindObjectsOfType<Drivo_SceneManager>(true).size(), 1u);
+    EXPECT_EQ(engine.FindObjectsOfType<vehicle::SceneManager>(true).size(), 1u);
 }
 
 TEST_F(VehicleScene, PlayerCollisionEventCarriesTheVehicleAndTheRecord) {
@@ -64,24 +63,25 @@ TEST_F(VehicleScene, PlayerCollisionEventCarriesTheVehicleAndTheRecord) {
     SceneObject* wall = engine.CreateObject("Wall");
     wall->GetTransform().SetPosition({0, 1.5f, 12});
     wall->AddComponent<BoxCollider>()->size = {10, 3, 1};
-    Drivo_Vehicle* v = Spawn("Tractor0")->GetComponent<Drivo_Vehicle>();
+    vehicle::Vehicle* v = Spawn("Tractor0")->GetComponent<vehicle::Vehicle>();
     std::vector<std::string> hits;
-    int id = Drivo_Vehicle::OnPlayerCollision.Add([&](Drivo_Vehicle& who, const Collision& c) {
-        if (&who == v && c.object) hits.push_back(c.object->Name());
-    });
+    int id = vehicle::Vehicle::OnPlayerCollision.Add(
+        *wall, [&](vehicle::Vehicle& who, const Collision& c) {
+            if (&who == v && c.object) hits.push_back(c.object->Name());
+        });
     Drive(1, 0, 0);
     Run(5);
-    Drivo_Vehicle::OnPlayerCollision.Remove(id);
+    vehicle::Vehicle::OnPlayerCollision.Remove(id);
     EXPECT_NE(std::find(hits.begin(), hits.end(), "Wall"), hits.end());
 }
 
 TEST_F(VehicleScene, RigsAreMadeOnDemandOnceAndTheFixedRigFindsAClearView) {
     Ground();
-    Drivo_Vehicle* v = Spawn("Tractor0")->GetComponent<Drivo_Vehicle>();
-    Drivo_FixedCamera& fixed = Drivo_FixedCamera::Instance();
-    EXPECT_EQ(&Drivo_FixedCamera::Instance(), &fixed);
-    Drivo_CinematicCamera& cine = Drivo_CinematicCamera::Instance();
-    EXPECT_EQ(&Drivo_CinematicCamera::Instance(), &cine);
+    vehicle::Vehicle* v = Spawn("Tractor0")->GetComponent<vehicle::Vehicle>();
+    vehicle::FixedCamera& fixed = vehicle::FixedCamera::Instance();
+    EXPECT_EQ(&vehicle::FixedCamera::Instance(), &fixed);
+    vehicle::CinematicCamera& cine = vehicle::CinematicCamera::Instance();
+    EXPECT_EQ(&vehicle::CinematicCamera::Instance(), &cine);
     EXPECT_TRUE(cine.Pivot().Parent() == &cine.GetTransform());
 
     // A wall hides the right-hand side ahead: the rig takes the left.
@@ -118,9 +118,10 @@ TEST_F(VehicleScene, BoundsMeasureTakesTheLargestSideOfRenderersOrColliders) {
     SceneObject* a = engine.CreateObject("A", &root->GetTransform());
     a->AddComponent<BoxCollider>()->size = {2, 1, 1};
     Run(0.1f);  // the collider joins the world at the next step
-    EXPECT_NEAR(Drivo_MeasureBounds(root->GetTransform()), 2, 0.05f);  // no renderer: the collider's box
+    EXPECT_NEAR(vehicle::MeasureBounds(root->GetTransform()), 2,
+                0.05f);  // no renderer: the collider's box
     SceneObject* tractor = Spawn("Tractor4");
-    float size = Drivo_MeasureBounds(tractor->GetTransform());
+    float size = vehicle::MeasureBounds(tractor->GetTransform());
     // About the tractor's length: wheelbase 3.3 m plus the wheels.
     EXPECT_GT(size, 4.5f);
     EXPECT_LT(size, 7.0f);
@@ -129,20 +130,20 @@ TEST_F(VehicleScene, BoundsMeasureTakesTheLargestSideOfRenderersOrColliders) {
     aerial->GetTransform().SetLocalScale({1, 20, 1});
     aerial->AddComponent<MeshFilter>()->mesh = AssetRef<Mesh>("box", MeshLibrary::Build("box"));
     aerial->AddComponent<MeshRenderer>();
-    EXPECT_GT(Drivo_MeasureBounds(tractor->GetTransform()), 19);
+    EXPECT_GT(vehicle::MeasureBounds(tractor->GetTransform()), 19);
     aerial->SetActive(false);
-    EXPECT_NEAR(Drivo_MeasureBounds(tractor->GetTransform()), size, 1e-3f);
+    EXPECT_NEAR(vehicle::MeasureBounds(tractor->GetTransform()), size, 1e-3f);
 }
 
 TEST_F(VehicleScene, SettingsAssetLoadsAndAMissingOneIsRetried) {
-    Drivo_InitialSettings::Forget();
-    Drivo_InitialSettings* s = Drivo_InitialSettings::Instance();
+    vehicle::Drivo_InitialSettings::Forget();
+    vehicle::Drivo_InitialSettings* s = vehicle::Drivo_InitialSettings::Instance();
     ASSERT_TRUE(s);
     EXPECT_FLOAT_EQ(s->forwardStiffness, 1.25f);
     EXPECT_FLOAT_EQ(s->suspensionSpring, 45000);
-    EXPECT_EQ(s->interpolation, Drivo_Interpolation::Interpolate);
+    EXPECT_EQ(s->interpolation, vehicle::Interpolation::Interpolate);
     // The vehicle took them: friction, and springs scaled to its 3200 kg.
-    Drivo_Vehicle* v = Spawn("Tractor0")->GetComponent<Drivo_Vehicle>();
+    vehicle::Vehicle* v = Spawn("Tractor0")->GetComponent<vehicle::Vehicle>();
     WheelCollider* w = v->Wheels()[0].Get();
     EXPECT_FLOAT_EQ(w->sidewaysFriction.extremumSlip, s->sidewaysExtremumSlip);
     EXPECT_FLOAT_EQ(w->suspensionSpring, s->suspensionSpring * 3200 / s->mass);
@@ -150,27 +151,29 @@ TEST_F(VehicleScene, SettingsAssetLoadsAndAMissingOneIsRetried) {
     EXPECT_TRUE(v->Body()->interpolate);
 
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("drivo_settings_" + std::to_string(::getpid()));
+    TempDir folder("furrow-drivo-settings");
+    ASSERT_FALSE(folder.Path().empty());
+    const fs::path dir = folder.Path();
     fs::create_directories(dir / "resources" / "Drivo Assets");
     SetContentDir(dir.string());
-    Drivo_InitialSettings::Forget();
-    EXPECT_EQ(Drivo_InitialSettings::Instance(), nullptr);
+    vehicle::Drivo_InitialSettings::Forget();
+    EXPECT_EQ(vehicle::Drivo_InitialSettings::Instance(), nullptr);
     const fs::path file = dir / "resources" / "Drivo Assets" / "Drivo_InitialSettings.json";
     std::ofstream(file) << R"({"type": "SomethingElse", "fields": {}})";
-    EXPECT_EQ(Drivo_InitialSettings::Instance(), nullptr);
-    std::ofstream(file) << R"({"type": "Drivo_InitialSettings", "fields": {"mass": 900, "interpolation": "None"}})";
-    Drivo_InitialSettings* again = Drivo_InitialSettings::Instance();
+    EXPECT_EQ(vehicle::Drivo_InitialSettings::Instance(), nullptr);
+    std::ofstream(file)
+        << R"({"type": "Drivo_InitialSettings", "fields": {"mass": 900, "interpolation": "None"}})";
+    vehicle::Drivo_InitialSettings* again = vehicle::Drivo_InitialSettings::Instance();
     ASSERT_TRUE(again);
     EXPECT_FLOAT_EQ(again->mass, 900);
     EXPECT_FLOAT_EQ(again->forwardExtremumSlip, 0.375f);  // unset fields keep their defaults
-    EXPECT_EQ(again->interpolation, Drivo_Interpolation::None);
+    EXPECT_EQ(again->interpolation, vehicle::Interpolation::None);
     SetContentDir(FURROW_CONTENT_DIR);
-    Drivo_InitialSettings::Forget();
-    fs::remove_all(dir);
+    vehicle::Drivo_InitialSettings::Forget();
 }
 
 TEST_F(VehicleScene, ContentLoadsWithoutAnyLogFault) {
-    LogCapture log;
+    LogCapture log(LogLevel::Warning);
     struct Spec {
         float mass, power, top;
     };
@@ -181,12 +184,13 @@ TEST_F(VehicleScene, ContentLoadsWithoutAnyLogFault) {
         SceneObject* t = Spawn(name, {i * 10.0f, 0, 0});
         ASSERT_TRUE(t);
         EXPECT_EQ(t->Tag(), "Player");
-        auto* v = t->GetComponent<Drivo_Vehicle>();
-        auto* tune = t->GetComponent<VehicleController2017>();
-        ASSERT_TRUE(v && tune && t->GetComponent<UpgradeLoader>());
+        auto* v = t->GetComponent<vehicle::Vehicle>();
+        auto* tune = t->GetComponent<vehicle::VehicleController2017>();
+        ASSERT_TRUE(v && tune);
         ASSERT_EQ(v->Wheels().size(), 4u);
         float front = 0, rear = 0;
-        for (auto& w : v->Wheels()) (w->GetTransform().LocalPosition().z > 0 ? front : rear) = w->radius;
+        for (auto& w : v->Wheels())
+            (w->GetTransform().LocalPosition().z > 0 ? front : rear) = w->radius;
         EXPECT_GT(rear, front * 1.3f);
         for (const char* marker : {"Front", "Back"}) {
             SceneObject* m = engine.FindByName(marker);
@@ -197,9 +201,9 @@ TEST_F(VehicleScene, ContentLoadsWithoutAnyLogFault) {
         }
         EXPECT_TRUE(t->GetTransform().Find("Body")->Object().GetComponent<BoxCollider>());
         EXPECT_TRUE(t->GetTransform().Find("Cabin")->Object().GetComponent<BoxCollider>());
-        EXPECT_TRUE(t->GetComponentInChildren<Drivo_HitchPoint>());
-        EXPECT_TRUE(t->GetComponentInChildren<Drivo_HoodCamera>());
-        EXPECT_TRUE(t->GetComponentInChildren<Drivo_WheelCamera>());
+        EXPECT_TRUE(t->GetComponentInChildren<vehicle::HitchPoint>());
+        EXPECT_TRUE(t->GetComponentInChildren<vehicle::HoodCamera>());
+        EXPECT_TRUE(t->GetComponentInChildren<vehicle::WheelCamera>());
         seen.push_back({v->Body()->mass, tune->enginePower, tune->maxSpeed});
     }
     for (size_t a = 0; a < seen.size(); ++a) {
@@ -212,13 +216,13 @@ TEST_F(VehicleScene, ContentLoadsWithoutAnyLogFault) {
     ASSERT_TRUE(trailer);
     EXPECT_EQ(trailer->GetComponentsInChildren<WheelCollider>().size(), 4u);
     EXPECT_EQ(engine.FindAllWithTag("Trailer").size(), 1u);
-    EXPECT_NE(trailer->GetComponent<Drivo_Trailer>()->coupling.Get(), trailer);
+    EXPECT_NE(trailer->GetComponent<vehicle::Trailer>()->coupling.Get(), trailer);
     Run(1);
     EXPECT_TRUE(engine.LoadSceneNow("TestTrack"));
     Run(1);
     EXPECT_TRUE(engine.FindWithTag("MainCamera"));
     EXPECT_TRUE(engine.FindWithTag("Player"));
-    EXPECT_EQ(log.lines, std::vector<std::string>{}) << log.All();
+    EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/time.h"
-#include "packages/vehicle/drivo_follow_camera.h"
+#include "packages/vehicle/follow_camera.h"
 #include "tests/packages/vehicle/vehicle_fixture.h"
 
 namespace furrow::test {
@@ -29,19 +29,20 @@ protected:
     // Tractor0 at the origin facing +z and the trailer behind it, its coupling `gap` metres
     // short of the tractor's hitch point.
     void Place(float gap) {
-        tractor = Spawn("Tractor0")->GetComponent<Drivo_Vehicle>();
+        tractor = Spawn("Tractor0")->GetComponent<vehicle::Vehicle>();
         SceneObject* t = Spawn("Trailer", {0, 0, -8});
-        trailer = t->GetComponent<Drivo_Trailer>();
-        hitch = tractor->Object().GetComponentInChildren<Drivo_HitchPoint>();
+        trailer = t->GetComponent<vehicle::Trailer>();
+        hitch = tractor->Object().GetComponentInChildren<vehicle::HitchPoint>();
         ASSERT_TRUE(tractor && trailer && hitch);
-        Vec3 offset = hitch->GetTransform().Position() - trailer->CouplingPosition() - Vec3(0, 0, gap);
+        Vec3 offset =
+            hitch->GetTransform().Position() - trailer->CouplingPosition() - Vec3(0, 0, gap);
         offset.y = 0;
         t->GetTransform().SetPosition(t->GetTransform().Position() + offset);
     }
 
-    Drivo_Vehicle* tractor = nullptr;
-    Drivo_Trailer* trailer = nullptr;
-    Drivo_HitchPoint* hitch = nullptr;
+    vehicle::Vehicle* tractor = nullptr;
+    vehicle::Trailer* trailer = nullptr;
+    vehicle::HitchPoint* hitch = nullptr;
 };
 
 TEST_F(VehicleTrailer, HitchesOnlyWithinReachOrByTheHitchOperation) {
@@ -56,7 +57,8 @@ TEST_F(VehicleTrailer, HitchesOnlyWithinReachOrByTheHitchOperation) {
     EXPECT_EQ(trailer->AttachedTo(), hitch);
     Run(1);
     // The joint drew the two together.
-    EXPECT_LT(Distance(trailer->Joint()->WorldAnchor(), trailer->Joint()->ConnectedWorldAnchor()), 0.05f);
+    EXPECT_LT(Distance(trailer->Joint()->WorldAnchor(), trailer->Joint()->ConnectedWorldAnchor()),
+              0.05f);
     trailer->Unhitch();
     Run(0.5f);
     EXPECT_FALSE(trailer->IsAttached());
@@ -75,7 +77,7 @@ TEST_F(VehicleTrailer, HitchCallsTheGameHooksInOrderAndFocusesTheCamera) {
     Ground();
     std::vector<std::string> journal;
     SceneObject* cam = engine.CreateObject("MainCamera");
-    Drivo_FollowCamera* follow = cam->AddComponent<Drivo_FollowCamera>();
+    vehicle::FollowCamera* follow = cam->AddComponent<vehicle::FollowCamera>();
     SceneObject* cargoObject = engine.CreateObject("Cargo");
     cargoObject->SetActive(false);
     TestCargo* cargo = engine.CreateObject("CargoManager")->AddComponent<TestCargo>();

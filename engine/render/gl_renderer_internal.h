@@ -1,0 +1,206 @@
+// Internal to the GL renderer: the state of GlRenderer::Impl and the types its jobs share.
+//
+// Each job has its own file: gl_renderer.cpp (set-up and the frame), gl_frame_target.cpp,
+// gl_resource_cache.cpp, gl_culling.cpp (what each camera draws: culling and the terrain's tree
+// and detail instances), gl_shadows.cpp (the sun's shadow map), gl_drawing.cpp (programs and the
+// camera pass), and engine/ui/ui_renderer.cpp (the UI on top). All run on the thread whose
+// context is current.
+#pragma once
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/math.h"
+#include "engine/render/camera.h"
+#include "engine/render/frustum_internal.h"
+#include "engine/render/gl_frame_target_internal.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/gl_resource_cache_internal.h"
+#include "engine/render/material.h"
+#include "engine/render/terrain_renderer.h"
+#include "engine/ui/ui_renderer_internal.h"
+
+namespace furrow {
+
+class Light;
+
+constexpr int kMaxCameraNesting = 3;
+constexpr int kKindCount = 7;  // scene shader kinds with programs (Skybox draws as Unlit on meshes)
+
+struct InstanceData {
+    float row[12];
+    uint8_t c[4];
+};
+
+struct SceneProgram {
+    GLuint id = 0;
+    bool failed = false;  // built once and refused: the items that need it are not drawn
+    GLint uModel, uNormalMatrix, uViewProj, uView, uShadowMatrix, uWind, uTime, uColor, uMainTex,
+        uReflectionTex, uShadowMap, uSunDir, uSunColor, uAmbient, uShadowParams, uShadowBias,
+        uFogParams, uFogColor, uViewport, uRockColor;
+    uint64_t globalsSerial = 0;
+};
+
+struct DrawItem {
+    GpuMesh* gpu = nullptr;
+    Mat4 model;
+    std::shared_ptr<Material> material;
+    const MaterialPropertyBlock* block = nullptr;
+    float distance = 0;
+    bool receiveShadows = true;
+    int instanceOffset = -1;
+    int instanceCount = 0;
+};
+
+struct PassLists {
+    std::vector<DrawItem> opaque, transparent, casters;
+    std::vector<InstanceData> instances;
+    void Clear() {
+        opaque.clear();
+        transparent.clear();
+        casters.clear();
+        instances.clear();
+    }
+};
+
+struct TreeWorld {
+    Vec3 position;
+    float width, height, heading, radius;
+    int prototype;
+    Color32 color;
+};
+struct DetailWorld {
+    Vec3 position;
+    float scale, heading, keep;
+};
+struct TerrainCache {
+    Ref<TerrainRenderer> owner;
+    uint32_t version = 0;
+    Vec3 origin;
+    std::vector<TreeWorld> trees;                  // sorted by prototype
+    std::vector<std::pair<int, int>> protoRanges;  // [begin, end) per prototype
+    std::vector<std::vector<DetailWorld>> details;
+};
+
+inline void Uniform(GLint loc, const Mat4& m) {
+    if (loc < 0) return;
+    float cm[16];
+    m.ToColumnMajor(cm);
+    glUniformMatrix4fv(loc, 1, GL_FALSE, cm);
+}
+inline void Uniform(GLint loc, Color c) {
+    if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
+}
+inline void Uniform(GLint loc, Vec4 v) {
+    if (loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
+}
+inline void Uniform(GLint loc, Vec3 v) {
+    if (loc >= 0) glUniform3f(loc, v.x, v.y, v.z);
+}
+
+// Inverse-transpose of the upper 3x3, column-major for glUniformMatrix3fv.
+inline void NormalMatrix(const Mat4& model, float out[9]) {
+    Mat4 inv = model.Inverse();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.m[c][r];
+}
+
+struct GlRenderer::Impl {
+    Engine& engine;
+    bool ready = false;
+    std::string error;
+    RenderStats stats;
+
+    GlFrameTarget frame;
+    GlResourceCache resources;
+    UiRenderer ui;
+    GLuint instanceVbo = 0;
+    size_t instanceCapacity = 0;
+
+    // programs
+    // Shadow reception (none, hard, soft) and fog mode (none, linear, exponential, squared) are
+    // compiled in, not branched on: the software rasteriser runs both sides of a branch, so a
+    // uniform that switches shadows off would still pay for every shadow-map tap. Variants are
+    // built the first time they are drawn.
+    static constexpr int kShadowVariants = 3, kFogVariants = 4;
+    SceneProgram scene[kKindCount][2][kShadowVariants][kFogVariants];
+    SceneProgram depth[2][2];  // [foliage][instanced]
+    GLuint skyProgram = 0, skyVao = 0;
+    GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyGround = -1,
+          skySunDir = -1, skySunColor = -1;
+
+    // shadows
+    int shadowSize = 0;
+    GLuint shadowTex = 0, shadowFbo = 0;
+    Mat4 shadowMatrix;
+    bool shadowActive = false;
+    float shadowBias = 0;
+
+    // per pass
+    std::vector<PassLists> passes;
+    int nesting = 0;
+    uint64_t passSerial = 1;
+    std::vector<Ref<Camera>> cameras;
+    std::unordered_map<uint64_t, TerrainCache> terrainCaches;
+    struct Billboard {
+        std::weak_ptr<Mesh> source;
+        std::shared_ptr<Mesh> mesh;
+    };
+    std::unordered_map<const Mesh*, Billboard> billboards;
+    std::shared_ptr<Material> defaultTerrainMaterial;
+    int64_t frameIndex = 0;
+
+    // the current pass
+    Mat4 view, proj, viewProj;
+    Vec3 cameraPos;
+    Vec3 sunDir{0, -1, 0};
+    Color sunColor{0, 0, 0, 1};
+    Vec4 viewport;
+    Vec4 shadowParams;
+
+    explicit Impl(Engine& e) : engine(e) {}
+
+    // set-up and the frame (gl_renderer.cpp)
+    bool Init();
+    void Release();
+    void EnsureFrame();
+    void Frame();
+    PixelImage Read(GLuint fbo, int w, int h) const;
+
+    // culling and terrain instancing (gl_culling.cpp)
+    void AddItem(PassLists& lists, GpuMesh* gpu, const Mat4& model,
+                 const std::shared_ptr<Material>& material, const MaterialPropertyBlock* block,
+                 const Bounds& bounds, bool cast, bool receive, bool visible,
+                 int instanceOffset = -1, int instanceCount = 0);
+    void CollectRenderers(Camera& cam, PassLists& lists, const Frustum& frustum,
+                          const Frustum* shadowFrustum);
+    const std::shared_ptr<Mesh>& BillboardFor(const std::shared_ptr<Mesh>& source);
+    TerrainCache& CacheFor(TerrainRenderer& t);
+    void CollectTerrains(Camera& cam, PassLists& lists, const Frustum& frustum,
+                         const Frustum* shadowFrustum);
+    // Drops the caches of terrains and tree meshes that are gone.
+    void PurgeCollectionCaches();
+
+    // shadows (gl_shadows.cpp)
+    bool PrepareShadow(Camera& cam, Light* sun, Frustum& shadowFrustum, Mat4& lightViewProj);
+    void DrawShadowMap(PassLists& lists, const Mat4& lightViewProj);
+
+    // programs and drawing (gl_drawing.cpp)
+    bool BuildSceneVariant(int kind, int inst, int shadows, int fog);
+    SceneProgram* SceneVariant(int kind, int inst, int shadows, int fog);
+    bool BuildSceneProgram(SceneProgram& p, const std::string& defines, const char* fragment);
+    void UploadInstances(const PassLists& lists);
+    void DrawGeometry(SceneProgram& p, const DrawItem& item, bool depthOnly);
+    void SetPassGlobals(SceneProgram& p);
+    void DrawSceneItem(const DrawItem& item);
+    void DrawSky(const Camera& cam);
+    void RenderCameraPass(Camera& cam);
+};
+
+}  // namespace furrow

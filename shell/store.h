@@ -1,8 +1,0 @@
-// The game's persisted store (the current engine's Prefs).
-#pragma once
-#include "core/engine.h"
-#include "core/prefs.h"
-
-namespace furrow {
-inline Prefs& Store() { return Engine::Current().Store(); }
-}  // namespace furrow
