@@ -3,12 +3,15 @@
 namespace furrow {
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: furrow [play] [--windowed|--fullscreen] [--resolution WxH] [--render-scale P] [--vsync off|on|adaptive]\n"
+    out << "usage: furrow [play] [--windowed|--fullscreen] [--resolution WxH] [--render-scale P] "
+           "[--vsync off|on|adaptive]\n"
            "                    [--prefs FILE] [--dev]\n"
-           "       furrow sim [--scene NAME] [--prefs FILE] [--ads ready|none] [--date YYYYMMDD] [--fps N]\n"
+           "       furrow sim [--scene NAME] [--prefs FILE] [--ads ready|none] [--date YYYYMMDD] "
+           "[--fps N]\n"
            "                  [--screen WxH] [--render DIR] [--dev] [SCRIPT]\n"
            "       furrow demo\n"
-           "       furrow prefs [--prefs FILE] dump | get KEY | set KEY int|float|string VALUE | delete KEY\n"
+           "       furrow prefs [--prefs FILE] dump | get KEY | set KEY int|float|string VALUE | "
+           "delete KEY\n"
            "       furrow bench [--benchmark_filter=REGEX] [other benchmark options]\n"
            "       furrow --help | --version\n";
 }

@@ -38,12 +38,15 @@ void FpsOverlay::OnFrame() {
     if (shown && sinceUpdate_ >= 0.25f && smoothed_ > 0) {
         sinceUpdate_ = 0;
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.0f fps  %.1f ms", 1.0f / smoothed_, smoothed_ * 1000.0f);
+        std::snprintf(buffer, sizeof buffer, "%.0f fps  %.1f ms", 1.0f / smoothed_,
+                      smoothed_ * 1000.0f);
         if (Text* t = text_.Get()) t->text = buffer;
     }
 }
 
-void FpsOverlay::Register() { RegisterType<FpsOverlay>("FpsOverlay"); }
+void FpsOverlay::Register() {
+    RegisterType<FpsOverlay>("FpsOverlay");
+}
 
 SceneObject* FpsOverlay::AddTo(Engine& engine) {
     SceneObject* o = engine.CreateObject("FpsOverlay");

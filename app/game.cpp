@@ -27,10 +27,14 @@
 namespace furrow {
 
 bool ParseAdsMode(const std::string& text, ads::AdsConfig& out) {
-    if (text == "ready") out.mode = ads::Availability::Ready;
-    else if (text == "none") out.mode = ads::Availability::None;
-    else if (text == "realistic") out.mode = ads::Availability::Realistic;
-    else return false;
+    if (text == "ready")
+        out.mode = ads::Availability::Ready;
+    else if (text == "none")
+        out.mode = ads::Availability::None;
+    else if (text == "realistic")
+        out.mode = ads::Availability::Realistic;
+    else
+        return false;
     return true;
 }
 
@@ -80,8 +84,10 @@ Game::Game(const GameConfig& config) {
     });
     ads::AdsMediation::Instance().Configure(config.ads);
     // Ad callbacks run at the frame boundary, on this thread.
-    adsHook_ = engine_->AddFrameBeginHook([](float dt) { ads::AdsMediation::Instance().Update(dt); });
-    ui::SetPointerBlocker([] { return ads::AdsMediation::Instance().Showing() != ads::Overlay::None; });
+    adsHook_ =
+        engine_->AddFrameBeginHook([](float dt) { ads::AdsMediation::Instance().Update(dt); });
+    ui::SetPointerBlocker(
+        [] { return ads::AdsMediation::Instance().Showing() != ads::Overlay::None; });
     // Every scene gets the card an ad is shown on.
     Engine* engine = engine_.get();
     engine_->AddSceneActivatedHook([engine](const std::string&) {
@@ -108,6 +114,8 @@ Game::~Game() {
     ads::AdsMediation::Instance().Configure(ads::AdsConfig{});
 }
 
-bool Game::Start(const std::string& firstScene) { return engine_->LoadSceneNow(firstScene); }
+bool Game::Start(const std::string& firstScene) {
+    return engine_->LoadSceneNow(firstScene);
+}
 
 }  // namespace furrow

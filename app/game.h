@@ -10,9 +10,9 @@
 namespace furrow {
 
 struct GameConfig {
-    std::string contentDir;        // empty: the content folder this build was made from
-    std::string prefsPath;         // empty: an in-memory store
-    ads::AdsConfig ads;            // the simulated network's behaviour
+    std::string contentDir;  // empty: the content folder this build was made from
+    std::string prefsPath;   // empty: an in-memory store
+    ads::AdsConfig ads;      // the simulated network's behaviour
     int screenWidth = 1080;
     int screenHeight = 2340;
     bool developerMode = false;

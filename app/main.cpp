@@ -32,7 +32,8 @@ int RunBench(const std::vector<std::string>& args) {
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::filesystem::path bench = self.parent_path().parent_path() / "bench" / "furrow_bench";
     if (ec || !std::filesystem::exists(bench)) {
-        std::cerr << "furrow: the benchmarks are not built (looked for " << bench.string() << "); run scripts/build\n";
+        std::cerr << "furrow: the benchmarks are not built (looked for " << bench.string()
+                  << "); run scripts/build\n";
         return 2;
     }
     std::vector<std::string> owned{bench.string()};
@@ -41,7 +42,8 @@ int RunBench(const std::vector<std::string>& args) {
     for (std::string& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
-    std::cerr << "furrow: could not start " << bench.string() << ": " << std::strerror(errno) << "\n";
+    std::cerr << "furrow: could not start " << bench.string() << ": " << std::strerror(errno)
+              << "\n";
     return 1;
 }
 
@@ -71,25 +73,30 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
     // The demo plays without ads so that it never waits on one.
     if (demo) furrow::ParseAdsMode("none", config.ads);
     if (!demo) std::cout << "No display: running the game without a window.\n";
-    int sink = furrow::Log::AddSink([](furrow::LogLevel, std::string_view text) { std::cout << "log: " << text << "\n"; });
+    int sink = furrow::Log::AddSink(
+        [](furrow::LogLevel, std::string_view text) { std::cout << "log: " << text << "\n"; });
     int status = 0;
     {
         furrow::Game game(config);
         furrow::Engine& engine = game.GetEngine();
-        engine.AddSceneActivatedHook([](const std::string& name) { std::cout << "scene: " << name << "\n"; });
+        engine.AddSceneActivatedHook(
+            [](const std::string& name) { std::cout << "scene: " << name << "\n"; });
         furrow::FrameOutput output;
         bool pictures = false;
         if (!renderDir.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(renderDir, ec);
             pictures = !ec && output.UseOffscreen(engine);
-            if (!pictures) std::cout << "No pictures: " << (ec ? ec.message() : output.Error()) << "\n";
+            if (!pictures)
+                std::cout << "No pictures: " << (ec ? ec.message() : output.Error()) << "\n";
         } else {
             output.UseNull(engine);
         }
         int shots = 0;
         auto run = [&](float seconds) {
-            for (int f = 0; f < static_cast<int>(seconds * 60 + 0.5f) && !engine.QuitRequested() && !furrow::StopRequested(); ++f)
+            for (int f = 0; f < static_cast<int>(seconds * 60 + 0.5f) && !engine.QuitRequested() &&
+                            !furrow::StopRequested();
+                 ++f)
                 game.Frame(1.0f / 60.0f);
         };
         auto shot = [&](const std::string& name) {
@@ -100,13 +107,15 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
         auto click = [&](const std::string& path) {
             furrow::SceneObject* o = engine.ActiveScene().FindPath(path);
             auto* button = o ? o->GetComponent<furrow::Button>() : nullptr;
-            std::cout << "click: " << path << (button && button->Click() ? "" : " (not there)") << "\n";
+            std::cout << "click: " << path << (button && button->Click() ? "" : " (not there)")
+                      << "\n";
         };
         if (!game.Start("Splash")) {
             status = 1;
         } else {
             auto until = [&](const std::string& path, float seconds) {
-                for (int f = 0; f < static_cast<int>(seconds * 60) && !furrow::StopRequested(); ++f) {
+                for (int f = 0; f < static_cast<int>(seconds * 60) && !furrow::StopRequested();
+                     ++f) {
                     furrow::SceneObject* o = engine.ActiveScene().FindPath(path);
                     if (o && o->IsActiveInHierarchy()) return true;
                     game.Frame(1.0f / 60.0f);
@@ -138,7 +147,10 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                 for (int level = 0; level < 2 && engine.ActiveSceneName() == "MainLevel"; ++level) {
                     run(0.5f);
                     shot("level" + std::to_string(level + 1) + "-start");
-                    std::cout << "autopilot: " << (furrow::vehicle::Autopilot::SetForActiveLevel(true) ? "on" : "no route") << "\n";
+                    std::cout << "autopilot: "
+                              << (furrow::vehicle::Autopilot::SetForActiveLevel(true) ? "on"
+                                                                                      : "no route")
+                              << "\n";
                     run(12.0f);
                     shot("level" + std::to_string(level + 1) + "-road");
                     bool parked = until("HUD/Countdown", 120);
@@ -147,7 +159,10 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                     bool passed = until("HUD/Finish", 20);
                     run(0.5f);
                     const int played = engine.Store().GetInt(furrow::keys::kTruckLevelID);
-                    std::cout << "level " << played << ": " << (passed ? "passed, stars " + std::to_string(engine.Store().GetInt(furrow::keys::Star(played))) : "not passed")
+                    std::cout << "level " << played << ": "
+                              << (passed ? "passed, stars " + std::to_string(engine.Store().GetInt(
+                                                                  furrow::keys::Star(played)))
+                                         : "not passed")
                               << ", coins " << engine.Store().GetInt(furrow::keys::kCoins) << "\n";
                     if (!passed) break;
                     shot("level" + std::to_string(level + 1) + "-stars");
@@ -155,7 +170,8 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                         click("HUD/Finish/Continue");
                         until("HUD/Timermen", 2);
                         run(11.0f);
-                        std::cout << "level now " << engine.Store().GetInt(furrow::keys::kTruckLevelID) << "\n";
+                        std::cout << "level now "
+                                  << engine.Store().GetInt(furrow::keys::kTruckLevelID) << "\n";
                     }
                 }
             }

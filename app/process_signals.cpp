@@ -28,6 +28,8 @@ void InstallProcessSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-int StopSignal() { return stopSignal; }
+int StopSignal() {
+    return stopSignal;
+}
 
 }  // namespace furrow

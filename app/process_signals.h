@@ -10,6 +10,8 @@ namespace furrow {
 void InstallProcessSignals();
 // The signal that asked the process to stop (SIGTERM, SIGINT), or 0.
 int StopSignal();
-inline bool StopRequested() { return StopSignal() != 0; }
+inline bool StopRequested() {
+    return StopSignal() != 0;
+}
 
 }  // namespace furrow

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -58,7 +58,9 @@ std::string Text(const std::string& word) {
 class SimContext : public LoadContext {
 public:
     explicit SimContext(Engine& e) : engine_(e) {}
-    SceneObject* ResolvePath(const std::string& path) const override { return engine_.ActiveScene().FindPath(path); }
+    SceneObject* ResolvePath(const std::string& path) const override {
+        return engine_.ActiveScene().FindPath(path);
+    }
 
 private:
     Engine& engine_;
@@ -80,7 +82,8 @@ public:
             opened_.push_back(url);
             return true;
         });
-        int sink = Log::AddSink([this](LogLevel, std::string_view text) { out_ << "log: " << text << "\n"; });
+        int sink = Log::AddSink(
+            [this](LogLevel, std::string_view text) { out_ << "log: " << text << "\n"; });
         int code = 0;
         {
             Game game(config);
@@ -94,7 +97,8 @@ public:
                 err << "sim: --render: " << output.Error() << "\n";
                 code = 2;
             }
-            engine_->AddSceneActivatedHook([this](const std::string& name) { out_ << "scene: " << name << "\n"; });
+            engine_->AddSceneActivatedHook(
+                [this](const std::string& name) { out_ << "scene: " << name << "\n"; });
             std::string line;
             int number = 0;
             if (!game.Start(opt_.scene)) {
@@ -186,8 +190,10 @@ private:
         return c;
     }
 
-    void Need(const std::vector<std::string>& w, size_t minWords, size_t maxWords, const char* usage) {
-        if (w.size() < minWords || w.size() > maxWords) throw SimError{std::string("usage: ") + usage};
+    void Need(const std::vector<std::string>& w, size_t minWords, size_t maxWords,
+              const char* usage) {
+        if (w.size() < minWords || w.size() > maxWords)
+            throw SimError{std::string("usage: ") + usage};
     }
 
     std::pair<std::string, std::string> SplitMember(const std::string& text) {
@@ -230,28 +236,33 @@ private:
         if (cmd == "wait") {
             Need(w, 2, 2, "wait SECONDS");
             float s;
-            if (!ParseSimFloat(w[1], s) || s < 0) throw SimError{"expected seconds, got \"" + w[1] + "\""};
+            if (!ParseSimFloat(w[1], s) || s < 0)
+                throw SimError{"expected seconds, got \"" + w[1] + "\""};
             RunFrames(std::lround(s * static_cast<float>(opt_.fps)));
         } else if (cmd == "frames") {
             Need(w, 2, 2, "frames N");
             int n;
-            if (!ParseSimInt(w[1], n) || n < 0) throw SimError{"expected a frame count, got \"" + w[1] + "\""};
+            if (!ParseSimInt(w[1], n) || n < 0)
+                throw SimError{"expected a frame count, got \"" + w[1] + "\""};
             RunFrames(n);
         } else if (cmd == "until") {
             Need(w, 3, 4, "until OBJECT active [SECONDS]");
             if (w[2] != "active") throw SimError{"usage: until OBJECT active [SECONDS]"};
             float limit = 30;
-            if (w.size() == 4 && (!ParseSimFloat(w[3], limit) || limit < 0)) throw SimError{"expected seconds, got \"" + w[3] + "\""};
+            if (w.size() == 4 && (!ParseSimFloat(w[3], limit) || limit < 0))
+                throw SimError{"expected seconds, got \"" + w[3] + "\""};
             long maxFrames = std::lround(limit * static_cast<float>(opt_.fps));
             for (long i = 0;; ++i) {
                 SceneObject* o = FindObject(w[1], false);
                 if ((o && o->IsActiveInHierarchy()) || StopRequested()) break;
                 if (i >= maxFrames || e.QuitRequested())
-                    throw SimError{"\"" + w[1] + "\" did not become active within " + FormatFloat(limit) + " s"};
+                    throw SimError{"\"" + w[1] + "\" did not become active within " +
+                                   FormatFloat(limit) + " s"};
                 game_->Frame(FrameSeconds());
             }
         } else if (cmd == "key" || cmd == "hold") {
-            Need(w, cmd == "key" ? 2 : 3, cmd == "key" ? 2 : 3, cmd == "key" ? "key NAME" : "hold NAME SECONDS");
+            Need(w, cmd == "key" ? 2 : 3, cmd == "key" ? 2 : 3,
+                 cmd == "key" ? "key NAME" : "hold NAME SECONDS");
             Key k = KeyFromName(w[1]);
             if (k == Key::None) throw SimError{"unknown key \"" + w[1] + "\""};
             if (cmd == "key") {
@@ -259,7 +270,8 @@ private:
                 e.InputData().QueueKey(k, false);
             } else {
                 float s;
-                if (!ParseSimFloat(w[2], s) || s < 0) throw SimError{"expected seconds, got \"" + w[2] + "\""};
+                if (!ParseSimFloat(w[2], s) || s < 0)
+                    throw SimError{"expected seconds, got \"" + w[2] + "\""};
                 e.InputData().QueueKey(k, true);
                 RunFrames(std::max(1L, std::lround(s * static_cast<float>(opt_.fps))));
                 e.InputData().QueueKey(k, false);
@@ -275,7 +287,8 @@ private:
             if (s->IsUsable()) s->SetValue(v);
         } else if (cmd == "toggle") {
             Need(w, 3, 3, "toggle OBJECT on|off");
-            if (w[2] != "on" && w[2] != "off") throw SimError{"expected on or off, got \"" + w[2] + "\""};
+            if (w[2] != "on" && w[2] != "off")
+                throw SimError{"expected on or off, got \"" + w[2] + "\""};
             Toggle* t = ControlOf<Toggle>(w[1], "Toggle");
             if (t->IsUsable()) t->SetIsOn(w[2] == "on");
         } else if (cmd == "choose") {
@@ -288,7 +301,8 @@ private:
             Need(w, 2, 2, "tap OBJECT");
             SceneObject* o = FindObject(w[1]);
             Rect r = ui::ScreenRect(*o);
-            if (r.width <= 0 || r.height <= 0) throw SimError{"\"" + w[1] + "\" has no place on screen"};
+            if (r.width <= 0 || r.height <= 0)
+                throw SimError{"\"" + w[1] + "\" has no place on screen"};
             Vec2 c = r.Center();
             e.InputData().QueueTouch(0, TouchPhase::Began, c);
             game_->Frame(FrameSeconds());
@@ -304,8 +318,10 @@ private:
             vehicle::InputManager::Instance().SetScriptedInput(v[0], v[1], v[2], v[3]);
         } else if (cmd == "autopilot") {
             Need(w, 2, 2, "autopilot on|off");
-            if (w[1] != "on" && w[1] != "off") throw SimError{"expected on or off, got \"" + w[1] + "\""};
-            if (!vehicle::Autopilot::SetForActiveLevel(w[1] == "on")) throw SimError{"this scene has no route to drive"};
+            if (w[1] != "on" && w[1] != "off")
+                throw SimError{"expected on or off, got \"" + w[1] + "\""};
+            if (!vehicle::Autopilot::SetForActiveLevel(w[1] == "on"))
+                throw SimError{"this scene has no route to drive"};
         } else if (cmd == "shot") {
             Need(w, 2, 2, "shot NAME");
             if (opt_.renderDir.empty()) throw SimError{"shot needs --render DIR"};
@@ -313,9 +329,12 @@ private:
             const std::string& name = w[1];
             bool plain = !name.empty() && name[0] != '.' && name.size() <= 100 &&
                          std::all_of(name.begin(), name.end(), [](char ch) {
-                             return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-' || ch == '.';
+                             return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' ||
+                                    ch == '-' || ch == '.';
                          });
-            if (!plain) throw SimError{"a shot name is letters, digits, '_', '-' and '.', not \"" + name + "\""};
+            if (!plain)
+                throw SimError{"a shot name is letters, digits, '_', '-' and '.', not \"" + name +
+                               "\""};
             std::string path = opt_.renderDir + "/" + name + ".png";
             if (!output_->Screenshot(path)) throw SimError{"could not write " + path};
         } else if (cmd == "call") {
@@ -326,8 +345,10 @@ private:
             if (!op) throw SimError{c->TypeName() + " has no operation \"" + opName + "\""};
             OpArg arg;
             Json value = w.size() == 3 ? ParseSimValue(w[2]) : Json(nullptr);
-            if (op->arg == ArgKind::None && w.size() == 3) throw SimError{opName + " takes no argument"};
-            if (op->arg != ArgKind::None && w.size() != 3) throw SimError{opName + " takes " + ArgKindName(op->arg)};
+            if (op->arg == ArgKind::None && w.size() == 3)
+                throw SimError{opName + " takes no argument"};
+            if (op->arg != ArgKind::None && w.size() != 3)
+                throw SimError{opName + " takes " + ArgKindName(op->arg)};
             if (op->arg == ArgKind::String && !value.is_string()) value = w[2];
             std::string error = OpArgFromJson(op->arg, value, arg, SimContext(e));
             if (!error.empty()) throw SimError{opName + ": " + error};
@@ -346,7 +367,8 @@ private:
             Need(w, 5, 6, "place OBJECT X Y Z [HEADING]");
             SceneObject* o = FindObject(w[1]);
             float x, y, z, h = 0;
-            if (!ParseSimFloat(w[2], x) || !ParseSimFloat(w[3], y) || !ParseSimFloat(w[4], z) || (w.size() == 6 && !ParseSimFloat(w[5], h)))
+            if (!ParseSimFloat(w[2], x) || !ParseSimFloat(w[3], y) || !ParseSimFloat(w[4], z) ||
+                (w.size() == 6 && !ParseSimFloat(w[5], h)))
                 throw SimError{"expected numbers for X Y Z [HEADING]"};
             // The body goes along, at rest.
             vehicle::Teleport(*o, {x, y, z}, w.size() == 6 ? &h : nullptr);
@@ -355,11 +377,13 @@ private:
             std::string key = Text(w[1]);
             if (w[2] == "int") {
                 int v;
-                if (!ParseSimInt(w[3], v)) throw SimError{"expected a 32-bit integer, got \"" + w[3] + "\""};
+                if (!ParseSimInt(w[3], v))
+                    throw SimError{"expected a 32-bit integer, got \"" + w[3] + "\""};
                 e.Store().SetInt(key, v);
             } else if (w[2] == "float") {
                 float v;
-                if (!ParseSimFloat(w[3], v)) throw SimError{"expected a number, got \"" + w[3] + "\""};
+                if (!ParseSimFloat(w[3], v))
+                    throw SimError{"expected a number, got \"" + w[3] + "\""};
                 e.Store().SetFloat(key, v);
             } else if (w[2] == "string") {
                 e.Store().SetString(key, Text(w[3]));
@@ -373,11 +397,13 @@ private:
             if (w[1] == "close") {
                 // The player waits for the close button, then presses it.
                 if (ads.Showing() == ads::Overlay::Interstitial) {
-                    for (int i = 0; i < 60 * 60 && !ads.CanClose(); ++i) game_->Frame(FrameSeconds());
+                    for (int i = 0; i < 60 * 60 && !ads.CanClose(); ++i)
+                        game_->Frame(FrameSeconds());
                 }
                 ads.Close();
             } else if (w[1] == "watch") {
-                if (ads.Showing() != ads::Overlay::Rewarded) throw SimError{"the ad on screen is not a rewarded video"};
+                if (ads.Showing() != ads::Overlay::Rewarded)
+                    throw SimError{"the ad on screen is not a rewarded video"};
                 ads.FinishWatched();
             } else if (w[1] == "skip") {
                 ads.Skip();
@@ -385,7 +411,8 @@ private:
                 throw SimError{"expected close, watch or skip, got \"" + w[1] + "\""};
             }
         } else if (cmd == "print") {
-            Need(w, 2, 3, "print pref KEY | prefs | TARGET.field | active OBJECT | scene | tree [OBJECT]");
+            Need(w, 2, 3,
+                 "print pref KEY | prefs | TARGET.field | active OBJECT | scene | tree [OBJECT]");
             if (w[1] == "pref") {
                 Need(w, 3, 3, "print pref KEY");
                 out_ << "pref " << w[2] << " = " << FormatPref(Text(w[2])) << "\n";
@@ -400,7 +427,8 @@ private:
             } else if (w[1] == "active") {
                 Need(w, 3, 3, "print active OBJECT");
                 SceneObject* o = FindObject(w[2], false);
-                out_ << "active " << w[2] << " = " << (o && o->IsActiveInHierarchy() ? "true" : "false") << "\n";
+                out_ << "active " << w[2] << " = "
+                     << (o && o->IsActiveInHierarchy() ? "true" : "false") << "\n";
             } else if (w[1] == "scene") {
                 out_ << "scene = " << e.ActiveSceneName() << "\n";
             } else if (w[1] == "tree") {
@@ -436,7 +464,9 @@ private:
 // run can tell is stale (its process is gone) and remove.
 constexpr const char* kTempPrefix = "furrow-sim-";
 
-bool IsProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool IsProcessAlive(long pid) {
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 // Removes furrow-sim-PID-* folders of processes that no longer run. Folders of the older
 // furrow-sim-XXXXXX form carry no process id; they go once untouched for a day.
@@ -445,7 +475,8 @@ void RemoveStaleTempStores(const std::filesystem::path& root) {
     std::error_code ec;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (name.rfind(kTempPrefix, 0) != 0 || !it->is_directory(ec) || it->is_symlink(ec)) continue;
+        if (name.rfind(kTempPrefix, 0) != 0 || !it->is_directory(ec) || it->is_symlink(ec))
+            continue;
         std::string rest = name.substr(std::string(kTempPrefix).size());
         size_t dash = rest.find('-');
         bool stale = false;
@@ -469,9 +500,12 @@ struct TempStore {
         std::filesystem::path root = std::filesystem::temp_directory_path(ec);
         if (ec) root = "/tmp";
         RemoveStaleTempStores(root);
-        std::string pattern = (root / (kTempPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data())) dir = pattern;
-        else error = std::strerror(errno);
+        std::string pattern =
+            (root / (kTempPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()))
+            dir = pattern;
+        else
+            error = std::strerror(errno);
     }
     ~TempStore() {
         std::error_code ec;
@@ -504,16 +538,20 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         } else if (a == "--prefs") {
             if (!value(o.prefs)) return bad("--prefs needs a file");
         } else if (a == "--ads") {
-            if (!value(o.ads) || (o.ads != "ready" && o.ads != "none")) return bad("--ads takes ready or none");
+            if (!value(o.ads) || (o.ads != "ready" && o.ads != "none"))
+                return bad("--ads takes ready or none");
         } else if (a == "--date") {
-            if (!value(o.date) || !Application::IsValidDate(o.date)) return bad("--date takes a date YYYYMMDD");
+            if (!value(o.date) || !Application::IsValidDate(o.date))
+                return bad("--date takes a date YYYYMMDD");
         } else if (a == "--fps") {
-            if (!value(v) || !ParseSimInt(v, o.fps) || o.fps < 1 || o.fps > 1000) return bad("--fps takes a number of frames per second (1 to 1000)");
+            if (!value(v) || !ParseSimInt(v, o.fps) || o.fps < 1 || o.fps > 1000)
+                return bad("--fps takes a number of frames per second (1 to 1000)");
         } else if (a == "--screen") {
             int w = 0, h = 0;
             size_t x = 0;
-            if (!value(v) || (x = v.find('x')) == std::string::npos || !ParseSimInt(v.substr(0, x), w) ||
-                !ParseSimInt(v.substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
+            if (!value(v) || (x = v.find('x')) == std::string::npos ||
+                !ParseSimInt(v.substr(0, x), w) || !ParseSimInt(v.substr(x + 1), h) || w < 1 ||
+                h < 1 || w > 16384 || h > 16384)
                 return bad("--screen takes WIDTHxHEIGHT, e.g. 1080x2340");
             o.width = w;
             o.height = h;
@@ -537,7 +575,8 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::optional<TempStore> temp;
     if (o.prefs.empty()) {
         temp.emplace();
-        if (temp->dir.empty()) return bad("cannot make a temporary folder for the store: " + temp->error);
+        if (temp->dir.empty())
+            return bad("cannot make a temporary folder for the store: " + temp->error);
         o.prefs = temp->dir + "/prefs.sqlite";
     }
     Sim sim(o, out);

@@ -15,10 +15,13 @@ void StoreNotice::OnFrame() {
     if (remaining_ <= 0) Engine::Current().Destroy(&Object());
 }
 
-void StoreNotice::Register() { RegisterType<StoreNotice>("StoreNotice"); }
+void StoreNotice::Register() {
+    RegisterType<StoreNotice>("StoreNotice");
+}
 
 void StoreNotice::Show(Engine& engine, const std::string& text) {
-    if (StoreNotice* old = engine.FindObjectOfType<StoreNotice>()) engine.DestroyNow(&old->Object());
+    if (StoreNotice* old = engine.FindObjectOfType<StoreNotice>())
+        engine.DestroyNow(&old->Object());
     text_ = text;
     remaining_ = kSeconds;
     AddTo(engine);

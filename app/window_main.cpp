@@ -68,17 +68,21 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
             options.fullScreen = true;
         } else if (a == "--resolution" && hasValue) {
             if (!ParseSize(args[++i], options.renderWidth, options.renderHeight)) {
-                std::cerr << "furrow: --resolution wants WxH, e.g. 1280x720, not \"" << args[i] << "\"\n";
+                std::cerr << "furrow: --resolution wants WxH, e.g. 1280x720, not \"" << args[i]
+                          << "\"\n";
                 return 2;
             }
         } else if (a == "--render-scale" && hasValue) {
             if (!ParseScale(args[++i], renderScale)) {
-                std::cerr << "furrow: --render-scale wants a factor in (0, 2] or a percentage, not \"" << args[i] << "\"\n";
+                std::cerr
+                    << "furrow: --render-scale wants a factor in (0, 2] or a percentage, not \""
+                    << args[i] << "\"\n";
                 return 2;
             }
         } else if (a == "--vsync" && hasValue) {
             if (!ParseVsyncMode(args[++i], options.vsync)) {
-                std::cerr << "furrow: --vsync wants off, on or adaptive, not \"" << args[i] << "\"\n";
+                std::cerr << "furrow: --vsync wants off, on or adaptive, not \"" << args[i]
+                          << "\"\n";
                 return 2;
             }
         } else if (a == "--prefs" && hasValue) {
@@ -133,7 +137,8 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
             return g;
         });
         FrameOutput output;
-        bool drawn = output.UseCurrentContext(engine, window.RenderWidth(), window.RenderHeight(), window.ScreenFramebuffer());
+        bool drawn = output.UseCurrentContext(engine, window.RenderWidth(), window.RenderHeight(),
+                                              window.ScreenFramebuffer());
         if (!drawn) Log::Error("Nothing will be drawn: " + output.Error());
         std::string shotDir = ScreenshotFolder(config.prefsPath);
         if (!game.Start("Splash")) {
@@ -147,7 +152,8 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
                 float dt = std::chrono::duration<float>(now - last).count();
                 last = now;
                 window.BindScreen();
-                output.SetPresentTarget(window.RenderWidth(), window.RenderHeight(), window.ScreenFramebuffer());
+                output.SetPresentTarget(window.RenderWidth(), window.RenderHeight(),
+                                        window.ScreenFramebuffer());
                 if (platform.HasFocus()) {
                     game.Frame(dt);
                 } else {
@@ -159,13 +165,16 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
                 }
                 if (engine.QuitRequested() || StopRequested()) break;
                 if (engine.InputData().GetKeyDown(Key::F12) && drawn) {
-                    std::string path = shotDir + "/screenshot-" + std::to_string(std::time(nullptr)) + ".png";
+                    std::string path =
+                        shotDir + "/screenshot-" + std::to_string(std::time(nullptr)) + ".png";
                     if (output.Screenshot(path)) Log::Info("Screenshot saved to " + path);
                 }
                 if (!drawn) {
                     window.BindScreen();
-                    if (draw) draw(window.RenderWidth(), window.RenderHeight());
-                    else window.Clear(Color{0.18f, 0.32f, 0.16f, 1});
+                    if (draw)
+                        draw(window.RenderWidth(), window.RenderHeight());
+                    else
+                        window.Clear(Color{0.18f, 0.32f, 0.16f, 1});
                 }
                 platform.EndFrame();
             }

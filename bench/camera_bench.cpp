@@ -46,7 +46,8 @@ void BM_CameraPerFrame(benchmark::State& state) {
         ++frames;
         if (run.Finished()) state.SkipWithError("the level ended during the measurement");
     }
-    const char* mode = EnumInfoOf(static_cast<CameraMode*>(nullptr)).NameOf(static_cast<int>(cam->cameraMode));
+    const char* mode =
+        EnumInfoOf(static_cast<CameraMode*>(nullptr)).NameOf(static_cast<int>(cam->cameraMode));
     state.SetLabel(mode ? mode : "?");
     state.counters["camera_us"] = frames ? 1e6 * cameraSeconds / frames : 0;
     state.counters["frame_us"] = frames ? 1e6 * frameSeconds / frames : 0;

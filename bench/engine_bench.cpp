@@ -36,7 +36,8 @@ std::unique_ptr<Engine> MakeEngine(bool scripts) {
     SceneObject* group = engine->CreateObject("Group");
     for (int i = 0; i < kObjects; ++i) {
         // Half roots, half children of one group: both shapes of tree walk.
-        SceneObject* o = engine->CreateObject("Object " + std::to_string(i), i % 2 ? &group->GetTransform() : nullptr);
+        SceneObject* o = engine->CreateObject("Object " + std::to_string(i),
+                                              i % 2 ? &group->GetTransform() : nullptr);
         if (scripts) o->AddComponent<BenchTicker>();
     }
     for (int i = 0; i < 10; ++i) engine->RunFrame(kFrame);  // starts run, lists reach their size
@@ -54,7 +55,8 @@ void BM_FrameEmpty1000(benchmark::State& state) {
     auto engine = MakeEngine(false);
     for (auto _ : state) engine->RunFrame(kFrame);
     state.counters["objects"] = kObjects;
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameEmpty1000);
 
@@ -67,10 +69,12 @@ void BM_FrameScripts1000(benchmark::State& state) {
     auto engine = MakeEngine(true);
     auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) engine->RunFrame(kFrame);
-    double scripted = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() /
-                      static_cast<double>(state.iterations());
+    double scripted =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() /
+        static_cast<double>(state.iterations());
     state.counters["objects"] = kObjects;
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["ns/script"] = scripted / kObjects * 1e9;
     state.counters["bare_frame_us"] = bare * 1e6;
     state.counters["scripted_vs_bare"] = bare > 0 ? scripted / bare : 0;

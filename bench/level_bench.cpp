@@ -54,13 +54,21 @@ void BM_LevelOffscreenFrame(benchmark::State& state) {
         run.game->Frame(1.0f / 60);
         output.Finish();  // the GL work of the frame is done before the next starts
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = output.DrawCalls();
     state.SetLabel(std::string("quality ") + QualitySettings::Current().name);
     QualitySettings::SetQualityLevel(3);
 }
-// The game's default quality is 3 ("Good"); 0 and 1 show what shadows cost on the software rasteriser.
-BENCHMARK(BM_LevelOffscreenFrame)->Arg(3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+// The game's default quality is 3 ("Good"); 0 and 1 show what shadows cost on the software
+// rasteriser.
+BENCHMARK(BM_LevelOffscreenFrame)
+    ->Arg(3)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace furrow

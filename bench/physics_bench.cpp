@@ -28,18 +28,23 @@ struct ComponentLevel {
 
     SceneObject* At(const char* name, Vec3 p, Transform* parent = nullptr) {
         SceneObject* o = engine.CreateObject(name, parent);
-        if (parent) o->GetTransform().SetLocalPosition(p);
-        else o->GetTransform().SetPosition(p);
+        if (parent)
+            o->GetTransform().SetLocalPosition(p);
+        else
+            o->GetTransform().SetPosition(p);
         return o;
     }
 
-    RigidBody* Body(const char* name, Vec3 p, float mass, Vec3 chassis, WheelCollider** out, const Vec3* mounts, int n) {
+    RigidBody* Body(const char* name, Vec3 p, float mass, Vec3 chassis, WheelCollider** out,
+                    const Vec3* mounts, int n) {
         SceneObject* root = At(name, p);
         RigidBody* body = root->AddComponent<RigidBody>();
         body->mass = mass;
-        At("Chassis", {0, 0.6f, 0}, &root->GetTransform())->AddComponent<BoxCollider>()->size = chassis;
+        At("Chassis", {0, 0.6f, 0}, &root->GetTransform())->AddComponent<BoxCollider>()->size =
+            chassis;
         for (int i = 0; i < n; ++i) {
-            WheelCollider* w = At("Wheel", mounts[i], &root->GetTransform())->AddComponent<WheelCollider>();
+            WheelCollider* w =
+                At("Wheel", mounts[i], &root->GetTransform())->AddComponent<WheelCollider>();
             w->radius = 0.4f;
             w->suspensionSpring = 50000;
             w->suspensionDamper = 5000;
@@ -51,11 +56,12 @@ struct ComponentLevel {
     explicit ComponentLevel(const BareBulletLevel::Options& o) {
         engine.SetPhysics(&world);
         SceneObject* land = At("Land", {-o.terrainSize / 2, 0, -o.terrainSize / 2});
-        land->AddComponent<Terrain>()->SetData(
-            std::make_shared<TerrainData>(o.terrainResolution, Vec3{o.terrainSize, 10, o.terrainSize}));
+        land->AddComponent<Terrain>()->SetData(std::make_shared<TerrainData>(
+            o.terrainResolution, Vec3{o.terrainSize, 10, o.terrainSize}));
         land->AddComponent<TerrainCollider>();
         for (int i = 0; i < o.obstacles; ++i) {
-            float x = -150 + 15.0f * static_cast<float>(i % 20), z = 60 + 15.0f * static_cast<float>(i / 20);
+            float x = -150 + 15.0f * static_cast<float>(i % 20),
+                  z = 60 + 15.0f * static_cast<float>(i / 20);
             At("Obstacle", {x, 1, z})->AddComponent<BoxCollider>()->size = {2, 2, 2};
         }
         for (int i = 0; i < o.triggers; ++i) {
@@ -66,10 +72,12 @@ struct ComponentLevel {
             box->size = {4, 4, 1};
             box->isTrigger = true;
         }
-        const Vec3 front[4] = {{-0.8f, 0.3f, 1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}};
+        const Vec3 front[4] = {
+            {-0.8f, 0.3f, 1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}};
         vehicle = Body("Tractor", {0, 0.2f, 0}, 1500, {1.8f, 0.6f, 4}, wheels, front, 4);
         const Vec3 rear[2] = {{-0.8f, 0.3f, -1.0f}, {0.8f, 0.3f, -1.0f}};
-        RigidBody* trailer = Body("Trailer", {0, 0.2f, -4.3f}, 1000, {1.8f, 0.6f, 3.4f}, nullptr, rear, 2);
+        RigidBody* trailer =
+            Body("Trailer", {0, 0.2f, -4.3f}, 1000, {1.8f, 0.6f, 3.4f}, nullptr, rear, 2);
         HitchJoint* hitch = vehicle->Object().AddComponent<HitchJoint>();
         hitch->anchor = {0, 0.3f, -2.3f};
         hitch->connectedBody = Ref<RigidBody>(trailer);

@@ -50,15 +50,23 @@ void BM_RenderShowroom(benchmark::State& state) {
         ++frames;
     }
     const char* threads = std::getenv("LP_NUM_THREADS");
-    state.SetLabel(std::string("quality ") + QualitySettings::Current().name + ", LP_NUM_THREADS=" + (threads ? threads : "default") +
-                   ", " + context.Description());
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.SetLabel(std::string("quality ") + QualitySettings::Current().name + ", LP_NUM_THREADS=" +
+                   (threads ? threads : "default") + ", " + context.Description());
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["drawCalls"] = renderer.Stats().drawCalls;
     state.counters["shadowDrawCalls"] = renderer.Stats().shadowDrawCalls;
     state.counters["allocsPerFrame"] = frames ? static_cast<double>(allocations) / frames : 0;
     QualitySettings::SetQualityLevel(3);
 }
-BENCHMARK(BM_RenderShowroom)->Arg(0)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RenderShowroom)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 }  // namespace
 }  // namespace furrow

@@ -4,6 +4,8 @@
 
 namespace furrow {
 
-void RegisterCameraTypes() { Drivo_Camera::Register(); }
+void RegisterCameraTypes() {
+    Drivo_Camera::Register();
+}
 
 }  // namespace furrow

@@ -42,13 +42,17 @@ void ShowValue(Text* label, float value) {
     label->text = buffer;
 }
 
-bool IsFinite3(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+bool IsFinite3(float x, float y, float z) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
 
 }  // namespace
 
 // ---- target ------------------------------------------------------------------------------------
 
-vehicle::Vehicle* CameraTarget::Vehicle() const { return playerVehicle.Get(); }
+vehicle::Vehicle* CameraTarget::Vehicle() const {
+    return playerVehicle.Get();
+}
 
 float CameraTarget::Speed() const {
     vehicle::Vehicle* v = Vehicle();
@@ -65,21 +69,30 @@ Vec3 CameraTarget::Velocity() const {
 vehicle::HoodCamera* CameraTarget::HoodCamera() {
     vehicle::Vehicle* v = Vehicle();
     if (!v) return nullptr;
-    if (!_hoodCamera) _hoodCamera = Ref<vehicle::HoodCamera>(v->Object().GetComponentInChildren<vehicle::HoodCamera>(true));
+    if (!_hoodCamera)
+        _hoodCamera =
+            Ref<vehicle::HoodCamera>(v->Object().GetComponentInChildren<vehicle::HoodCamera>(true));
     return _hoodCamera.Get();
 }
 
 vehicle::WheelCamera* CameraTarget::WheelCamera() {
     vehicle::Vehicle* v = Vehicle();
     if (!v) return nullptr;
-    if (!_wheelCamera) _wheelCamera = Ref<vehicle::WheelCamera>(v->Object().GetComponentInChildren<vehicle::WheelCamera>(true));
+    if (!_wheelCamera)
+        _wheelCamera = Ref<vehicle::WheelCamera>(
+            v->Object().GetComponentInChildren<vehicle::WheelCamera>(true));
     return _wheelCamera.Get();
 }
 
-// ---- rig and lifecycle ---------------------------------------------------------------------------
+// ---- rig and lifecycle
+// ---------------------------------------------------------------------------
 
-vehicle::FixedCamera& Drivo_Camera::FixedCamera() { return vehicle::FixedCamera::Instance(); }
-vehicle::CinematicCamera& Drivo_Camera::CinematicCamera() { return vehicle::CinematicCamera::Instance(); }
+vehicle::FixedCamera& Drivo_Camera::FixedCamera() {
+    return vehicle::FixedCamera::Instance();
+}
+vehicle::CinematicCamera& Drivo_Camera::CinematicCamera() {
+    return vehicle::CinematicCamera::Instance();
+}
 
 void Drivo_Camera::OnCreate() {
     Camera* cam = Object().GetComponentInChildren<Camera>(true);
@@ -125,7 +138,8 @@ void Drivo_Camera::OnEnable() {
     collisionHandler_ = vehicle::Vehicle::OnPlayerCollision.Add(
         *this, [this](vehicle::Vehicle&, const furrow::Collision& c) { Collision(c); });
     changeHandler_ = vehicle::InputManager::OnChangeCamera.Add(*this, [this] { ChangeCamera(); });
-    lookBackHandler_ = vehicle::InputManager::OnLookBack.Add(*this, [this](bool held) { lookBackNow = held; });
+    lookBackHandler_ =
+        vehicle::InputManager::OnLookBack.Add(*this, [this](bool held) { lookBackNow = held; });
 }
 
 void Drivo_Camera::OnDisable() {
@@ -169,7 +183,8 @@ void Drivo_Camera::ConnectSlider(Slider* slider, float value, const char* handle
     Bind(slider->onValueChanged, handler);
 }
 
-// ---- targets -------------------------------------------------------------------------------------
+// ---- targets
+// -------------------------------------------------------------------------------------
 
 vehicle::Vehicle* Drivo_Camera::FollowedVehicle() const {
     vehicle::Vehicle* v = cameraTarget.Vehicle();
@@ -203,12 +218,14 @@ vehicle::InputManager& Drivo_Camera::InputManager() {
     return m;
 }
 
-// ---- per frame ------------------------------------------------------------------------------------
+// ---- per frame
+// ------------------------------------------------------------------------------------
 
 void Drivo_Camera::OnFrame() {
     const float dt = Time::Delta();
     timeSinceSpawn_ += dt;
-    acceleration_Smoothed = CameraSmoothing::Damp(acceleration_Smoothed, acceleration, accelerationVelocity_, 0.3f, dt);
+    acceleration_Smoothed =
+        CameraSmoothing::Damp(acceleration_Smoothed, acceleration, accelerationVelocity_, 0.3f, dt);
     Camera* cam = actualCamera.Get();
     if (isRendering) {
         if (cam && !cam->Object().IsActiveSelf()) cam->Object().SetActive(true);
@@ -241,10 +258,18 @@ void Drivo_Camera::OnAfterFrame() {
             if (useOrbitInHoodCameraMode) ORBIT();
             FPS();
             break;
-        case CameraMode::WHEEL: WHEEL(); break;
-        case CameraMode::FIXED: FIXED(); break;
-        case CameraMode::CINEMATIC: CINEMATIC(); break;
-        case CameraMode::TOP: TOP(); break;
+        case CameraMode::WHEEL:
+            WHEEL();
+            break;
+        case CameraMode::FIXED:
+            FIXED();
+            break;
+        case CameraMode::CINEMATIC:
+            CINEMATIC();
+            break;
+        case CameraMode::TOP:
+            TOP();
+            break;
     }
     if (cameraMode != lastCameraMode_) SetupForNewMode();
     lastCameraMode_ = cameraMode;
@@ -269,7 +294,8 @@ void Drivo_Camera::OnPhysicsStep() {
     acceleration = ClampMagnitude(acceleration, 10);
 }
 
-// ---- modes ---------------------------------------------------------------------------------------
+// ---- modes
+// ---------------------------------------------------------------------------------------
 
 void Drivo_Camera::ChangeCamera() {
     // Count 0 (the chase view) is always accepted, so this ends within six steps.
@@ -277,7 +303,9 @@ void Drivo_Camera::ChangeCamera() {
         ++cameraSwitchCount;
         if (cameraSwitchCount >= 6 || cameraSwitchCount < 0) cameraSwitchCount = 0;
         switch (cameraSwitchCount) {
-            case 0: cameraMode = CameraMode::TPS; return;
+            case 0:
+                cameraMode = CameraMode::TPS;
+                return;
             case 1:
                 if (useHoodCameraMode && cameraTarget.HoodCamera()) {
                     cameraMode = CameraMode::FPS;
@@ -312,7 +340,9 @@ void Drivo_Camera::ChangeCamera() {
     }
 }
 
-void Drivo_Camera::ChangeCamera(CameraMode mode) { cameraMode = mode; }
+void Drivo_Camera::ChangeCamera(CameraMode mode) {
+    cameraMode = mode;
+}
 
 void Drivo_Camera::SetupForNewMode() {
     ResetCameraVariables();
@@ -338,7 +368,8 @@ void Drivo_Camera::SetupForNewMode() {
             targetFieldOfView = hoodCameraFOV;
             break;
         case CameraMode::WHEEL:
-            if (vehicle::WheelCamera* wheel = cameraTarget.WheelCamera()) attach(wheel->GetTransform());
+            if (vehicle::WheelCamera* wheel = cameraTarget.WheelCamera())
+                attach(wheel->GetTransform());
             targetFieldOfView = wheelCameraFOV;
             break;
         case CameraMode::FIXED:
@@ -428,14 +459,15 @@ void Drivo_Camera::TPS() {
     }
     if (useOrbitInTPSCameraMode && orbitY_ != 0) x = orbitY_Smoothed_;
     const float headingGoal = TPSLockY ? attitude.y + orbitX_Smoothed_ : orbitX_Smoothed_;
-    float y = DampAngle(current.y, headingGoal, yVelocity_, orbitWithRotationDamping ? smoothTime : 0.025f, dt);
+    float y = DampAngle(current.y, headingGoal, yVelocity_,
+                        orbitWithRotationDamping ? smoothTime : 0.025f, dt);
     float z = TPSLockZ ? DampAngle(current.z, attitude.z, zVelocity_, smoothTime, dt) : 0.0f;
     // A bad attitude would poison the rig for good: skip the placement for this frame.
     if (!IsFinite3(x, y, z)) return;
 
     const Quat r = Quat::Euler(x, y, z);
-    Vec3 p = vt.Position() + r * Vec3(0, 0, -(TPSDistance + zoomScroll_)) + vt.Rotation() * TPSOffset +
-             Vec3(0, TPSHeight, 0);
+    Vec3 p = vt.Position() + r * Vec3(0, 0, -(TPSDistance + zoomScroll_)) +
+             vt.Rotation() * TPSOffset + Vec3(0, TPSHeight, 0);
     if (TPSDynamic) p -= (vt.Rotation() * acceleration_Smoothed) / 20;
     root.SetPositionAndRotation(p, r);
 
@@ -448,7 +480,8 @@ void Drivo_Camera::TPS() {
         pt.SetLocalRotation(Lerp(pt.LocalRotation(), collisionRot_, dt * 10));
     }
 
-    targetFieldOfView = TPSMinimumFOV + (TPSMaximumFOV - TPSMinimumFOV) * std::min(std::fabs(cameraTarget.Speed()) / 150, 1.0f);
+    targetFieldOfView = TPSMinimumFOV + (TPSMaximumFOV - TPSMinimumFOV) *
+                                            std::min(std::fabs(cameraTarget.Speed()) / 150, 1.0f);
 
     const float s = cameraTarget.Velocity().x;
     TPSTiltAngle_ = TPSTiltMultiplier * TPSTiltMaximum * (Clamp(s, -1, 1) * std::fabs(s) / 250);
@@ -466,7 +499,8 @@ void Drivo_Camera::FPS() {
     vehicle::Vehicle* v = FollowedVehicle();
     if (!v) return;
     Quat rotation = v->GetTransform().Rotation();
-    if (useOrbitInHoodCameraMode) rotation = rotation * Quat::Euler(orbitY_Smoothed_, orbitX_Smoothed_, 0);
+    if (useOrbitInHoodCameraMode)
+        rotation = rotation * Quat::Euler(orbitY_Smoothed_, orbitX_Smoothed_, 0);
     GetTransform().SetRotation(rotation);
 }
 
@@ -504,7 +538,8 @@ void Drivo_Camera::TOP() {
     const Transform& vt = v->GetTransform();
     targetPosition_ = vt.Position() + vt.Forward() * topCameraDistanceOffset_;
     GetTransform().SetPositionAndRotation(targetPosition_, Quat::Euler(topCameraAngle));
-    if (SceneObject* p = pivot.Get()) p->GetTransform().SetLocalPosition(Vec3(0, 0, -topCameraDistance));
+    if (SceneObject* p = pivot.Get())
+        p->GetTransform().SetLocalPosition(Vec3(0, 0, -topCameraDistance));
 }
 
 void Drivo_Camera::ORBIT() {
@@ -535,14 +570,17 @@ void Drivo_Camera::OnDrag(Vec2 axes) {
     orbitResetTimer_ = 0;
 }
 
-// ---- occlusion and shake --------------------------------------------------------------------------
+// ---- occlusion and shake
+// --------------------------------------------------------------------------
 
 bool Drivo_Camera::HitsVehicle(const SceneObject* object) const {
     vehicle::Vehicle* v = cameraTarget.Vehicle();
     return v && object && object->GetTransform().IsChildOf(v->GetTransform());
 }
 
-Vec3 Drivo_Camera::FocusPoint(const vehicle::Vehicle& v) const { return v.GetTransform().TransformPoint(focusLocal_); }
+Vec3 Drivo_Camera::FocusPoint(const vehicle::Vehicle& v) const {
+    return v.GetTransform().TransformPoint(focusLocal_);
+}
 
 void Drivo_Camera::KeepAboveGround(Vec3 focus) {
     Transform& root = GetTransform();
@@ -573,7 +611,9 @@ void Drivo_Camera::OccludeRay(Vec3 targetFollow) {
     if (!world) return;
     RaycastHit hit;
     Transform& root = GetTransform();
-    if (!world->Linecast(targetFollow, root.Position(), hit, static_cast<uint32_t>(occlusionLayerMask), false)) return;
+    if (!world->Linecast(targetFollow, root.Position(), hit,
+                         static_cast<uint32_t>(occlusionLayerMask), false))
+        return;
     if (HitsVehicle(hit.object.Get())) return;
     root.SetPosition(hit.point + hit.normal * kSurfaceClearance);
 }
@@ -602,11 +642,14 @@ void Drivo_Camera::Collision(const furrow::Collision& collision) {
     if (length * std::fabs(Dot(n, d)) < 5) return;
     collisionDirection_ = root.InverseTransformDirection(w) / 30;
     collisionPos_ += collisionDirection_ * -5;
-    collisionRot_ = Quat::Euler(-10 * collisionDirection_.z, -10 * collisionDirection_.y, -10 * collisionDirection_.x);
-    if (Camera* cam = actualCamera.Get()) targetFieldOfView = cam->fieldOfView - std::min(v.Length(), 15.0f);
+    collisionRot_ = Quat::Euler(-10 * collisionDirection_.z, -10 * collisionDirection_.y,
+                                -10 * collisionDirection_.x);
+    if (Camera* cam = actualCamera.Get())
+        targetFieldOfView = cam->fieldOfView - std::min(v.Length(), 15.0f);
 }
 
-// ---- auto-focus ------------------------------------------------------------------------------------
+// ---- auto-focus
+// ------------------------------------------------------------------------------------
 
 RoutineHandle Drivo_Camera::AutoFocus() {
     // Nothing to measure without a target: the view keeps its distance.
@@ -615,15 +658,21 @@ RoutineHandle Drivo_Camera::AutoFocus() {
     return FocusOn({&v->GetTransform()});
 }
 
-RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds) { return FocusOn({&bounds}); }
-RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2) { return FocusOn({&bounds1, &bounds2}); }
+RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds) {
+    return FocusOn({&bounds});
+}
+RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2) {
+    return FocusOn({&bounds1, &bounds2});
+}
 RoutineHandle Drivo_Camera::AutoFocus(Transform& bounds1, Transform& bounds2, Transform& bounds3) {
     return FocusOn({&bounds1, &bounds2, &bounds3});
 }
 
 void Drivo_Camera::AutoFocus(std::initializer_list<Transform*> subjects) {
-    if (subjects.size() == 0) AutoFocus();
-    else FocusOn(subjects);
+    if (subjects.size() == 0)
+        AutoFocus();
+    else
+        FocusOn(subjects);
 }
 
 RoutineHandle Drivo_Camera::FocusOn(std::initializer_list<Transform*> subjects) {
@@ -647,7 +696,8 @@ Routine Drivo_Camera::FocusRoutine(float bounds) {
     TPSHeight = bounds * 0.65f;
 }
 
-// ---- settings and zoom -------------------------------------------------------------------------------
+// ---- settings and zoom
+// -------------------------------------------------------------------------------
 
 void Drivo_Camera::LoadSettings() {
     LoadSetting(TPSDistance, keys::kTPSDistance, distanceSlider.Get(), kDistanceRange);
@@ -662,7 +712,9 @@ void Drivo_Camera::LoadSetting(float& field, const char* key, const Slider* slid
     // A stored value is one a slider could have written: within the slider's range (or the
     // settings panel's, without a slider); anything else (1e30, NaN) would throw the view out of
     // the world. Not a number: the field keeps its starting value.
-    if (slider) range = {std::min(slider->minValue, slider->maxValue), std::max(slider->minValue, slider->maxValue)};
+    if (slider)
+        range = {std::min(slider->minValue, slider->maxValue),
+                 std::max(slider->minValue, slider->maxValue)};
     const float stored = Store().GetFloat(key, field);
     if (std::isnan(stored)) return;
     field = Clamp(stored, range.lo, range.hi);
@@ -684,12 +736,24 @@ void Drivo_Camera::ApplySetting(float& field, Text* label, const char* key, floa
     Store().Flush();
 }
 
-void Drivo_Camera::OnDistanceSliderValueChanged(float v) { ApplySetting(TPSDistance, distanceText.Get(), keys::kTPSDistance, v); }
-void Drivo_Camera::OnHeightSliderValueChanged(float v) { ApplySetting(TPSHeight, heightText.Get(), keys::kTPSHeight, v); }
-void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) { ApplySetting(TPSPitch, pitchangleText.Get(), keys::kTPSPitch, v); }
-void Drivo_Camera::OnOffsetXSliderValueChanged(float v) { ApplySetting(TPSOffset.x, offsetXText.Get(), keys::kTPSOffsetX, v); }
-void Drivo_Camera::OnOffsetYSliderValueChanged(float v) { ApplySetting(TPSOffset.y, offsetYText.Get(), keys::kTPSOffsetY, v); }
-void Drivo_Camera::OnOffsetZSliderValueChanged(float v) { ApplySetting(TPSOffset.z, offsetZText.Get(), keys::kTPSOffsetZ, v); }
+void Drivo_Camera::OnDistanceSliderValueChanged(float v) {
+    ApplySetting(TPSDistance, distanceText.Get(), keys::kTPSDistance, v);
+}
+void Drivo_Camera::OnHeightSliderValueChanged(float v) {
+    ApplySetting(TPSHeight, heightText.Get(), keys::kTPSHeight, v);
+}
+void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) {
+    ApplySetting(TPSPitch, pitchangleText.Get(), keys::kTPSPitch, v);
+}
+void Drivo_Camera::OnOffsetXSliderValueChanged(float v) {
+    ApplySetting(TPSOffset.x, offsetXText.Get(), keys::kTPSOffsetX, v);
+}
+void Drivo_Camera::OnOffsetYSliderValueChanged(float v) {
+    ApplySetting(TPSOffset.y, offsetYText.Get(), keys::kTPSOffsetY, v);
+}
+void Drivo_Camera::OnOffsetZSliderValueChanged(float v) {
+    ApplySetting(TPSOffset.z, offsetZText.Get(), keys::kTPSOffsetZ, v);
+}
 
 void Drivo_Camera::ResetToDefault() {
     TPSDistance = kDefaultDistance;
@@ -705,7 +769,9 @@ void Drivo_Camera::ResetToDefault() {
     if (Slider* s = offsetZSlider.Get()) s->SetValue(TPSOffset.z);
     ShowSettings();
     Prefs& store = Store();
-    for (const char* key : {keys::kTPSDistance, keys::kTPSHeight, keys::kTPSPitch, keys::kTPSOffsetX, keys::kTPSOffsetY, keys::kTPSOffsetZ}) store.DeleteKey(key);
+    for (const char* key : {keys::kTPSDistance, keys::kTPSHeight, keys::kTPSPitch,
+                            keys::kTPSOffsetX, keys::kTPSOffsetY, keys::kTPSOffsetZ})
+        store.DeleteKey(key);
     store.Flush();
 }
 
@@ -719,7 +785,8 @@ void Drivo_Camera::zoomOut() {
     TPS();
 }
 
-// ---- registration ---------------------------------------------------------------------------------
+// ---- registration
+// ---------------------------------------------------------------------------------
 
 void Drivo_Camera::Register() {
     RegisterType<Drivo_Camera>("Drivo_Camera")

@@ -263,7 +263,8 @@ private:
         float lo, hi;
     };
     // The settings panel's slider ranges, for a setting whose slider is not set.
-    static constexpr Range kDistanceRange{4, 30}, kHeightRange{0, 15}, kPitchRange{-10, 60}, kOffsetRange{-5, 5};
+    static constexpr Range kDistanceRange{4, 30}, kHeightRange{0, 15}, kPitchRange{-10, 60},
+        kOffsetRange{-5, 5};
     void LoadSetting(float& field, const char* key, const Slider* slider, Range range);
 
     float zoomCamera_ = 0;

@@ -9,12 +9,16 @@ namespace {
 template <class V>
 [[nodiscard]] std::string ReadKeys(const Json& j, const char* what, size_t width,
                                    std::vector<std::pair<float, V>>& out) {
-    if (!j.is_array()) return std::string("\"") + what + "\": expected an array of keys, got " + FormatJsonForError(j);
+    if (!j.is_array())
+        return std::string("\"") + what + "\": expected an array of keys, got " +
+               FormatJsonForError(j);
     out.clear();
     for (auto& key : j) {
         bool ok = key.is_array() && (key.size() == width + 1 || (width == 4 && key.size() == 4));
         for (size_t i = 0; ok && i < key.size(); ++i) ok = key[i].is_number();
-        if (!ok) return std::string("\"") + what + "\": expected keys [time, values...], got " + FormatJsonForError(key);
+        if (!ok)
+            return std::string("\"") + what + "\": expected keys [time, values...], got " +
+                   FormatJsonForError(key);
         V v{};
         float* f = reinterpret_cast<float*>(&v);
         for (size_t i = 1; i < key.size(); ++i) f[i - 1] = key[i].get<float>();
@@ -22,7 +26,8 @@ template <class V>
             if (key.size() == 4) v.a = 1;
         }
         float t = key[0].get<float>();
-        if (!out.empty() && t < out.back().first) return std::string("\"") + what + "\": key times must not decrease";
+        if (!out.empty() && t < out.back().first)
+            return std::string("\"") + what + "\": key times must not decrease";
         out.emplace_back(t, v);
     }
     return "";
@@ -44,21 +49,28 @@ V Sample(const std::vector<std::pair<float, V>>& keys, float t) {
 
 std::string FieldTraits<AnimClip>::FromJson(const Json& j, AnimClip& v, const LoadContext&) {
     if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
-        return "expected a clip { \"name\": ..., \"length\": ..., keys... }, got " + FormatJsonForError(j);
+        return "expected a clip { \"name\": ..., \"length\": ..., keys... }, got " +
+               FormatJsonForError(j);
     AnimClip clip;
     clip.name = j["name"].get<std::string>();
     if (j.contains("length")) {
-        if (!j["length"].is_number() || j["length"].get<float>() <= 0) return "clip \"" + clip.name + "\": expected a positive length";
+        if (!j["length"].is_number() || j["length"].get<float>() <= 0)
+            return "clip \"" + clip.name + "\": expected a positive length";
         clip.length = j["length"].get<float>();
     }
     if (j.contains("loop")) {
-        if (!j["loop"].is_boolean()) return "clip \"" + clip.name + "\": expected loop true or false";
+        if (!j["loop"].is_boolean())
+            return "clip \"" + clip.name + "\": expected loop true or false";
         clip.loop = j["loop"].get<bool>();
     }
     std::string error;
-    if (j.contains("position") && !(error = ReadKeys(j["position"], "position", 3, clip.position)).empty()) return "clip \"" + clip.name + "\": " + error;
-    if (j.contains("scale") && !(error = ReadKeys(j["scale"], "scale", 3, clip.scale)).empty()) return "clip \"" + clip.name + "\": " + error;
-    if (j.contains("color") && !(error = ReadKeys(j["color"], "color", 4, clip.color)).empty()) return "clip \"" + clip.name + "\": " + error;
+    if (j.contains("position") &&
+        !(error = ReadKeys(j["position"], "position", 3, clip.position)).empty())
+        return "clip \"" + clip.name + "\": " + error;
+    if (j.contains("scale") && !(error = ReadKeys(j["scale"], "scale", 3, clip.scale)).empty())
+        return "clip \"" + clip.name + "\": " + error;
+    if (j.contains("color") && !(error = ReadKeys(j["color"], "color", 4, clip.color)).empty())
+        return "clip \"" + clip.name + "\": " + error;
     v = std::move(clip);
     return "";
 }
@@ -74,9 +86,13 @@ void Animator::Play(std::string name) {
     }
 }
 
-void Animator::Stop() { playing_ = -1; }
+void Animator::Stop() {
+    playing_ = -1;
+}
 
-std::string Animator::CurrentClip() const { return playing_ >= 0 ? clips[playing_].name : ""; }
+std::string Animator::CurrentClip() const {
+    return playing_ >= 0 ? clips[playing_].name : "";
+}
 
 void Animator::OnEnable() {
     if (!playOnEnable.empty()) Play(playOnEnable);
@@ -84,12 +100,14 @@ void Animator::OnEnable() {
 
 void Animator::OnFrame() {
     if (playing_ < 0 || playing_ >= static_cast<int>(clips.size())) return;
-    float dt = updateMode == AnimatorUpdateMode::UnscaledTime ? Time::UnscaledDelta() : Time::Delta();
+    float dt =
+        updateMode == AnimatorUpdateMode::UnscaledTime ? Time::UnscaledDelta() : Time::Delta();
     const AnimClip& clip = clips[playing_];
     time_ += dt;
     bool finished = false;
     if (time_ >= clip.length) {
-        if (clip.loop) time_ = std::fmod(time_, clip.length);
+        if (clip.loop)
+            time_ = std::fmod(time_, clip.length);
         else {
             time_ = clip.length;
             finished = true;

@@ -30,7 +30,8 @@ template <class A>
 class AssetRef {
 public:
     AssetRef() = default;
-    AssetRef(std::string name, std::shared_ptr<A> asset) : name_(std::move(name)), asset_(std::move(asset)) {}
+    AssetRef(std::string name, std::shared_ptr<A> asset)
+        : name_(std::move(name)), asset_(std::move(asset)) {}
 
     const std::string& Name() const { return name_; }
     A* Get() const { return asset_.get(); }

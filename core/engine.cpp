@@ -98,7 +98,9 @@ Engine& Engine::Current() {
     assert(currentEngine && "no engine");
     return *currentEngine;
 }
-bool Engine::HasCurrent() { return currentEngine != nullptr; }
+bool Engine::HasCurrent() {
+    return currentEngine != nullptr;
+}
 
 int Engine::AddFrameBeginHook(std::function<void(float)> hook) {
     frameBeginHooks_.emplace_back(nextHookId_, std::move(hook));
@@ -113,7 +115,8 @@ void Engine::RemoveFrameBeginHook(int id) {
 void Engine::RunFrame(float unscaledSeconds) {
     if (!(unscaledSeconds >= 0) || !std::isfinite(unscaledSeconds)) unscaledSeconds = 0;
     stage_ = Stage::Input;
-    for (size_t i = 0; i < frameBeginHooks_.size(); ++i) frameBeginHooks_[i].second(unscaledSeconds);
+    for (size_t i = 0; i < frameBeginHooks_.size(); ++i)
+        frameBeginHooks_[i].second(unscaledSeconds);
     input_.BeginFrame();
     ui::ProcessPointer(*this);
 
@@ -144,7 +147,9 @@ void Engine::RunFrame(float unscaledSeconds) {
     stage_ = Stage::Idle;
 }
 
-void Engine::Snapshot(const std::vector<Ref<Script>>& list) { snapshot_.assign(list.begin(), list.end()); }
+void Engine::Snapshot(const std::vector<Ref<Script>>& list) {
+    snapshot_.assign(list.begin(), list.end());
+}
 
 void Engine::Start(Script& script) {
     script.started_ = true;
@@ -396,7 +401,8 @@ void Engine::RefreshScript(Script& script) {
         script.OnCreate();
         if (!ref.Get()) return;
     }
-    bool want = script.created_ && script.enabled_ && !script.destroyed_ && object.IsActiveInHierarchy();
+    bool want =
+        script.created_ && script.enabled_ && !script.destroyed_ && object.IsActiveInHierarchy();
     if (want && !script.enabledDelivered_) {
         script.enabledDelivered_ = true;
         script.OnEnable();
@@ -418,7 +424,8 @@ SceneObject* Engine::Instantiate(const Template& source, Transform* parent) {
     return InstantiateAt(source, parent, nullptr);
 }
 
-SceneObject* Engine::Instantiate(const Template& source, Vec3 position, Quat rotation, Transform* parent) {
+SceneObject* Engine::Instantiate(const Template& source, Vec3 position, Quat rotation,
+                                 Transform* parent) {
     const std::pair<Vec3, Quat> placement(position, rotation);
     return InstantiateAt(source, parent, &placement);
 }
@@ -444,12 +451,14 @@ SceneObject* Engine::InstantiateAt(const Template& source, Transform* parent,
 
 void Engine::Destroy(SceneObject* object, float delaySeconds) {
     if (!object || object->IsDestroyed()) return;
-    pendingDestroys_.push_back({Ref<SceneObject>(object), {}, time_.gameTime + std::max(0.0f, delaySeconds)});
+    pendingDestroys_.push_back(
+        {Ref<SceneObject>(object), {}, time_.gameTime + std::max(0.0f, delaySeconds)});
 }
 
 void Engine::Destroy(Component* component, float delaySeconds) {
     if (!component || component->destroyed_) return;
-    pendingDestroys_.push_back({{}, Ref<Component>(component), time_.gameTime + std::max(0.0f, delaySeconds)});
+    pendingDestroys_.push_back(
+        {{}, Ref<Component>(component), time_.gameTime + std::max(0.0f, delaySeconds)});
 }
 
 void Engine::DestroyNow(SceneObject* object) {
@@ -540,7 +549,8 @@ void Engine::PumpDelayedDestroys() {
         if (SceneObject* o = d.object.Get()) DestroyNow(o);
         if (Component* c = d.component.Get()) DestroyNow(c);
     }
-    std::erase_if(pendingDestroys_, [](const PendingDestroy& d) { return !d.object.Get() && !d.component.Get(); });
+    std::erase_if(pendingDestroys_,
+                  [](const PendingDestroy& d) { return !d.object.Get() && !d.component.Get(); });
 }
 
 void Engine::FinishFrame() {
@@ -636,7 +646,8 @@ void Engine::AdvanceAsyncLoad() {
     if (b.nextRoot < b.rootCount) {
         b.builder->Build(b.data["objects"][b.nextRoot], nullptr);
         ++b.nextRoot;
-        asyncLoad_->progress_ = 0.9f * static_cast<float>(b.nextRoot) / static_cast<float>(b.rootCount + 1);
+        asyncLoad_->progress_ =
+            0.9f * static_cast<float>(b.nextRoot) / static_cast<float>(b.rootCount + 1);
         if (b.nextRoot < b.rootCount) return;
     }
     b.builder->Finish();
@@ -731,8 +742,8 @@ void Engine::ApplySceneSwap(std::unique_ptr<Scene> next) {
 
 void Engine::SetResolution(int width, int height, bool fullScreen) {
     if (width < 1 || height < 1) {
-        Log::Warning("Ignored a request for a " + std::to_string(width) + " by " + std::to_string(height) +
-                     " resolution.");
+        Log::Warning("Ignored a request for a " + std::to_string(width) + " by " +
+                     std::to_string(height) + " resolution.");
         return;
     }
     screenWidth_ = width;

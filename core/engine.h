@@ -74,8 +74,8 @@ private:
 };
 
 struct EngineOptions {
-    std::string contentDir;        // holds scenes/ and templates/
-    int screenWidth = 1080;        // native screen size
+    std::string contentDir;  // holds scenes/ and templates/
+    int screenWidth = 1080;  // native screen size
     int screenHeight = 2340;
     bool developerMode = false;
 };
@@ -109,7 +109,8 @@ public:
     // Builds a copy of the template at its own placement / at a world position and rotation;
     // OnCreate and OnEnable of its scripts run inside the call. nullptr (logged) on bad data.
     SceneObject* Instantiate(const Template& source, Transform* parent = nullptr);
-    SceneObject* Instantiate(const Template& source, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    SceneObject* Instantiate(const Template& source, Vec3 position, Quat rotation,
+                             Transform* parent = nullptr);
     // Destroys at the end of this frame, or after `delaySeconds` of game time.
     void Destroy(SceneObject* object, float delaySeconds = 0);
     void Destroy(Component* component, float delaySeconds = 0);

@@ -18,31 +18,55 @@ extern char** environ;
 
 namespace furrow {
 
-float Time::GameTime() { return static_cast<float>(Engine::Current().TimeData().gameTime); }
+float Time::GameTime() {
+    return static_cast<float>(Engine::Current().TimeData().gameTime);
+}
 float Time::SinceLevelLoad() {
     const TimeState& t = Engine::Current().TimeData();
     return static_cast<float>(t.gameTime - t.levelLoadTime);
 }
-double Time::GameTimeExact() { return Engine::Current().TimeData().gameTime; }
-float Time::UnscaledTime() { return static_cast<float>(Engine::Current().TimeData().unscaledTime); }
-float Time::Delta() { return Engine::Current().TimeData().delta; }
-float Time::UnscaledDelta() { return Engine::Current().TimeData().unscaledDelta; }
-float Time::FixedDelta() { return Engine::Current().TimeData().fixedDelta; }
+double Time::GameTimeExact() {
+    return Engine::Current().TimeData().gameTime;
+}
+float Time::UnscaledTime() {
+    return static_cast<float>(Engine::Current().TimeData().unscaledTime);
+}
+float Time::Delta() {
+    return Engine::Current().TimeData().delta;
+}
+float Time::UnscaledDelta() {
+    return Engine::Current().TimeData().unscaledDelta;
+}
+float Time::FixedDelta() {
+    return Engine::Current().TimeData().fixedDelta;
+}
 void Time::SetFixedDelta(float seconds) {
     if (seconds > 0.0001f && seconds < 1.0f)
         EngineInternal::Current().TimeData().fixedDelta = seconds;
 }
-float Time::Scale() { return Engine::Current().TimeData().scale; }
+float Time::Scale() {
+    return Engine::Current().TimeData().scale;
+}
 void Time::SetScale(float scale) {
     if (!(scale >= 0)) scale = 0;
     EngineInternal::Current().TimeData().scale = std::min(scale, 100.0f);
 }
-int64_t Time::FrameCount() { return Engine::Current().TimeData().frameCount; }
-bool Time::InPhysicsStep() { return Engine::Current().TimeData().inPhysicsStep; }
+int64_t Time::FrameCount() {
+    return Engine::Current().TimeData().frameCount;
+}
+bool Time::InPhysicsStep() {
+    return Engine::Current().TimeData().inPhysicsStep;
+}
 
-int Screen::Width() { return Engine::Current().ScreenWidth(); }
-int Screen::Height() { return Engine::Current().ScreenHeight(); }
-bool Screen::FullScreen() { return Engine::Current().FullScreen(); }
+int Screen::Width() {
+    return Engine::Current().ScreenWidth();
+}
+int Screen::Height() {
+    return Engine::Current().ScreenHeight();
+}
+bool Screen::FullScreen() {
+    return Engine::Current().FullScreen();
+}
 void Screen::SetResolution(int width, int height, bool fullScreen) {
     Engine::Current().SetResolution(width, height, fullScreen);
 }
@@ -57,8 +81,8 @@ bool SpawnOpener(const std::string& url) {
     // blaming a missing program.
     constexpr size_t kMaxUrlBytes = 32 * 1024;
     if (url.size() > kMaxUrlBytes) {
-        Log::Warning("Refused to open an address of " + std::to_string(url.size()) + " bytes: it is too long (at most " +
-                     std::to_string(kMaxUrlBytes) + ").");
+        Log::Warning("Refused to open an address of " + std::to_string(url.size()) +
+                     " bytes: it is too long (at most " + std::to_string(kMaxUrlBytes) + ").");
         return false;
     }
     const char* opener = "xdg-open";
@@ -87,15 +111,18 @@ std::function<bool(const std::string&)>& Opener() {
 }
 }  // namespace
 
-void Application::Quit() { Engine::Current().RequestQuit(); }
+void Application::Quit() {
+    Engine::Current().RequestQuit();
+}
 
 bool Application::IsSafeUrl(const std::string& url) {
     auto startsWith = [&](const char* prefix) {
         std::string p = prefix;
         if (url.size() <= p.size()) return false;
         // Schemes are case-insensitive: "HTTPS://" and "Http://" are web addresses too.
-        return std::equal(p.begin(), p.end(), url.begin(),
-                          [](char lower, char c) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
+        return std::equal(p.begin(), p.end(), url.begin(), [](char lower, char c) {
+            return std::tolower(static_cast<unsigned char>(c)) == lower;
+        });
     };
     if (!startsWith("http://") && !startsWith("https://")) return false;
     return std::none_of(url.begin(), url.end(), [](char c) {
@@ -134,8 +161,11 @@ std::string Application::LocalDate() {
 }
 
 bool Application::IsValidDate(const std::string& d) {
-    if (d.size() != 8 || !std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-    int year = std::stoi(d.substr(0, 4)), month = std::stoi(d.substr(4, 2)), day = std::stoi(d.substr(6, 2));
+    if (d.size() != 8 ||
+        !std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    int year = std::stoi(d.substr(0, 4)), month = std::stoi(d.substr(4, 2)),
+        day = std::stoi(d.substr(6, 2));
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1 || month < 1 || month > 12 || day < 1) return false;
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -148,6 +178,8 @@ bool Application::SetLocalDate(const std::string& yyyymmdd) {
     return true;
 }
 
-bool Application::IsDeveloperMode() { return Engine::HasCurrent() && Engine::Current().Options().developerMode; }
+bool Application::IsDeveloperMode() {
+    return Engine::HasCurrent() && Engine::Current().Options().developerMode;
+}
 
 }  // namespace furrow

@@ -8,18 +8,48 @@
 
 namespace furrow {
 namespace {
-const char* const kKeyNames[] = {
-    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
-    "U", "V", "W", "X", "Y", "Z", "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7",
-    "Alpha8", "Alpha9", "Space", "Escape", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
-    "RightControl", "LeftAlt", "RightAlt", "Up", "Down", "Left", "Right", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
-    "F8", "F9", "F10", "F11", "F12", "Mouse0", "Mouse1", "Mouse2"};
+const char* const kKeyNames[] = {"None",        "A",
+                                 "B",           "C",
+                                 "D",           "E",
+                                 "F",           "G",
+                                 "H",           "I",
+                                 "J",           "K",
+                                 "L",           "M",
+                                 "N",           "O",
+                                 "P",           "Q",
+                                 "R",           "S",
+                                 "T",           "U",
+                                 "V",           "W",
+                                 "X",           "Y",
+                                 "Z",           "Alpha0",
+                                 "Alpha1",      "Alpha2",
+                                 "Alpha3",      "Alpha4",
+                                 "Alpha5",      "Alpha6",
+                                 "Alpha7",      "Alpha8",
+                                 "Alpha9",      "Space",
+                                 "Escape",      "Return",
+                                 "Tab",         "Backspace",
+                                 "LeftShift",   "RightShift",
+                                 "LeftControl", "RightControl",
+                                 "LeftAlt",     "RightAlt",
+                                 "Up",          "Down",
+                                 "Left",        "Right",
+                                 "F1",          "F2",
+                                 "F3",          "F4",
+                                 "F5",          "F6",
+                                 "F7",          "F8",
+                                 "F9",          "F10",
+                                 "F11",         "F12",
+                                 "Mouse0",      "Mouse1",
+                                 "Mouse2"};
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == static_cast<size_t>(Key::Count));
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     }
     return true;
 }
@@ -55,7 +85,9 @@ void InputState::QueuePointerMove(Vec2 position) {
     pointerMoved_ = true;
 }
 
-void InputState::QueueScroll(float notches) { scrollQueued_ += notches; }
+void InputState::QueueScroll(float notches) {
+    scrollQueued_ += notches;
+}
 
 void InputState::QueueTouch(int fingerId, TouchPhase phase, Vec2 position) {
     touchQueue_.push_back({fingerId, phase, position});
@@ -102,14 +134,17 @@ void InputState::BeginFrame() {
     scrollQueued_ = 0;
 
     // Touches: ended ones leave, the rest become stationary unless this frame moves them.
-    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(touches_, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (auto& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
     }
     for (size_t e = 0; e < touchQueue_.size(); ++e) {
         const TouchEvent& ev = touchQueue_[e];
-        auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == ev.fingerId; });
+        auto it = std::find_if(touches_.begin(), touches_.end(),
+                               [&](const Touch& t) { return t.fingerId == ev.fingerId; });
         if (ev.phase == TouchPhase::Began || it == touches_.end()) {
             if (it != touches_.end()) touches_.erase(it);
             touches_.push_back({ev.fingerId, ev.position, {}, TouchPhase::Began});
@@ -117,8 +152,10 @@ void InputState::BeginFrame() {
         }
         it->deltaPosition = it->deltaPosition + (ev.position - it->position);
         it->position = ev.position;
-        if (it->phase != TouchPhase::Began) it->phase = ev.phase == TouchPhase::Stationary ? TouchPhase::Moved : ev.phase;
-        else if (ev.phase == TouchPhase::Ended || ev.phase == TouchPhase::Canceled) it->phase = ev.phase;
+        if (it->phase != TouchPhase::Began)
+            it->phase = ev.phase == TouchPhase::Stationary ? TouchPhase::Moved : ev.phase;
+        else if (ev.phase == TouchPhase::Ended || ev.phase == TouchPhase::Canceled)
+            it->phase = ev.phase;
     }
     touchQueue_.clear();
 }
@@ -134,12 +171,24 @@ float InputState::GetAxis(std::string_view name) const {
     return 0;
 }
 
-bool Input::GetKey(Key key) { return Engine::Current().InputData().GetKey(key); }
-bool Input::GetKeyDown(Key key) { return Engine::Current().InputData().GetKeyDown(key); }
-bool Input::GetKeyUp(Key key) { return Engine::Current().InputData().GetKeyUp(key); }
-float Input::GetAxis(std::string_view name) { return Engine::Current().InputData().GetAxis(name); }
-Vec2 Input::PointerPosition() { return Engine::Current().InputData().PointerPosition(); }
-int Input::TouchCount() { return Engine::Current().InputData().TouchCount(); }
+bool Input::GetKey(Key key) {
+    return Engine::Current().InputData().GetKey(key);
+}
+bool Input::GetKeyDown(Key key) {
+    return Engine::Current().InputData().GetKeyDown(key);
+}
+bool Input::GetKeyUp(Key key) {
+    return Engine::Current().InputData().GetKeyUp(key);
+}
+float Input::GetAxis(std::string_view name) {
+    return Engine::Current().InputData().GetAxis(name);
+}
+Vec2 Input::PointerPosition() {
+    return Engine::Current().InputData().PointerPosition();
+}
+int Input::TouchCount() {
+    return Engine::Current().InputData().TouchCount();
+}
 Touch Input::GetTouch(int index) {
     auto& input = Engine::Current().InputData();
     return index >= 0 && index < input.TouchCount() ? input.GetTouch(index) : Touch{};

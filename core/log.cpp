@@ -20,7 +20,9 @@ int nextSinkId = 1;
 void Log::Write(LogLevel level, std::string_view text) {
     auto& sinks = Sinks();
     if (sinks.empty()) {
-        const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+        const char* prefix = level == LogLevel::Error     ? "error: "
+                             : level == LogLevel::Warning ? "warning: "
+                                                          : "";
         std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
         return;
     }

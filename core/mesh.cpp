@@ -35,7 +35,9 @@ std::map<std::string, MeshLibrary::Builder>& Builders() {
 }
 }  // namespace
 
-void MeshLibrary::Register(const std::string& name, Builder builder) { Builders()[name] = std::move(builder); }
+void MeshLibrary::Register(const std::string& name, Builder builder) {
+    Builders()[name] = std::move(builder);
+}
 
 std::shared_ptr<Mesh> MeshLibrary::Build(const std::string& name) {
     auto it = Builders().find(name);
@@ -45,6 +47,8 @@ std::shared_ptr<Mesh> MeshLibrary::Build(const std::string& name) {
     return mesh;
 }
 
-bool MeshLibrary::Has(const std::string& name) { return Builders().count(name) != 0; }
+bool MeshLibrary::Has(const std::string& name) {
+    return Builders().count(name) != 0;
+}
 
 }  // namespace furrow

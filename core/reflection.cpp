@@ -34,12 +34,18 @@ bool EnumInfo::ValueOf(const std::string& n, int& value) const {
 
 const char* ArgKindName(ArgKind kind) {
     switch (kind) {
-        case ArgKind::None: return "no argument";
-        case ArgKind::Int: return "an int";
-        case ArgKind::Float: return "a float";
-        case ArgKind::Bool: return "true or false";
-        case ArgKind::String: return "a string";
-        case ArgKind::Object: return "a scene object";
+        case ArgKind::None:
+            return "no argument";
+        case ArgKind::Int:
+            return "an int";
+        case ArgKind::Float:
+            return "a float";
+        case ArgKind::Bool:
+            return "true or false";
+        case ArgKind::String:
+            return "a string";
+        case ArgKind::Object:
+            return "a scene object";
     }
     return "?";
 }
@@ -72,7 +78,9 @@ const TypeInfo* Reflection::Find(std::string_view typeName) {
     return nullptr;
 }
 
-const std::vector<std::unique_ptr<TypeInfo>>& Reflection::All() { return Types(); }
+const std::vector<std::unique_ptr<TypeInfo>>& Reflection::All() {
+    return Types();
+}
 
 TypeInfo& Reflection::Add(std::string name) {
     Types().push_back(std::make_unique<TypeInfo>());
@@ -96,7 +104,9 @@ std::string FormatFloat(float value) {
     return text;
 }
 
-std::string QuoteString(const std::string& text) { return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string QuoteString(const std::string& text) {
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string FormatJsonForError(const Json& value) {
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -131,7 +141,8 @@ std::string FieldTraits<int32_t>::FromJson(const Json& j, int32_t& v, const Load
 std::string FieldTraits<float>::FromJson(const Json& j, float& v, const LoadContext&) {
     if (!j.is_number()) return "expected a number, got " + FormatJsonForError(j);
     double d = j.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 3.4e38) return "expected a finite number, got " + FormatJsonForError(j);
+    if (!std::isfinite(d) || std::fabs(d) > 3.4e38)
+        return "expected a finite number, got " + FormatJsonForError(j);
     v = static_cast<float>(d);
     return "";
 }
@@ -164,41 +175,55 @@ std::string FieldTraits<Vec2>::FromJson(const Json& j, Vec2& v, const LoadContex
     v = {n[0], n[1]};
     return "";
 }
-std::string FieldTraits<Vec2>::Format(const Vec2& v) { return "[" + FormatFloat(v.x) + ", " + FormatFloat(v.y) + "]"; }
+std::string FieldTraits<Vec2>::Format(const Vec2& v) {
+    return "[" + FormatFloat(v.x) + ", " + FormatFloat(v.y) + "]";
+}
 
 std::string FieldTraits<Quat>::FromJson(const Json& j, Quat& v, const LoadContext&) {
     float n[4];
-    if (!Numbers(j, 3, 4, n)) return "expected Euler angles [x, y, z] or a quaternion [x, y, z, w], got " + FormatJsonForError(j);
+    if (!Numbers(j, 3, 4, n))
+        return "expected Euler angles [x, y, z] or a quaternion [x, y, z, w], got " +
+               FormatJsonForError(j);
     if (j.size() == 3) {
         v = Quat::Euler(n[0], n[1], n[2]);
     } else {
         Quat q(n[0], n[1], n[2], n[3]);
-        if (Dot(q, q) < 1e-8f) return "expected a non-zero quaternion, got " + FormatJsonForError(j);
+        if (Dot(q, q) < 1e-8f)
+            return "expected a non-zero quaternion, got " + FormatJsonForError(j);
         v = q.Normalized();
     }
     return "";
 }
-std::string FieldTraits<Quat>::Format(const Quat& v) { return FieldTraits<Vec3>::Format(v.EulerAngles()); }
+std::string FieldTraits<Quat>::Format(const Quat& v) {
+    return FieldTraits<Vec3>::Format(v.EulerAngles());
+}
 
 std::string FieldTraits<Color>::FromJson(const Json& j, Color& v, const LoadContext&) {
     if (j.is_string()) {
         std::string s = j.get<std::string>();
         unsigned r, g, b, a = 255;
         bool ok = s.size() >= 7 && s[0] == '#';
-        if (ok && s.size() == 7) ok = std::sscanf(s.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3;
-        else if (ok && s.size() == 9) ok = std::sscanf(s.c_str(), "#%2x%2x%2x%2x", &r, &g, &b, &a) == 4;
-        else ok = false;
-        if (!ok) return "expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + FormatJsonForError(j);
-        v = ToColor(Color32{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), static_cast<uint8_t>(a)});
+        if (ok && s.size() == 7)
+            ok = std::sscanf(s.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3;
+        else if (ok && s.size() == 9)
+            ok = std::sscanf(s.c_str(), "#%2x%2x%2x%2x", &r, &g, &b, &a) == 4;
+        else
+            ok = false;
+        if (!ok)
+            return "expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + FormatJsonForError(j);
+        v = ToColor(Color32{static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                            static_cast<uint8_t>(b), static_cast<uint8_t>(a)});
         return "";
     }
     float n[4] = {0, 0, 0, 1};
-    if (!Numbers(j, 3, 4, n)) return "expected a colour [r, g, b, a] or \"#rrggbb\", got " + FormatJsonForError(j);
+    if (!Numbers(j, 3, 4, n))
+        return "expected a colour [r, g, b, a] or \"#rrggbb\", got " + FormatJsonForError(j);
     v = {n[0], n[1], n[2], j.size() == 4 ? n[3] : 1.0f};
     return "";
 }
 std::string FieldTraits<Color>::Format(const Color& v) {
-    return "[" + FormatFloat(v.r) + ", " + FormatFloat(v.g) + ", " + FormatFloat(v.b) + ", " + FormatFloat(v.a) + "]";
+    return "[" + FormatFloat(v.r) + ", " + FormatFloat(v.g) + ", " + FormatFloat(v.b) + ", " +
+           FormatFloat(v.a) + "]";
 }
 
 std::string ObjectRefFromJson(const Json& j, SceneObject*& out, const LoadContext& ctx) {
@@ -212,25 +237,31 @@ std::string ObjectRefFromJson(const Json& j, SceneObject*& out, const LoadContex
     return "";
 }
 
-std::string FieldTraits<Ref<SceneObject>>::FromJson(const Json& j, Ref<SceneObject>& v, const LoadContext& ctx) {
+std::string FieldTraits<Ref<SceneObject>>::FromJson(const Json& j, Ref<SceneObject>& v,
+                                                    const LoadContext& ctx) {
     SceneObject* object = nullptr;
     std::string error = ObjectRefFromJson(j, object, ctx);
     if (error.empty()) v = Ref<SceneObject>(object);
     return error;
 }
-std::string FieldTraits<Ref<SceneObject>>::Format(const Ref<SceneObject>& v) { return FormatReferencedObject(v.Get()); }
+std::string FieldTraits<Ref<SceneObject>>::Format(const Ref<SceneObject>& v) {
+    return FormatReferencedObject(v.Get());
+}
 
 SceneObject* ArgTraits<SceneObject*>::From(const OpArg& a) {
-    return std::holds_alternative<Ref<SceneObject>>(a) ? std::get<Ref<SceneObject>>(a).Get() : nullptr;
+    return std::holds_alternative<Ref<SceneObject>>(a) ? std::get<Ref<SceneObject>>(a).Get()
+                                                       : nullptr;
 }
 
 std::string ComponentRefFromJson(const Json& j, Component*& out, const LoadContext& ctx,
-                                 const std::function<bool(const Component&)>& accepts, const std::string& wanted) {
+                                 const std::function<bool(const Component&)>& accepts,
+                                 const std::string& wanted) {
     if (j.is_null()) {
         out = nullptr;
         return "";
     }
-    if (!j.is_string()) return "expected a path to an object with a " + wanted + ", got " + FormatJsonForError(j);
+    if (!j.is_string())
+        return "expected a path to an object with a " + wanted + ", got " + FormatJsonForError(j);
     std::string text = j.get<std::string>();
     std::string path = text, typeName;
     if (size_t colon = text.rfind(':'); colon != std::string::npos) {
@@ -249,13 +280,18 @@ std::string ComponentRefFromJson(const Json& j, Component*& out, const LoadConte
             return "";
         }
     }
-    return "object \"" + path + "\" has no " + (typeName.empty() ? wanted : typeName + " that is a " + wanted);
+    return "object \"" + path + "\" has no " +
+           (typeName.empty() ? wanted : typeName + " that is a " + wanted);
 }
 
 std::string OpArgFromJson(ArgKind kind, const Json& j, OpArg& out, const LoadContext& ctx) {
-    auto got = [&] { return std::string("expected ") + ArgKindName(kind) + ", got " + FormatJsonForError(j); };
+    auto got = [&] {
+        return std::string("expected ") + ArgKindName(kind) + ", got " + FormatJsonForError(j);
+    };
     switch (kind) {
-        case ArgKind::None: out = std::monostate{}; return j.is_null() ? "" : "takes no argument, got " + FormatJsonForError(j);
+        case ArgKind::None:
+            out = std::monostate{};
+            return j.is_null() ? "" : "takes no argument, got " + FormatJsonForError(j);
         case ArgKind::Int: {
             int32_t number = 0;
             if (!JsonToInt32(j, number)) return got();

@@ -31,7 +31,20 @@ public:
     virtual SceneObject* ResolvePath(const std::string& path) const = 0;
 };
 
-enum class FieldKind { Bool, Int, Float, String, Vec3, Quat, Color, Enum, Object, Component, Asset, Array };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec3,
+    Quat,
+    Color,
+    Enum,
+    Object,
+    Component,
+    Asset,
+    Array
+};
 
 struct EnumInfo {
     std::string name;
@@ -41,10 +54,10 @@ struct EnumInfo {
 };
 
 // Declare next to an enum: FURROW_ENUM(CameraMode, "TPS", "FPS", ...) names values 0, 1, ...
-#define FURROW_ENUM(Type, ...)                                             \
-    inline const ::furrow::EnumInfo& EnumInfoOf(Type*) {                   \
+#define FURROW_ENUM(Type, ...)                                                               \
+    inline const ::furrow::EnumInfo& EnumInfoOf(Type*) {                                     \
         static const ::furrow::EnumInfo info = ::furrow::MakeEnumInfo(#Type, {__VA_ARGS__}); \
-        return info;                                                       \
+        return info;                                                                         \
     }
 EnumInfo MakeEnumInfo(const char* name, std::initializer_list<const char*> names);
 
@@ -240,10 +253,13 @@ struct FieldTraits<AssetRef<A>> {
             return "";
         }
         if (!j.is_string())
-            return std::string("expected the name of a ") + AssetTraits<A>::kKind + ", got " + FormatJsonForError(j);
+            return std::string("expected the name of a ") + AssetTraits<A>::kKind + ", got " +
+                   FormatJsonForError(j);
         std::string error;
         auto asset = LoadAsset<A>(j.get<std::string>(), error);
-        if (!asset) return std::string("expected the name of a ") + AssetTraits<A>::kKind + ", but " + error;
+        if (!asset)
+            return std::string("expected the name of a ") + AssetTraits<A>::kKind + ", but " +
+                   error;
         v = AssetRef<A>(j.get<std::string>(), asset);
         return "";
     }
@@ -282,17 +298,23 @@ struct ArgTraits<void> {
 template <>
 struct ArgTraits<int> {
     static constexpr ArgKind kKind = ArgKind::Int;
-    static int From(const OpArg& a) { return std::holds_alternative<int32_t>(a) ? std::get<int32_t>(a) : 0; }
+    static int From(const OpArg& a) {
+        return std::holds_alternative<int32_t>(a) ? std::get<int32_t>(a) : 0;
+    }
 };
 template <>
 struct ArgTraits<float> {
     static constexpr ArgKind kKind = ArgKind::Float;
-    static float From(const OpArg& a) { return std::holds_alternative<float>(a) ? std::get<float>(a) : 0.f; }
+    static float From(const OpArg& a) {
+        return std::holds_alternative<float>(a) ? std::get<float>(a) : 0.f;
+    }
 };
 template <>
 struct ArgTraits<bool> {
     static constexpr ArgKind kKind = ArgKind::Bool;
-    static bool From(const OpArg& a) { return std::holds_alternative<bool>(a) && std::get<bool>(a); }
+    static bool From(const OpArg& a) {
+        return std::holds_alternative<bool>(a) && std::get<bool>(a);
+    }
 };
 template <>
 struct ArgTraits<std::string> {
@@ -349,7 +371,9 @@ public:
         OpInfo op;
         op.name = name;
         op.arg = ArgTraits<Plain>::kKind;
-        op.invoke = [fn](Component& c, const OpArg& a) { (static_cast<T&>(c).*fn)(ArgTraits<Plain>::From(a)); };
+        op.invoke = [fn](Component& c, const OpArg& a) {
+            (static_cast<T&>(c).*fn)(ArgTraits<Plain>::From(a));
+        };
         Replace(info_.ops, std::move(op));
         return *this;
     }
@@ -372,7 +396,8 @@ private:
 // inherits). Registering the same type twice returns the existing entry.
 template <class T, class Base = void>
 TypeBuilder<T> RegisterType(const char* name) {
-    if (const TypeInfo* existing = TypeOf<T>()) return TypeBuilder<T>(const_cast<TypeInfo&>(*existing));
+    if (const TypeInfo* existing = TypeOf<T>())
+        return TypeBuilder<T>(const_cast<TypeInfo&>(*existing));
     TypeInfo& info = Reflection::Add(name);
     if constexpr (!std::is_void_v<Base>) {
         const TypeInfo* base = TypeOf<Base>();
@@ -382,7 +407,8 @@ TypeBuilder<T> RegisterType(const char* name) {
             info.ops = base->ops;
         }
     }
-    if constexpr (!std::is_abstract_v<T>) info.create = [] { return std::unique_ptr<Component>(new T()); };
+    if constexpr (!std::is_abstract_v<T>)
+        info.create = [] { return std::unique_ptr<Component>(new T()); };
     info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     if constexpr (std::is_base_of_v<Script, T>) info.scriptHooks = ScriptHooksOf<T>();
     TypeOfSlot<T>() = &info;

@@ -1,7 +1,7 @@
 // Routines: resumable sequences owned by a script, written as C++20 coroutines.
 //
-//   Routine Blink() { while (true) { light->SetActive(!light->IsActiveSelf()); co_await Seconds(0.5f); } }
-//   StartRoutine(Blink());
+//   Routine Blink() { while (true) { light->SetActive(!light->IsActiveSelf()); co_await
+//   Seconds(0.5f); } } StartRoutine(Blink());
 //
 // StartRoutine runs the body at once up to its first wait. Waits: NextFrame() (resumes in the next
 // frame's routine pass), Seconds(s) (scaled game time, always at least until the next frame; never
@@ -23,7 +23,9 @@ public:
     struct promise_type {
         WaitKind wait = WaitKind::None;
         float seconds = 0;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -65,9 +67,15 @@ struct RoutineWait {
     void await_resume() const noexcept {}
 };
 
-inline RoutineWait NextFrame() { return {WaitKind::NextFrame}; }
-inline RoutineWait Seconds(float seconds) { return {WaitKind::Seconds, seconds}; }
-inline RoutineWait EndOfFrame() { return {WaitKind::EndOfFrame}; }
+inline RoutineWait NextFrame() {
+    return {WaitKind::NextFrame};
+}
+inline RoutineWait Seconds(float seconds) {
+    return {WaitKind::Seconds, seconds};
+}
+inline RoutineWait EndOfFrame() {
+    return {WaitKind::EndOfFrame};
+}
 
 // Names a started routine; zero is none. Stale handles are harmless.
 struct RoutineHandle {

@@ -29,9 +29,12 @@ bool ReadVec3(const Json& j, Vec3& out) {
 // template's own root name means that copy.
 class BuilderContext : public LoadContext {
 public:
-    BuilderContext(const Scene& scene, const std::vector<SceneObject*>& fileRoots, SceneObject* templateRoot,
-                   const std::string& templateRootName)
-        : scene_(scene), fileRoots_(fileRoots), templateRoot_(templateRoot), templateRootName_(templateRootName) {}
+    BuilderContext(const Scene& scene, const std::vector<SceneObject*>& fileRoots,
+                   SceneObject* templateRoot, const std::string& templateRootName)
+        : scene_(scene),
+          fileRoots_(fileRoots),
+          templateRoot_(templateRoot),
+          templateRootName_(templateRootName) {}
 
     SceneObject* ResolvePath(const std::string& path) const override {
         size_t slash = path.find('/');
@@ -58,8 +61,12 @@ private:
 };
 }  // namespace
 
-void SetContentDir(const std::string& dir) { ContentDirSlot() = dir; }
-const std::string& ContentDir() { return ContentDirSlot(); }
+void SetContentDir(const std::string& dir) {
+    ContentDirSlot() = dir;
+}
+const std::string& ContentDir() {
+    return ContentDirSlot();
+}
 
 std::string ReadJsonFile(const std::string& path, Json& out) {
     std::ifstream in(path, std::ios::binary);
@@ -103,13 +110,16 @@ std::string JsonErrorReason(const Json::exception& e) {
 std::string SceneNameOf(const Json& data, const std::string& fallback, const std::string& file) {
     auto it = data.find("name");
     if (it == data.end()) return fallback;
-    if (it->is_string() && !it->get_ref<const std::string&>().empty()) return it->get<std::string>();
-    Log::Error(file + ": field \"name\": expected a non-empty string, got " + FormatJsonForError(*it));
+    if (it->is_string() && !it->get_ref<const std::string&>().empty())
+        return it->get<std::string>();
+    Log::Error(file + ": field \"name\": expected a non-empty string, got " +
+               FormatJsonForError(*it));
     return fallback;
 }
 
 std::shared_ptr<Template> AssetTraits<Template>::Load(const std::string& name, std::string& error) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find("..") != std::string::npos) {
         error = "\"" + name + "\" is not a template name";
         return nullptr;
     }
@@ -120,8 +130,8 @@ std::shared_ptr<Template> AssetTraits<Template>::Load(const std::string& name, s
         error = "template \"" + name + "\" could not be loaded: " + error;
         return nullptr;
     }
-    if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array() || data["objects"].size() != 1 ||
-        !data["objects"][0].is_object()) {
+    if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array() ||
+        data["objects"].size() != 1 || !data["objects"][0].is_object()) {
         error = file + ": expected an object with an \"objects\" array holding exactly one object";
         return nullptr;
     }
@@ -143,10 +153,13 @@ std::string SceneIndex::Load(const std::string& contentDir) {
     if (!data.is_object() || !data.contains("scenes") || !data["scenes"].is_object())
         return path + ": expected an object with a \"scenes\" object (scene name to file)";
     for (auto& [name, file] : data["scenes"].items()) {
-        if (!file.is_string()) return path + ": scene \"" + name + "\": expected a file name, got " + FormatJsonForError(file);
+        if (!file.is_string())
+            return path + ": scene \"" + name + "\": expected a file name, got " +
+                   FormatJsonForError(file);
         std::string f = file.get<std::string>();
         if (f.find("..") != std::string::npos || f.empty() || f[0] == '/')
-            return path + ": scene \"" + name + "\": \"" + f + "\" is not a file of the scenes folder";
+            return path + ": scene \"" + name + "\": \"" + f +
+                   "\" is not a file of the scenes folder";
         entries_[name] = f;
     }
     return "";
@@ -159,8 +172,8 @@ std::string SceneIndex::FileFor(const std::string& name) const {
 
 // ---- builder -----------------------------------------------------------------------------------
 
-void SceneBuilder::Error(const std::string& path, const std::string& component, const std::string& field,
-                         const std::string& what) {
+void SceneBuilder::Error(const std::string& path, const std::string& component,
+                         const std::string& field, const std::string& what) {
     std::string line = file_ + ":";
     if (!path.empty()) line += " object \"" + path + "\"";
     if (!component.empty()) line += ", component \"" + component + "\"";
@@ -178,7 +191,8 @@ SceneObject* SceneBuilder::Build(const Json& object, Transform* parent) {
     return built;
 }
 
-SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, const std::string& parentPath) {
+SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent,
+                                       const std::string& parentPath) {
     std::string where = parentPath.empty() ? "" : parentPath + "/";
     if (!object.is_object()) {
         Error(parentPath, "", "", "expected an object, got " + FormatJsonForError(object));
@@ -189,12 +203,13 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
         if (object["name"].is_string() && !object["name"].get<std::string>().empty()) {
             name = object["name"].get<std::string>();
         } else {
-            Error(where + "?", "", "name", "expected a non-empty string, got " + FormatJsonForError(object["name"]));
+            Error(where + "?", "", "name",
+                  "expected a non-empty string, got " + FormatJsonForError(object["name"]));
         }
     }
     std::string path = where + name;
-    static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                  "components", "children", "template"};
+    static const char* known[] = {"name",     "tag",   "layer",      "active",   "position",
+                                  "rotation", "scale", "components", "children", "template"};
     for (auto& [key, _] : object.items()) {
         bool ok = false;
         for (const char* k : known) ok = ok || key == k;
@@ -208,12 +223,15 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
         const Json& t = object["template"];
         std::string error;
         std::shared_ptr<Template> source;
-        if (t.is_string()) source = LoadAsset<Template>(t.get<std::string>(), error);
-        else error = "expected a template name, got " + FormatJsonForError(t);
+        if (t.is_string())
+            source = LoadAsset<Template>(t.get<std::string>(), error);
+        else
+            error = "expected a template name, got " + FormatJsonForError(t);
         if (!source) {
             Error(path, "", "template", error);
         } else if (templateDepth_ > 16) {
-            Error(path, "", "template", "templates nest too deeply (a template that contains itself?)");
+            Error(path, "", "template",
+                  "templates nest too deeply (a template that contains itself?)");
         } else {
             heldTemplates_.push_back(source);
             std::string savedFile = file_;
@@ -229,7 +247,8 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
                 made->SetName(name);
                 // Template-level references resolve inside this copy.
                 for (auto& p : pendingFields_) {
-                    if (!p.templateRoot && p.object && p.object->GetTransform().IsChildOf(made->GetTransform())) {
+                    if (!p.templateRoot && p.object &&
+                        p.object->GetTransform().IsChildOf(made->GetTransform())) {
                         p.templateRoot = made;
                         p.templateRootName = templateRootName;
                     }
@@ -241,34 +260,51 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
     if (!object.contains("name") && templateRoot) made->SetName(templateRootName);
 
     if (object.contains("tag")) {
-        if (object["tag"].is_string()) made->SetTag(object["tag"].get<std::string>());
-        else Error(path, "", "tag", "expected a string, got " + FormatJsonForError(object["tag"]));
+        if (object["tag"].is_string())
+            made->SetTag(object["tag"].get<std::string>());
+        else
+            Error(path, "", "tag", "expected a string, got " + FormatJsonForError(object["tag"]));
     }
     if (object.contains("layer")) {
         const Json& l = object["layer"];
         // Read wide: a huge number must be refused, not wrapped into range.
-        if (l.is_number_integer() && !(l.is_number_unsigned() && l.get<uint64_t>() > 31) && l.get<int64_t>() >= 0 &&
-            l.get<int64_t>() < 32)
+        if (l.is_number_integer() && !(l.is_number_unsigned() && l.get<uint64_t>() > 31) &&
+            l.get<int64_t>() >= 0 && l.get<int64_t>() < 32)
             made->SetLayer(static_cast<int>(l.get<int64_t>()));
-        else Error(path, "", "layer", "expected a layer number from 0 to 31, got " + FormatJsonForError(l));
+        else
+            Error(path, "", "layer",
+                  "expected a layer number from 0 to 31, got " + FormatJsonForError(l));
     }
     if (object.contains("active")) {
-        if (object["active"].is_boolean()) made->activeSelf_ = object["active"].get<bool>();
-        else Error(path, "", "active", "expected true or false, got " + FormatJsonForError(object["active"]));
+        if (object["active"].is_boolean())
+            made->activeSelf_ = object["active"].get<bool>();
+        else
+            Error(path, "", "active",
+                  "expected true or false, got " + FormatJsonForError(object["active"]));
     }
     Transform& tr = made->GetTransform();
     Vec3 v;
     if (object.contains("position")) {
-        if (ReadVec3(object["position"], v)) tr.SetLocalPosition(v);
-        else Error(path, "", "position", "expected [x, y, z], got " + FormatJsonForError(object["position"]));
+        if (ReadVec3(object["position"], v))
+            tr.SetLocalPosition(v);
+        else
+            Error(path, "", "position",
+                  "expected [x, y, z], got " + FormatJsonForError(object["position"]));
     }
     if (object.contains("rotation")) {
-        if (ReadVec3(object["rotation"], v)) tr.SetLocalRotation(Quat::Euler(v));
-        else Error(path, "", "rotation", "expected Euler angles [x, y, z] in degrees, got " + FormatJsonForError(object["rotation"]));
+        if (ReadVec3(object["rotation"], v))
+            tr.SetLocalRotation(Quat::Euler(v));
+        else
+            Error(path, "", "rotation",
+                  "expected Euler angles [x, y, z] in degrees, got " +
+                      FormatJsonForError(object["rotation"]));
     }
     if (object.contains("scale")) {
-        if (ReadVec3(object["scale"], v)) tr.SetLocalScale(v);
-        else Error(path, "", "scale", "expected [x, y, z], got " + FormatJsonForError(object["scale"]));
+        if (ReadVec3(object["scale"], v))
+            tr.SetLocalScale(v);
+        else
+            Error(path, "", "scale",
+                  "expected [x, y, z], got " + FormatJsonForError(object["scale"]));
     }
 
     if (object.contains("components")) {
@@ -279,7 +315,9 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
             for (size_t i = 0; i < list.size(); ++i) {
                 const Json& c = list[i];
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                    Error(path, "#" + std::to_string(i), "type", "expected an object with a \"type\" string, got " + FormatJsonForError(c));
+                    Error(
+                        path, "#" + std::to_string(i), "type",
+                        "expected an object with a \"type\" string, got " + FormatJsonForError(c));
                     continue;
                 }
                 std::string typeName = c["type"].get<std::string>();
@@ -292,7 +330,8 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
                     Error(path, typeName, "", "unknown component type");
                     continue;
                 }
-                // On a template copy, a component of a type the copy already has overrides its fields.
+                // On a template copy, a component of a type the copy already has overrides its
+                // fields.
                 Component* component = nullptr;
                 size_t index = 0;
                 if (templateRoot) {
@@ -309,14 +348,20 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
                     index = made->components_.size() - 1;
                 }
                 if (c.contains("enabled")) {
-                    if (c["enabled"].is_boolean()) component->enabled_ = c["enabled"].get<bool>();
-                    else Error(path, typeName, "enabled", "expected true or false, got " + FormatJsonForError(c["enabled"]));
+                    if (c["enabled"].is_boolean())
+                        component->enabled_ = c["enabled"].get<bool>();
+                    else
+                        Error(path, typeName, "enabled",
+                              "expected true or false, got " + FormatJsonForError(c["enabled"]));
                 }
                 if (c.contains("fields")) {
                     if (!c["fields"].is_object()) {
-                        Error(path, typeName, "fields", "expected an object of field values, got " + FormatJsonForError(c["fields"]));
+                        Error(path, typeName, "fields",
+                              "expected an object of field values, got " +
+                                  FormatJsonForError(c["fields"]));
                     } else {
-                        PendingFieldsEntry entry{made, index, path, typeName, &c["fields"], {}, nullptr, {}, file_};
+                        PendingFieldsEntry entry{made, index,   path, typeName, &c["fields"],
+                                                 {},   nullptr, {},   file_};
                         pendingFields_.push_back(std::move(entry));
                     }
                 }
@@ -326,7 +371,8 @@ SceneObject* SceneBuilder::BuildObject(const Json& object, Transform* parent, co
 
     if (object.contains("children")) {
         const Json& list = object["children"];
-        if (!list.is_array()) Error(path, "", "children", "expected an array, got " + FormatJsonForError(list));
+        if (!list.is_array())
+            Error(path, "", "children", "expected an array, got " + FormatJsonForError(list));
         else
             for (auto& child : list) BuildObject(child, &made->GetTransform(), path);
     }

@@ -50,7 +50,8 @@ const std::string& ContentDir();
 std::string JsonErrorReason(const nlohmann::json::exception& e);
 // A scene's top-level "name", or `fallback` when it is missing; a name that is not a non-empty
 // string is logged as a fault of `file` and the fallback is used.
-std::string SceneNameOf(const nlohmann::json& data, const std::string& fallback, const std::string& file);
+std::string SceneNameOf(const nlohmann::json& data, const std::string& fallback,
+                        const std::string& file);
 
 class SceneIndex {
 public:
@@ -81,7 +82,8 @@ public:
     const std::vector<SceneObject*>& BuiltRoots() const { return builtRoots_; }
 
 private:
-    SceneObject* BuildObject(const nlohmann::json& object, Transform* parent, const std::string& parentPath);
+    SceneObject* BuildObject(const nlohmann::json& object, Transform* parent,
+                             const std::string& parentPath);
     void Error(const std::string& path, const std::string& component, const std::string& field,
                const std::string& what);
 

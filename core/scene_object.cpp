@@ -31,7 +31,8 @@ void SceneObject::SetActive(bool active) {
 
 std::string SceneObject::Path() const {
     std::string path = name_;
-    for (const Transform* t = transform_.Parent(); t; t = t->Parent()) path = t->Object().Name() + "/" + path;
+    for (const Transform* t = transform_.Parent(); t; t = t->Parent())
+        path = t->Object().Name() + "/" + path;
     return path;
 }
 
@@ -106,7 +107,9 @@ SceneObject* Scene::FindPath(std::string_view path) const {
 
 // ---- Component ---------------------------------------------------------------------------------
 
-Transform& Component::GetTransform() const { return object_->GetTransform(); }
+Transform& Component::GetTransform() const {
+    return object_->GetTransform();
+}
 
 const std::string& Component::TypeName() const {
     static const std::string unknown = "Component";
@@ -119,7 +122,9 @@ void Component::SetEnabled(bool enabled) {
     OnEnabledFlagChanged();
 }
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && !destroyed_ && object_->IsActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_->IsActiveInHierarchy();
+}
 
 // ---- Script ------------------------------------------------------------------------------------
 
@@ -129,8 +134,14 @@ void Script::OnEnabledFlagChanged() {
     if (Engine::HasCurrent()) EngineInternal::Current().RefreshScript(*this);
 }
 
-RoutineHandle Script::StartRoutine(Routine routine) { return Engine::Current().StartRoutine(*this, std::move(routine)); }
-void Script::StopRoutine(RoutineHandle handle) { Engine::Current().StopRoutine(handle); }
-void Script::StopAllRoutines() { Engine::Current().StopRoutinesOf(*this); }
+RoutineHandle Script::StartRoutine(Routine routine) {
+    return Engine::Current().StartRoutine(*this, std::move(routine));
+}
+void Script::StopRoutine(RoutineHandle handle) {
+    Engine::Current().StopRoutine(handle);
+}
+void Script::StopAllRoutines() {
+    Engine::Current().StopRoutinesOf(*this);
+}
 
 }  // namespace furrow

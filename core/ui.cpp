@@ -13,7 +13,8 @@ namespace furrow {
 
 std::string FieldTraits<UIBinding>::FromJson(const Json& j, UIBinding& v, const LoadContext& ctx) {
     if (!j.is_object() || !j.contains("target") || !j.contains("call") || !j["call"].is_string())
-        return "expected { \"target\": path, \"call\": \"Type.Operation\", \"arg\": ... }, got " + FormatJsonForError(j);
+        return "expected { \"target\": path, \"call\": \"Type.Operation\", \"arg\": ... }, got " +
+               FormatJsonForError(j);
     UIBinding b;
     SceneObject* target = nullptr;
     std::string error = ObjectRefFromJson(j["target"], target, ctx);
@@ -22,19 +23,22 @@ std::string FieldTraits<UIBinding>::FromJson(const Json& j, UIBinding& v, const 
     b.target = Ref<SceneObject>(target);
     std::string call = j["call"].get<std::string>();
     size_t dot = call.find('.');
-    if (dot == std::string::npos) return "expected \"Type.Operation\", got " + FormatJsonForError(j["call"]);
+    if (dot == std::string::npos)
+        return "expected \"Type.Operation\", got " + FormatJsonForError(j["call"]);
     b.typeName = call.substr(0, dot);
     b.operation = call.substr(dot + 1);
     ArgKind kind;
     if (b.typeName == "SceneObject") {
-        if (b.operation != "SetActive") return "SceneObject has no bindable operation \"" + b.operation + "\"";
+        if (b.operation != "SetActive")
+            return "SceneObject has no bindable operation \"" + b.operation + "\"";
         kind = ArgKind::Bool;
     } else {
         const TypeInfo* type = Reflection::Find(b.typeName);
         if (!type) return "unknown component type \"" + b.typeName + "\"";
         b.op = type->FindOp(b.operation);
         if (!b.op) return b.typeName + " has no operation \"" + b.operation + "\"";
-        if (!target->GetComponentByName(b.typeName)) return "object \"" + target->Path() + "\" has no " + b.typeName;
+        if (!target->GetComponentByName(b.typeName))
+            return "object \"" + target->Path() + "\" has no " + b.typeName;
         kind = b.op->arg;
     }
     if (j.contains("arg")) {
@@ -48,7 +52,8 @@ std::string FieldTraits<UIBinding>::FromJson(const Json& j, UIBinding& v, const 
 
 std::string FieldTraits<UIBinding>::Format(const UIBinding& v) {
     SceneObject* o = v.target.Get();
-    return QuoteString((o ? o->Path() : std::string("none")) + " " + v.typeName + "." + v.operation);
+    return QuoteString((o ? o->Path() : std::string("none")) + " " + v.typeName + "." +
+                       v.operation);
 }
 
 void UIBinding::Invoke(const OpArg& controlValue) const {
@@ -78,7 +83,9 @@ float Canvas::ScaleFactor() const {
     return std::exp2(std::log2(w) * (1 - t) + std::log2(h) * t);
 }
 
-bool Selectable::IsUsable() const { return interactable && IsActiveAndEnabled(); }
+bool Selectable::IsUsable() const {
+    return interactable && IsActiveAndEnabled();
+}
 
 bool Button::Click() {
     if (!IsUsable()) return false;
@@ -102,7 +109,9 @@ void Slider::SetValue(float v) {
     InvokeAll(onValueChanged, value);
 }
 
-void Slider::SetValueWithoutNotify(float v) { value = Sanitize(v); }
+void Slider::SetValueWithoutNotify(float v) {
+    value = Sanitize(v);
+}
 
 float Slider::NormalizedValue() const {
     return maxValue == minValue ? 0 : Mathf::InverseLerp(minValue, maxValue, value);
@@ -130,7 +139,8 @@ void Dropdown::SetValueWithoutNotify(int v) {
 }
 
 void Dropdown::RefreshShownValue() {
-    if (Text* t = captionText.Get()) t->text = value >= 0 && value < static_cast<int>(options.size()) ? options[value] : "";
+    if (Text* t = captionText.Get())
+        t->text = value >= 0 && value < static_cast<int>(options.size()) ? options[value] : "";
 }
 
 // ---- what `furrow sim` prints for a referenced object ------------------------------------------
@@ -223,17 +233,20 @@ void DragSlider(Slider& s, Vec2 point) {
 void CollectHits(SceneObject& o, Vec2 point, int sortOrder, SceneObject*& best, int& bestOrder) {
     if (!o.IsActiveInHierarchy()) return;
     bool takes = false;
-    if (auto* img = o.GetComponent<Image>(); img && img->IsEnabled() && img->raycastTarget) takes = true;
-    if (auto* txt = o.GetComponent<Text>(); txt && txt->IsEnabled() && txt->raycastTarget) takes = true;
+    if (auto* img = o.GetComponent<Image>(); img && img->IsEnabled() && img->raycastTarget)
+        takes = true;
+    if (auto* txt = o.GetComponent<Text>(); txt && txt->IsEnabled() && txt->raycastTarget)
+        takes = true;
     if (takes) {
         Rect r = ScreenRect(o);
-        if (r.width > 0 && r.height > 0 && point.x >= r.x && point.x < r.x + r.width && point.y >= r.y &&
-            point.y < r.y + r.height && sortOrder >= bestOrder) {
+        if (r.width > 0 && r.height > 0 && point.x >= r.x && point.x < r.x + r.width &&
+            point.y >= r.y && point.y < r.y + r.height && sortOrder >= bestOrder) {
             best = &o;  // later in draw order is on top
             bestOrder = sortOrder;
         }
     }
-    for (Transform* child : o.GetTransform().Children()) CollectHits(child->Object(), point, sortOrder, best, bestOrder);
+    for (Transform* child : o.GetTransform().Children())
+        CollectHits(child->Object(), point, sortOrder, best, bestOrder);
 }
 }  // namespace
 
@@ -249,14 +262,17 @@ SceneObject* HitTest(Engine& engine, Vec2 point) {
     SceneObject* best = nullptr;
     int bestOrder = INT32_MIN;
     std::vector<Canvas*> canvases = engine.FindObjectsOfType<Canvas>();
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     for (Canvas* c : canvases) {
         if (c->IsEnabled()) CollectHits(c->Object(), point, c->sortOrder, best, bestOrder);
     }
     return best;
 }
 
-void SetPointerBlocker(std::function<bool()> blocker) { Blocker() = std::move(blocker); }
+void SetPointerBlocker(std::function<bool()> blocker) {
+    Blocker() = std::move(blocker);
+}
 
 namespace {
 std::function<void()>& ClickSound() {
@@ -264,7 +280,9 @@ std::function<void()>& ClickSound() {
     return sound;
 }
 }  // namespace
-void SetClickSound(std::function<void()> sound) { ClickSound() = std::move(sound); }
+void SetClickSound(std::function<void()> sound) {
+    ClickSound() = std::move(sound);
+}
 void PlayClickSound() {
     if (ClickSound()) ClickSound()();
 }
@@ -323,8 +341,10 @@ void ProcessPointer(Engine& engine) {
         // A click needs the release over the same control as the press.
         Selectable* a = ControlOf(pressed);
         if (!a || a != ControlOf(hit) || !a->IsUsable()) return;
-        if (auto* b = dynamic_cast<Button*>(a)) b->Click();
-        else if (auto* t = dynamic_cast<Toggle*>(a)) t->SetIsOn(!t->isOn);
+        if (auto* b = dynamic_cast<Button*>(a))
+            b->Click();
+        else if (auto* t = dynamic_cast<Toggle*>(a))
+            t->SetIsOn(!t->isOn);
         else if (auto* d = dynamic_cast<Dropdown*>(a); d && !d->options.empty())
             d->SetValue((d->value + 1) % static_cast<int>(d->options.size()));
     }
@@ -355,7 +375,9 @@ void RegisterTypes() {
         .Field("fillAmount", &Image::fillAmount)
         .Field("raycastTarget", &Image::raycastTarget);
     RegisterType<Selectable>("Selectable").Field("interactable", &Selectable::interactable);
-    RegisterType<Button, Selectable>("Button").Field("onClick", &Button::onClick).Op("Click", &Button::ClickOp);
+    RegisterType<Button, Selectable>("Button")
+        .Field("onClick", &Button::onClick)
+        .Op("Click", &Button::ClickOp);
     RegisterType<Slider, Selectable>("Slider")
         .Field("minValue", &Slider::minValue)
         .Field("maxValue", &Slider::maxValue)
@@ -377,6 +399,8 @@ void RegisterTypes() {
 
 }  // namespace ui
 
-bool Selectable::IsPressed() const { return ui::Pointer().held.Get() == this; }
+bool Selectable::IsPressed() const {
+    return ui::Pointer().held.Get() == this;
+}
 
 }  // namespace furrow

@@ -19,10 +19,10 @@ namespace furrow {
 class SceneObject;
 class Engine;
 
-// One bound call: { "target": "Canvas/Menu", "call": "MainUtility.SetTrue", "arg": "Canvas/Panel" }.
-// "call" may also be "SceneObject.SetActive" (argument true or false). Without "arg", an operation
-// that takes an argument gets the control's own value (a slider's float, a toggle's bool, a
-// dropdown's index).
+// One bound call: { "target": "Canvas/Menu", "call": "MainUtility.SetTrue", "arg": "Canvas/Panel"
+// }. "call" may also be "SceneObject.SetActive" (argument true or false). Without "arg", an
+// operation that takes an argument gets the control's own value (a slider's float, a toggle's bool,
+// a dropdown's index).
 struct UIBinding {
     Ref<SceneObject> target;
     std::string typeName;
@@ -62,9 +62,19 @@ public:
     float ScaleFactor() const;
 };
 
-enum class TextAlignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
-FURROW_ENUM(TextAlignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",
-            "LowerLeft", "LowerCenter", "LowerRight")
+enum class TextAlignment {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+FURROW_ENUM(TextAlignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
+            "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
 
 class Text : public Component {
 public:
@@ -82,7 +92,8 @@ FURROW_ENUM(FillMethod, "None", "Horizontal", "Vertical", "Radial360")
 class Image : public Component {
 public:
     Color color = Color::White();
-    std::string sprite;  // a built-in shape ("rounded", "circle", "star", ...) or empty for a plain rect
+    std::string
+        sprite;  // a built-in shape ("rounded", "circle", "star", ...) or empty for a plain rect
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1.0f;
     bool raycastTarget = true;

@@ -79,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* body = data + 1;
     size_t length = size - 1;
     auto put = [&](const std::string& file, const char* fixed, int ownMode) {
-        if (mode == ownMode) fuzz::WriteFile(dir + "/" + file, body, length);
-        else fuzz::WriteFile(dir + "/" + file, fixed, std::string(fixed).size());
+        if (mode == ownMode)
+            fuzz::WriteFile(dir + "/" + file, body, length);
+        else
+            fuzz::WriteFile(dir + "/" + file, fixed, std::string(fixed).size());
     };
     put("scenes/s.json", kScene, 0);
     put("templates/Fuzz.json", kTemplate, 1);

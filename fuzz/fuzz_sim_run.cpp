@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string error;
         if (SplitSimLine(line, words, error) && !words.empty()) {
             const std::string& command = words[0];
-            if (command == "wait" || command == "frames" || command == "hold" || command == "until" ||
-                command == "ad" || command == "autopilot" || command == "shot")
+            if (command == "wait" || command == "frames" || command == "hold" ||
+                command == "until" || command == "ad" || command == "autopilot" ||
+                command == "shot")
                 line = "frames 1";
         }
         script += line + "\n";
@@ -37,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = fuzz::ScratchDir() + "/script.sim";
     fuzz::WriteFile(path, script.data(), script.size());
     std::ostringstream out, err;
-    int code = RunSim({"--scene", "Splash", "--ads", "none", "--prefs", fuzz::ScratchDir() + "/prefs.sqlite", path}, out, err);
+    int code = RunSim({"--scene", "Splash", "--ads", "none", "--prefs",
+                       fuzz::ScratchDir() + "/prefs.sqlite", path},
+                      out, err);
     if (code != 0 && code != 2) __builtin_trap();
     return 0;
 }

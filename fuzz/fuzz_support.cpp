@@ -29,7 +29,8 @@ const std::string& ScratchDir() {
 
 void ClearScratch() {
     std::error_code ec;
-    for (auto& entry : std::filesystem::directory_iterator(ScratchDir(), ec)) std::filesystem::remove_all(entry.path(), ec);
+    for (auto& entry : std::filesystem::directory_iterator(ScratchDir(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
 }
 
 void WriteFile(const std::string& path, const void* data, size_t size) {

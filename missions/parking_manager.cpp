@@ -28,7 +28,9 @@ void ShowTextObject(const Ref<Text>& ref, bool on) {
 void SetText(const Ref<Text>& ref, const std::string& text) {
     if (Text* t = ref.Get()) t->text = text;
 }
-void Add(const std::string& key, int amount) { Store().AddInt(key, amount); }
+void Add(const std::string& key, int amount) {
+    Store().AddInt(key, amount);
+}
 
 // "%g" of a float, as a general decimal format writes it.
 std::string General(float value) {
@@ -64,9 +66,12 @@ ClockStep StepClock(float& minutes, float& seconds, float delta) {
     return ClockStep::Stopped;
 }
 
-// ---- ParkingManager ------------------------------------------------------------------------------
+// ---- ParkingManager
+// ------------------------------------------------------------------------------
 
-void ParkingManager::OnStart() { StartRoutine(Begin()); }
+void ParkingManager::OnStart() {
+    StartRoutine(Begin());
+}
 
 Routine ParkingManager::Begin() {
     Show(TimeDownMenu, timeLimit);
@@ -164,9 +169,14 @@ Routine ParkingManager::CheckTimeToFinisheD() {
 
 void ParkingManager::TimeDown() {
     switch (StepClock(minutes, seconds, Time::Delta())) {
-        case ClockStep::Counted: SetText(_text, TimeLabel(minutes, seconds, true)); break;
-        case ClockStep::Stopped: SetText(_text, "0:00"); break;
-        case ClockStep::MinuteTaken: break;
+        case ClockStep::Counted:
+            SetText(_text, TimeLabel(minutes, seconds, true));
+            break;
+        case ClockStep::Stopped:
+            SetText(_text, "0:00");
+            break;
+        case ClockStep::MinuteTaken:
+            break;
     }
     if (minutes <= 0 && seconds <= 0) TimeFailed();
 }
@@ -282,7 +292,8 @@ void ParkingManager::Register() {
         .Op("TimeFailed", &ParkingManager::TimeFailed);
 }
 
-// ---- TriggerFrontBack ----------------------------------------------------------------------------
+// ---- TriggerFrontBack
+// ----------------------------------------------------------------------------
 
 void TriggerFrontBack::OnTriggerEnter(Collider& other) {
     ParkingManager* m = manager.Get();
@@ -304,16 +315,19 @@ void TriggerFrontBack::Register() {
         .Field("triggerType", &TriggerFrontBack::triggerType);
 }
 
-// ---- CollisionItem -------------------------------------------------------------------------------
+// ---- CollisionItem
+// -------------------------------------------------------------------------------
 
 void CollisionItem::OnStart() {
     SceneObject* manager = Engine::Current().FindWithTag("Manager");
-    triggerManager = Ref<ParkingManager>(manager ? manager->GetComponent<ParkingManager>() : nullptr);
+    triggerManager =
+        Ref<ParkingManager>(manager ? manager->GetComponent<ParkingManager>() : nullptr);
 }
 
 bool CollisionItem::Counts(const Collision& collision) const {
     ParkingManager* m = triggerManager.Get();
-    SceneObject* other = collision.rigidbody ? &collision.rigidbody->Object() : collision.object.Get();
+    SceneObject* other =
+        collision.rigidbody ? &collision.rigidbody->Object() : collision.object.Get();
     return !CanCollid && m && !m->HasEnded() && other && other->CompareTag("Player");
 }
 
@@ -335,7 +349,9 @@ Routine CollisionItem::Grace() {
     CanCollid = false;
 }
 
-void CollisionItem::OnCollisionBegin(const Collision& collision) { Count(collision); }
+void CollisionItem::OnCollisionBegin(const Collision& collision) {
+    Count(collision);
+}
 
 void CollisionItem::Register() {
     RegisterType<CollisionItem>("CollisionItem")
@@ -365,14 +381,20 @@ void CollisionItemCar::Register() {
         .Field("AlarmDelay", &CollisionItemCar::AlarmDelay);
 }
 
-// ---- TimeDown ------------------------------------------------------------------------------------
+// ---- TimeDown
+// ------------------------------------------------------------------------------------
 
 void TimeDown::OnFrame() {
     if (expired_) return;
     switch (StepClock(minutes, seconds, Time::Delta())) {
-        case ClockStep::Counted: SetText(_text, TimeLabel(minutes, seconds, false)); break;
-        case ClockStep::Stopped: SetText(_text, "0:00"); break;
-        case ClockStep::MinuteTaken: break;
+        case ClockStep::Counted:
+            SetText(_text, TimeLabel(minutes, seconds, false));
+            break;
+        case ClockStep::Stopped:
+            SetText(_text, "0:00");
+            break;
+        case ClockStep::MinuteTaken:
+            break;
     }
     if (minutes <= 0 && seconds <= 0) {
         expired_ = true;

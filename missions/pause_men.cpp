@@ -14,9 +14,13 @@ void PauseMen::FindAds() {
     if (!AdMPause.Get()) AdMPause = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));
 }
 
-void PauseMen::OnCreate() { FindAds(); }
+void PauseMen::OnCreate() {
+    FindAds();
+}
 
-void PauseMen::OnStart() { StartRoutine(StartGuard()); }
+void PauseMen::OnStart() {
+    StartRoutine(StartGuard());
+}
 
 Routine PauseMen::StartGuard() {
     Time::SetScale(1);

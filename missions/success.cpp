@@ -9,7 +9,9 @@
 #include "shell/mediation_manager.h"
 
 namespace furrow {
-void Success::OnStart() { StartRoutine(Begin()); }
+void Success::OnStart() {
+    StartRoutine(Begin());
+}
 
 Routine Success::Begin() {
     if (!AdsMSucess.Get()) AdsMSucess = Ref<SceneObject>(Engine::Current().FindWithTag("Ads"));

@@ -37,7 +37,9 @@ void LevelLoader::OnStart() {
     }
     int count = static_cast<int>(Levels.size());
     if (count > 0) {
-        if (SceneObject* o = Levels[LevelIndexFor(Store().GetInt(keys::kTruckLevelID), count)].Get()) o->SetActive(true);
+        if (SceneObject* o =
+                Levels[LevelIndexFor(Store().GetInt(keys::kTruckLevelID), count)].Get())
+            o->SetActive(true);
     }
     Store().Flush();
 }
@@ -51,6 +53,8 @@ int LevelLoader::IndexOf(const SceneObject& object) const {
     return -1;
 }
 
-void LevelLoader::Register() { RegisterType<LevelLoader>("LevelLoader").Field("Levels", &LevelLoader::Levels); }
+void LevelLoader::Register() {
+    RegisterType<LevelLoader>("LevelLoader").Field("Levels", &LevelLoader::Levels);
+}
 
 }  // namespace furrow

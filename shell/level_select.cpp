@@ -40,9 +40,13 @@ void LevelSelect::OnStart() {
     SetupLevelUI();
 }
 
-void LevelSelect::OnFrame() { UpdateAdButtonStates(); }
+void LevelSelect::OnFrame() {
+    UpdateAdButtonStates();
+}
 
-void LevelSelect::OnDestroy() { Unsubscribe(); }
+void LevelSelect::OnDestroy() {
+    Unsubscribe();
+}
 
 void LevelSelect::Unsubscribe() {
     for (int id : subscriptions_) ads::AdsMediation::Instance().RemoveHandler(id);
@@ -54,7 +58,9 @@ bool LevelSelect::CanShowAdButton() const {
     return Time::GameTime() >= NextAdAvailableTime();
 }
 
-int LevelSelect::GetDailyAdCount() const { return Store().GetInt(keys::kDailyAdCount); }
+int LevelSelect::GetDailyAdCount() const {
+    return Store().GetInt(keys::kDailyAdCount);
+}
 
 void LevelSelect::ResetDailyLimitIfNewDay() {
     std::string today = Application::LocalDate();
@@ -135,7 +141,9 @@ void LevelSelect::OnRewardedAdLoaded() {
     SetInteractable(watchAdButton, true);
 }
 
-void LevelSelect::OnRewardedAdFailed(std::string error) { SetStatus("Ad Failed to Load: " + error); }
+void LevelSelect::OnRewardedAdFailed(std::string error) {
+    SetStatus("Ad Failed to Load: " + error);
+}
 
 void LevelSelect::OnWatchAdClick() {
     Log::Info("Showing rewarded ad...");

@@ -19,11 +19,20 @@ void ApplyStoredResolution() {
     int height = prefs.GetInt(keys::kOriginalY);
     float factor;
     switch (step) {
-        case 0: factor = 0.3f; break;
-        case 1: factor = 0.5f; break;
-        case 2: factor = 0.7f; break;
-        case 3: factor = 1.0f; break;
-        default: return;
+        case 0:
+            factor = 0.3f;
+            break;
+        case 1:
+            factor = 0.5f;
+            break;
+        case 2:
+            factor = 0.7f;
+            break;
+        case 3:
+            factor = 1.0f;
+            break;
+        default:
+            return;
     }
     int w = step == 3 ? width : static_cast<int>(static_cast<float>(width) * factor);
     int h = step == 3 ? height : static_cast<int>(static_cast<float>(height) * factor);
@@ -82,7 +91,9 @@ void MainUtility::LoadLevel(std::string name) {
     Engine::Current().LoadSceneAsync(name);
 }
 
-void MainUtility::Exit() { Application::Quit(); }
+void MainUtility::Exit() {
+    Application::Quit();
+}
 
 void MainUtility::SetTrue(SceneObject* target) {
     if (target) target->SetActive(true);
@@ -96,7 +107,9 @@ void MainUtility::ToggleObject(SceneObject* target) {
     if (target) target->SetActive(!target->IsActiveSelf());
 }
 
-void MainUtility::OpenURL(std::string val) { Application::OpenURL(val); }
+void MainUtility::OpenURL(std::string val) {
+    Application::OpenURL(val);
+}
 
 void MainUtility::LoadSubmitPage() {
     Store().SetInt(keys::kStartMenu, 0);

@@ -23,19 +23,27 @@ void Mediation_Manager::ShowBanner() {
     AdsMediation::Instance().ShowBanner(ads::BannerPosition::Top, ads::BannerType::Banner);
 }
 
-void Mediation_Manager::HideBanner() { AdsMediation::Instance().HideBanner(); }
+void Mediation_Manager::HideBanner() {
+    AdsMediation::Instance().HideBanner();
+}
 
-void Mediation_Manager::RequestRewardedVideo() { AdsMediation::Instance().LoadRewardedVideo(); }
+void Mediation_Manager::RequestRewardedVideo() {
+    AdsMediation::Instance().LoadRewardedVideo();
+}
 
-bool Mediation_Manager::IsInterstitialAvailable() { return AdsMediation::Instance().IsInterstitialAvailable(); }
+bool Mediation_Manager::IsInterstitialAvailable() {
+    return AdsMediation::Instance().IsInterstitialAvailable();
+}
 
 void Mediation_Manager::ShowInterstitial() {
     if (AdsMediation::Instance().IsInterstitialAvailable()) {
         Ref<Mediation_Manager> self(this);
         std::string level = LevelNameDay, garage = garageName;
         AdsMediation::Instance().ShowInterstitial([self, level, garage] {
-            if (Mediation_Manager* m = self.Get()) m->OnInterstitialClosed();
-            else RunPostAdStep(level, garage);
+            if (Mediation_Manager* m = self.Get())
+                m->OnInterstitialClosed();
+            else
+                RunPostAdStep(level, garage);
         });
         return;
     }
@@ -43,21 +51,27 @@ void Mediation_Manager::ShowInterstitial() {
     OnInterstitialClosed();
 }
 
-void Mediation_Manager::OnInterstitialClosed() { RunPostAdStep(LevelNameDay, garageName); }
+void Mediation_Manager::OnInterstitialClosed() {
+    RunPostAdStep(LevelNameDay, garageName);
+}
 
 void RunPostAdStep(const std::string& levelNameDay, const std::string& garageName) {
     Engine& engine = Engine::Current();
     // The code is read afresh before each test: a scene request does not change it, but the
     // order of the tests is the rule.
     if (GetPostAdAction(Store()) == PostAdAction::StartLevel) engine.LoadScene(levelNameDay);
-    if (GetPostAdAction(Store()) == PostAdAction::NextLevel) engine.LoadScene(engine.ActiveSceneName());
-    if (GetPostAdAction(Store()) == PostAdAction::RetryLevel) engine.LoadScene(engine.ActiveSceneName());
-    if (GetPostAdAction(Store()) == PostAdAction::RetryFromPause) engine.LoadScene(engine.ActiveSceneName());
+    if (GetPostAdAction(Store()) == PostAdAction::NextLevel)
+        engine.LoadScene(engine.ActiveSceneName());
+    if (GetPostAdAction(Store()) == PostAdAction::RetryLevel)
+        engine.LoadScene(engine.ActiveSceneName());
+    if (GetPostAdAction(Store()) == PostAdAction::RetryFromPause)
+        engine.LoadScene(engine.ActiveSceneName());
     if (GetPostAdAction(Store()) == PostAdAction::ExitToGarage) engine.LoadScene(garageName);
     Log::Info("Interstitial closed. Now running post-ad logic inside Mediation_Manager.");
 }
 
-void HandOverToInterstitial(SceneObject* ads, bool announce, const std::function<void()>& fallback) {
+void HandOverToInterstitial(SceneObject* ads, bool announce,
+                            const std::function<void()>& fallback) {
     Mediation_Manager* controller = Mediation_Manager::Of(ads);
     if (Mediation_Manager::IsInterstitialAvailable() && controller) {
         if (announce) Log::Info("Ad Available");
@@ -67,7 +81,9 @@ void HandOverToInterstitial(SceneObject* ads, bool announce, const std::function
     }
 }
 
-Mediation_Manager* Mediation_Manager::Find() { return Of(Engine::Current().FindWithTag("Ads")); }
+Mediation_Manager* Mediation_Manager::Find() {
+    return Of(Engine::Current().FindWithTag("Ads"));
+}
 
 Mediation_Manager* Mediation_Manager::Of(const SceneObject* ads) {
     return ads ? ads->GetComponent<Mediation_Manager>() : nullptr;

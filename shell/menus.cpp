@@ -31,7 +31,9 @@ void MainMenu::LoadLevel(std::string name) {
     Engine::Current().LoadScene(name);
 }
 
-void MainMenu::Exit() { Application::Quit(); }
+void MainMenu::Exit() {
+    Application::Quit();
+}
 
 void MainMenu::Register() {
     RegisterType<MainMenu>("MainMenu")
@@ -40,12 +42,20 @@ void MainMenu::Register() {
         .Op("Exit", &MainMenu::Exit);
 }
 
-void Rateus::Rate() { Application::OpenURL(storeUrl); }
+void Rateus::Rate() {
+    Application::OpenURL(storeUrl);
+}
 
-void Rateus::Register() { RegisterType<Rateus>("Rateus").Field("storeUrl", &Rateus::storeUrl).Op("Rate", &Rateus::Rate); }
+void Rateus::Register() {
+    RegisterType<Rateus>("Rateus").Field("storeUrl", &Rateus::storeUrl).Op("Rate", &Rateus::Rate);
+}
 
-void youtube::subscribe() { Application::OpenURL(channelUrl); }
-void youtube::instagram() { Application::OpenURL(profileUrl); }
+void youtube::subscribe() {
+    Application::OpenURL(channelUrl);
+}
+void youtube::instagram() {
+    Application::OpenURL(profileUrl);
+}
 
 void youtube::Register() {
     RegisterType<youtube>("youtube")
@@ -60,12 +70,17 @@ void PopupAnimatorManager::OnCreate() {
     if (Animator* a = popupAnimator.Get()) a->updateMode = AnimatorUpdateMode::UnscaledTime;
 }
 
-void PopupAnimatorManager::Register() { RegisterType<PopupAnimatorManager>("PopupAnimatorManager"); }
-
-void MenuCamera::OnStart() {
-    if (Engine::Current().ActiveSceneName().find("Garage") != std::string::npos) Object().SetActive(false);
+void PopupAnimatorManager::Register() {
+    RegisterType<PopupAnimatorManager>("PopupAnimatorManager");
 }
 
-void MenuCamera::Register() { RegisterType<MenuCamera>("MenuCamera"); }
+void MenuCamera::OnStart() {
+    if (Engine::Current().ActiveSceneName().find("Garage") != std::string::npos)
+        Object().SetActive(false);
+}
+
+void MenuCamera::Register() {
+    RegisterType<MenuCamera>("MenuCamera");
+}
 
 }  // namespace furrow

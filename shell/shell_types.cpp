@@ -1,12 +1,12 @@
 #include "shell/shell_types.h"
 
+#include "packages/vehicle/vehicle_controller_2017.h"
+#include "shell/level_loading.h"
+#include "shell/level_select.h"
 #include "shell/main_utility.h"
 #include "shell/mediation_manager.h"
 #include "shell/menus.h"
-#include "shell/level_loading.h"
-#include "shell/level_select.h"
 #include "shell/vehicle_select.h"
-#include "packages/vehicle/vehicle_controller_2017.h"
 
 namespace furrow {
 void RegisterShellTypes() {

@@ -13,7 +13,9 @@
 #include "shell/mediation_manager.h"
 
 namespace furrow {
-bool VehicleSelect::IsSelectable() const { return Store().GetInt(keys::Truck(ID)) == 3; }
+bool VehicleSelect::IsSelectable() const {
+    return Store().GetInt(keys::Truck(ID)) == 3;
+}
 
 void VehicleSelect::OnStart() {
     for (int n = 0; n <= 4; ++n) Store().SetInt(keys::Truck(n), 3);
@@ -29,7 +31,8 @@ void VehicleSelect::Show() {
     SceneObject* spot = point.Get();
     if (!spot || vehicles.empty() || !vehicles[ID]) return;
     Transform& t = spot->GetTransform();
-    SceneObject* shown = Engine::Current().Instantiate(*vehicles[ID].Get(), t.Position(), t.Rotation());
+    SceneObject* shown =
+        Engine::Current().Instantiate(*vehicles[ID].Get(), t.Position(), t.Rotation());
     if (!shown) return;
     shown->GetTransform().SetParent(&t, true);
     // On display the tractor stands where it is shown: no physics moves it and no key drives it.
@@ -57,8 +60,12 @@ void VehicleSelect::Browse(int step) {
     Store().Flush();
 }
 
-void VehicleSelect::NextCar() { Browse(+1); }
-void VehicleSelect::PrevCar() { Browse(-1); }
+void VehicleSelect::NextCar() {
+    Browse(+1);
+}
+void VehicleSelect::PrevCar() {
+    Browse(-1);
+}
 
 void VehicleSelect::UpdateButtons() {
     int count = static_cast<int>(vehicles.size());
@@ -154,7 +161,8 @@ void VehicleSelect::Register() {
 void VehicleLoader::OnCreate() {
     Engine& engine = Engine::Current();
     if (!engine.FindWithTag("Player") && !Vehicle.empty()) {
-        int index = VehicleIndexFor(Store().GetInt(keys::kTruckID), static_cast<int>(Vehicle.size()));
+        int index =
+            VehicleIndexFor(Store().GetInt(keys::kTruckID), static_cast<int>(Vehicle.size()));
         if (Template* t = Vehicle[index].Get()) {
             engine.Instantiate(*t, GetTransform().Position(), GetTransform().Rotation());
         }
@@ -162,11 +170,14 @@ void VehicleLoader::OnCreate() {
     Store().Flush();
 }
 
-void VehicleLoader::Register() { RegisterType<VehicleLoader>("VehicleLoader").Field("Vehicle", &VehicleLoader::Vehicle); }
+void VehicleLoader::Register() {
+    RegisterType<VehicleLoader>("VehicleLoader").Field("Vehicle", &VehicleLoader::Vehicle);
+}
 
 void UpgradeLoader::OnStart() {
     const std::string& scene = Engine::Current().ActiveSceneName();
-    if (scene.find("Garage") != std::string::npos || scene.find("Menu") != std::string::npos) return;
+    if (scene.find("Garage") != std::string::npos || scene.find("Menu") != std::string::npos)
+        return;
     truck = Ref<vehicle::VehicleController2017>(GetComponent<vehicle::VehicleController2017>());
     if (vehicle::VehicleController2017* c = truck.Get()) {
         // A stored step past the end of its table (or below 0) uses the nearest step there is.
@@ -179,7 +190,8 @@ void UpgradeLoader::OnStart() {
         c->maxSpeed = step(maxSpeed, keys::kSpeed, c->maxSpeed);
         c->brakePower = step(brakeUpgrade, keys::kBrake, c->brakePower);
     } else {
-        Log::Warning("UpgradeLoader on \"" + Object().Name() + "\" found no VehicleController2017.");
+        Log::Warning("UpgradeLoader on \"" + Object().Name() +
+                     "\" found no VehicleController2017.");
     }
     Store().Flush();
 }

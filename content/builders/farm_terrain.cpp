@@ -32,7 +32,8 @@ float ValueNoise(float x, float z, int seed) {
     int x0 = static_cast<int>(std::floor(x)), z0 = static_cast<int>(std::floor(z));
     float fx = x - x0, fz = z - z0;
     float u = fx * fx * (3 - 2 * fx), v = fz * fz * (3 - 2 * fz);
-    float a = Hash(x0, z0, seed), b = Hash(x0 + 1, z0, seed), c = Hash(x0, z0 + 1, seed), d = Hash(x0 + 1, z0 + 1, seed);
+    float a = Hash(x0, z0, seed), b = Hash(x0 + 1, z0, seed), c = Hash(x0, z0 + 1, seed),
+          d = Hash(x0 + 1, z0 + 1, seed);
     return (a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v;
 }
 float DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
@@ -48,7 +49,8 @@ float FarmTerrain::HillMask(float x, float z) const {
     Vec2 p{x, z};
     for (const Vec3& s : flatSpots) nearest = std::min(nearest, Distance(p, Vec2{s.x, s.z}) - s.y);
     for (size_t i = 0; i + 1 < roads.size(); i += 2) {
-        nearest = std::min(nearest, DistanceToSegment(p, {roads[i].x, roads[i].z}, {roads[i + 1].x, roads[i + 1].z}) -
+        nearest = std::min(nearest, DistanceToSegment(p, {roads[i].x, roads[i].z},
+                                                      {roads[i + 1].x, roads[i + 1].z}) -
                                         roadWidth * 0.5f);
     }
     if (flatSpots.empty() && roads.size() < 2) return 1;
@@ -89,7 +91,8 @@ void FarmTerrain::OnCreate() {
         view->SetHeights(resolution, size, heights);
         if (view->treePrototypes.empty()) {
             std::string error;
-            view->treePrototypes.push_back({MeshLibrary::Build("tree"), LoadAsset<Material>("Lit", error)});
+            view->treePrototypes.push_back(
+                {MeshLibrary::Build("tree"), LoadAsset<Material>("Lit", error)});
         }
         // Trees on the hills, each tinted a little differently.
         uint32_t state = static_cast<uint32_t>(seed) * 2654435761u + 1;
@@ -129,6 +132,8 @@ void FarmTerrain::Register() {
         .Field("treeCount", &FarmTerrain::treeCount);
 }
 
-void RegisterContentTypes() { FarmTerrain::Register(); }
+void RegisterContentTypes() {
+    FarmTerrain::Register();
+}
 
 }  // namespace furrow

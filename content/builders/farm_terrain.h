@@ -15,14 +15,14 @@ namespace furrow {
 class FarmTerrain : public Script {
 public:
     int32_t seed = 7;
-    float flatHeight = 6;      // metres above the terrain's origin where it is flat
-    float hillHeight = 14;     // tallest hills, metres above the flat height
-    float hillScale = 90;      // metres across a typical hill
-    float margin = 18;         // metres over which the flat ground rises into the hills
-    float roadWidth = 10;      // metres kept flat along a road
+    float flatHeight = 6;         // metres above the terrain's origin where it is flat
+    float hillHeight = 14;        // tallest hills, metres above the flat height
+    float hillScale = 90;         // metres across a typical hill
+    float margin = 18;            // metres over which the flat ground rises into the hills
+    float roadWidth = 10;         // metres kept flat along a road
     std::vector<Vec3> flatSpots;  // world x, z and a radius in y
-    std::vector<Vec3> roads;      // road segments as pairs of world points (y ignored): 0-1, 2-3, ...
-    int32_t treeCount = 250;      // limited to 0..kMaxTrees
+    std::vector<Vec3> roads;  // road segments as pairs of world points (y ignored): 0-1, 2-3, ...
+    int32_t treeCount = 250;  // limited to 0..kMaxTrees
     static constexpr int32_t kMaxTrees = 20000;
 
     void OnCreate() override;

@@ -35,7 +35,9 @@ std::shared_ptr<AudioClip> AudioClipLibrary::Build(const std::string& name) {
     return clip;
 }
 
-bool AudioClipLibrary::Has(const std::string& name) { return GetLibrary().builders.count(name) != 0; }
+bool AudioClipLibrary::Has(const std::string& name) {
+    return GetLibrary().builders.count(name) != 0;
+}
 
 std::vector<std::string> AudioClipLibrary::Names() {
     std::vector<std::string> names;

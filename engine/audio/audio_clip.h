@@ -19,7 +19,9 @@ struct AudioClip {
     int sampleRate = 48000;
     std::vector<float> samples;  // mono, nominally in [-1, 1]
 
-    float Length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.0f; }
+    float Length() const {
+        return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.0f;
+    }
 };
 
 class AudioClipLibrary {

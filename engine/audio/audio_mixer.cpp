@@ -15,7 +15,9 @@ namespace {
 constexpr int kRampFrames = 256;  // ~5 ms glide for gain changes
 constexpr uint32_t kSlotBits = 8;
 
-VoiceId MakeId(int slot, uint32_t generation) { return (generation << kSlotBits) | static_cast<uint32_t>(slot + 1); }
+VoiceId MakeId(int slot, uint32_t generation) {
+    return (generation << kSlotBits) | static_cast<uint32_t>(slot + 1);
+}
 
 }  // namespace
 
@@ -24,12 +26,15 @@ AudioMixer& AudioMixer::Get() {
     return mixer;
 }
 
-AudioMixer::~AudioMixer() { CloseDevice(); }
+AudioMixer::~AudioMixer() {
+    CloseDevice();
+}
 
 bool AudioMixer::OpenDevice() {
     if (device_) return true;
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Warning(std::string("No sound: the audio system did not start (") + SDL_GetError() + ").");
+        Log::Warning(std::string("No sound: the audio system did not start (") + SDL_GetError() +
+                     ").");
         return false;
     }
     SDL_AudioSpec want{};
@@ -43,7 +48,8 @@ bool AudioMixer::OpenDevice() {
     // No allowed changes: SDL converts if the hardware wants something else.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!device_) {
-        Log::Warning(std::string("No sound: no audio device could be opened (") + SDL_GetError() + ").");
+        Log::Warning(std::string("No sound: no audio device could be opened (") + SDL_GetError() +
+                     ").");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -60,7 +66,8 @@ void AudioMixer::CloseDevice() {
 
 void AudioMixer::Callback(void* user, uint8_t* stream, int bytes) {
     auto* mixer = static_cast<AudioMixer*>(user);
-    mixer->MixInto(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * kChannels));
+    mixer->MixInto(reinterpret_cast<float*>(stream),
+                   bytes / static_cast<int>(sizeof(float) * kChannels));
 }
 
 void AudioMixer::MixInto(float* out, int frames) {
@@ -146,7 +153,9 @@ AudioMixer::Voice* AudioMixer::Find(VoiceId voice) {
     Voice& v = voices_[slot];
     return v.used && v.generation == (voice >> kSlotBits) ? &v : nullptr;
 }
-const AudioMixer::Voice* AudioMixer::Find(VoiceId voice) const { return const_cast<AudioMixer*>(this)->Find(voice); }
+const AudioMixer::Voice* AudioMixer::Find(VoiceId voice) const {
+    return const_cast<AudioMixer*>(this)->Find(voice);
+}
 
 void AudioMixer::Apply(Voice& v, const VoiceParams& params, bool immediate) {
     auto safe = [](float x, float fallback) { return std::isfinite(x) ? x : fallback; };
@@ -168,10 +177,11 @@ void AudioMixer::Apply(Voice& v, const VoiceParams& params, bool immediate) {
     }
 }
 
-VoiceId AudioMixer::Start(std::shared_ptr<const AudioClip> clip, const VoiceParams& params, uint64_t owner,
-                          float ownerScale) {
+VoiceId AudioMixer::Start(std::shared_ptr<const AudioClip> clip, const VoiceParams& params,
+                          uint64_t owner, float ownerScale) {
     if (!clip || clip->samples.empty() || clip->sampleRate <= 0) {
-        Log::Warning("Ignored a sound with no samples" + std::string(clip ? " (\"" + clip->name + "\")" : "") + ".");
+        Log::Warning("Ignored a sound with no samples" +
+                     std::string(clip ? " (\"" + clip->name + "\")" : "") + ".");
         return 0;
     }
     std::shared_ptr<const AudioClip> released;  // freed after the lock is dropped
@@ -213,7 +223,8 @@ void AudioMixer::UpdateOwner(uint64_t owner, float gainLeft, float gainRight, fl
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_) {
         if (!v.used || v.finished || v.owner != owner) continue;
-        Apply(v, VoiceParams{gainLeft * v.ownerScale, gainRight * v.ownerScale, pitch, v.loop}, false);
+        Apply(v, VoiceParams{gainLeft * v.ownerScale, gainRight * v.ownerScale, pitch, v.loop},
+              false);
     }
 }
 

@@ -56,8 +56,8 @@ public:
     // Starts the clip; `owner` tags the voice (an AudioSource's id) for UpdateOwner, which scales
     // the gains it sets by `ownerScale`. Returns 0 (logged) for an empty clip; when the pool is
     // full the oldest voice is taken over.
-    VoiceId Start(std::shared_ptr<const AudioClip> clip, const VoiceParams& params, uint64_t owner = 0,
-                  float ownerScale = 1);
+    VoiceId Start(std::shared_ptr<const AudioClip> clip, const VoiceParams& params,
+                  uint64_t owner = 0, float ownerScale = 1);
     // New gains, pitch and loop flag; gains glide over a few milliseconds to avoid clicks.
     void Update(VoiceId voice, const VoiceParams& params);
     // Gains (times each voice's ownerScale) and pitch for every live voice of `owner`.

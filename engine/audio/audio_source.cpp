@@ -18,11 +18,14 @@ std::vector<Ref<AudioListener>>& Listeners() {
     return listeners;
 }
 
-std::string Where(const Component& c) { return "\"" + c.Object().Name() + "\""; }
+std::string Where(const Component& c) {
+    return "\"" + c.Object().Name() + "\"";
+}
 
 }  // namespace
 
-// ---- AudioListener -------------------------------------------------------------------------------
+// ---- AudioListener
+// -------------------------------------------------------------------------------
 
 void AudioListener::OnEnable() {
     auto& list = Listeners();
@@ -31,7 +34,8 @@ void AudioListener::OnEnable() {
 }
 
 void AudioListener::OnDisable() {
-    std::erase_if(Listeners(), [this](const Ref<AudioListener>& l) { return !l.IsValid() || l.Get() == this; });
+    std::erase_if(Listeners(),
+                  [this](const Ref<AudioListener>& l) { return !l.IsValid() || l.Get() == this; });
 }
 
 AudioListener::Pose AudioListener::Current() {
@@ -46,7 +50,8 @@ AudioListener::Pose AudioListener::Current() {
     return Pose{};
 }
 
-// ---- AudioSource ---------------------------------------------------------------------------------
+// ---- AudioSource
+// ---------------------------------------------------------------------------------
 
 float AudioSource::Rolloff(float distance, float minDistance, float maxDistance) {
     minDistance = std::max(minDistance, 1e-3f);
@@ -106,9 +111,13 @@ void AudioSource::UnPause() {
     paused_ = false;
 }
 
-bool AudioSource::IsPlaying() const { return AudioMixer::Get().IsPlaying(voice_); }
+bool AudioSource::IsPlaying() const {
+    return AudioMixer::Get().IsPlaying(voice_);
+}
 
-float AudioSource::PlaybackTime() const { return AudioMixer::Get().VoiceTime(voice_); }
+float AudioSource::PlaybackTime() const {
+    return AudioMixer::Get().VoiceTime(voice_);
+}
 
 void AudioSource::PlayOneShot(const AssetRef<AudioClip>& oneShot, float volumeScale) {
     PlayOneShot(std::shared_ptr<const AudioClip>(oneShot.Shared()), volumeScale);
@@ -147,9 +156,13 @@ void AudioSource::OnEnable() {
     if (playOnCreate && clip) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 void AudioSource::OnAfterFrame() {
     // One pass for the main voice and every one-shot: they all share the source's place.

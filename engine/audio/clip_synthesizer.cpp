@@ -48,7 +48,9 @@ float Envelope(double t, double length, double attack, double release) {
 }
 
 // A square-ish wave: a sine pushed into soft saturation (odd harmonics, no aliasing spikes).
-float SoftSquare(double phase, float drive) { return std::tanh(drive * static_cast<float>(std::sin(phase))) / std::tanh(drive); }
+float SoftSquare(double phase, float drive) {
+    return std::tanh(drive * static_cast<float>(std::sin(phase))) / std::tanh(drive);
+}
 
 // A bell-like note: partials decaying exponentially, the upper ones faster.
 void AddBell(AudioClip& clip, double start, double frequency, double decay, float amplitude,
@@ -61,7 +63,8 @@ void AddBell(AudioClip& clip, double start, double frequency, double decay, floa
         int n = 0;
         for (auto [ratio, gain] : partials) {
             double d = decay / (1.0 + n++ * 0.8);
-            sum += gain * static_cast<float>(std::exp(-t / d) * std::sin(kTwoPi * frequency * ratio * t));
+            sum += gain *
+                   static_cast<float>(std::exp(-t / d) * std::sin(kTwoPi * frequency * ratio * t));
         }
         clip.samples[i] += amplitude * attack * sum;
     }
@@ -72,8 +75,9 @@ std::shared_ptr<AudioClip> Horn(const char* name, double low, double high, float
     for (size_t i = 0; i < clip->samples.size(); ++i) {
         double t = static_cast<double>(i) / kRate;
         // Each tone is a pair detuned by a couple of hertz, which gives the horn its beating.
-        float s = SoftSquare(kTwoPi * low * t, 3) + SoftSquare(kTwoPi * (low + 1.7) * t, 3) +
-                  0.8f * (SoftSquare(kTwoPi * high * t, 3) + SoftSquare(kTwoPi * (high - 2.1) * t, 3));
+        float s =
+            SoftSquare(kTwoPi * low * t, 3) + SoftSquare(kTwoPi * (low + 1.7) * t, 3) +
+            0.8f * (SoftSquare(kTwoPi * high * t, 3) + SoftSquare(kTwoPi * (high - 2.1) * t, 3));
         clip->samples[i] = s * Envelope(t, seconds, 0.015, 0.06);
     }
     Normalize(*clip, 0.85f);
@@ -83,7 +87,9 @@ std::shared_ptr<AudioClip> Horn(const char* name, double low, double high, float
 std::shared_ptr<AudioClip> Success() {
     auto clip = MakeClip("success", 1.0f);
     const double notes[] = {523.25, 659.25, 783.99, 1046.5};  // C E G C, rising
-    for (int n = 0; n < 4; ++n) AddBell(*clip, n * 0.11, notes[n], n == 3 ? 0.35 : 0.18, 1.0f, {{1, 1.0f}, {2, 0.3f}, {3, 0.1f}});
+    for (int n = 0; n < 4; ++n)
+        AddBell(*clip, n * 0.11, notes[n], n == 3 ? 0.35 : 0.18, 1.0f,
+                {{1, 1.0f}, {2, 0.3f}, {3, 0.1f}});
     Normalize(*clip, 0.8f);
     return clip;
 }
@@ -102,7 +108,8 @@ std::shared_ptr<AudioClip> Lost() {
             double t = static_cast<double>(k) / kRate;
             double f = notes[n] * (n == 2 ? 1.0 - 0.06 * (t / lengths[n]) : 1.0);
             phase += kTwoPi * f / kRate;
-            float tone = 0.7f * SoftSquare(phase, 1.5f) + 0.3f * static_cast<float>(std::sin(2 * phase));
+            float tone =
+                0.7f * SoftSquare(phase, 1.5f) + 0.3f * static_cast<float>(std::sin(2 * phase));
             clip->samples[first + k] += tone * Envelope(t, lengths[n], 0.01, n == 2 ? 0.4 : 0.05);
         }
     }
@@ -149,7 +156,9 @@ std::shared_ptr<AudioClip> EngineLoop() {
     for (size_t i = 0; i < clip->samples.size(); ++i) {
         double t = static_cast<double>(i) / kRate;
         float sum = 0;
-        for (int h = 0; h < 7; ++h) sum += harmonics[h] * static_cast<float>(std::sin(kTwoPi * 30.0 * (h + 1) * t + h * 0.7));
+        for (int h = 0; h < 7; ++h)
+            sum +=
+                harmonics[h] * static_cast<float>(std::sin(kTwoPi * 30.0 * (h + 1) * t + h * 0.7));
         float pulse = 0.75f + 0.25f * static_cast<float>(std::sin(kTwoPi * 15.0 * t));
         clip->samples[i] = sum * pulse;
     }
@@ -176,7 +185,8 @@ std::shared_ptr<AudioClip> Click() {
     for (size_t i = 0; i < clip->samples.size(); ++i) {
         double t = static_cast<double>(i) / kRate;
         float decay = static_cast<float>(std::exp(-t / 0.003));
-        clip->samples[i] = decay * (0.7f * static_cast<float>(std::sin(kTwoPi * 2500.0 * t)) + 0.3f * noise.Next());
+        clip->samples[i] = decay * (0.7f * static_cast<float>(std::sin(kTwoPi * 2500.0 * t)) +
+                                    0.3f * noise.Next());
     }
     Normalize(*clip, 0.6f);
     return clip;
@@ -185,7 +195,8 @@ std::shared_ptr<AudioClip> Click() {
 }  // namespace
 
 const std::vector<std::string>& SynthesizedClipNames() {
-    static const std::vector<std::string> names = {"horn", "horn2", "success", "lost", "alarm", "purchase", "engine", "click"};
+    static const std::vector<std::string> names = {"horn",  "horn2",    "success", "lost",
+                                                   "alarm", "purchase", "engine",  "click"};
     return names;
 }
 

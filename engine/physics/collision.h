@@ -15,9 +15,9 @@ class RigidBody;
 class SceneObject;
 
 struct ContactPoint {
-    Vec3 point;             // world position of the contact
-    Vec3 normal;            // unit, pointing from the other collider towards the receiver
-    float separation = 0;   // metres; negative while penetrating
+    Vec3 point;            // world position of the contact
+    Vec3 normal;           // unit, pointing from the other collider towards the receiver
+    float separation = 0;  // metres; negative while penetrating
 };
 
 struct Collision {

@@ -79,7 +79,8 @@ struct BareBulletLevel::Impl {
         };
         int res = o.terrainResolution;
         heights.assign(static_cast<size_t>(res) * res, 0.f);
-        auto field = std::make_unique<btHeightfieldTerrainShape>(res, res, heights.data(), 0.f, 1.f, 1, false);
+        auto field = std::make_unique<btHeightfieldTerrainShape>(res, res, heights.data(), 0.f, 1.f,
+                                                                 1, false);
         float cell = o.terrainSize / static_cast<float>(res - 1);
         field->setLocalScaling(btVector3(cell, 10, cell));
         auto ground = std::make_unique<btCollisionObject>();
@@ -95,11 +96,13 @@ struct BareBulletLevel::Impl {
         for (int i = 0; i < o.obstacles; ++i) {
             auto obj = std::make_unique<btCollisionObject>();
             obj->setCollisionShape(box.get());
-            float x = -150 + 15.0f * static_cast<float>(i % 20), z = 60 + 15.0f * static_cast<float>(i / 20);
+            float x = -150 + 15.0f * static_cast<float>(i % 20),
+                  z = 60 + 15.0f * static_cast<float>(i / 20);
             obj->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(x, 1, z)));
             makeStatic(*obj);
-            world.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
-                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            world.addCollisionObject(
+                obj.get(), btBroadphaseProxy::StaticFilter,
+                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
             objects.push_back(std::move(obj));
         }
         auto gate = std::make_unique<btBoxShape>(btVector3(2, 2, 0.5f));
@@ -107,8 +110,10 @@ struct BareBulletLevel::Impl {
             auto obj = std::make_unique<btCollisionObject>();
             obj->setCollisionShape(gate.get());
             float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(std::max(1, o.triggers));
-            obj->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), a), btVector3(12 * std::cos(a), 2, 12 * std::sin(a))));
-            obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            obj->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), a),
+                                               btVector3(12 * std::cos(a), 2, 12 * std::sin(a))));
+            obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
             world.addCollisionObject(obj.get(), btBroadphaseProxy::SensorTrigger,
                                      btBroadphaseProxy::DefaultFilter);
             objects.push_back(std::move(obj));
@@ -116,12 +121,15 @@ struct BareBulletLevel::Impl {
         shapes.push_back(std::move(box));
         shapes.push_back(std::move(gate));
 
-        vehicle = AddBody(1500, btVector3(0, 0.2f, 0), btVector3(0, 0.6f, 0), btVector3(0.9f, 0.3f, 2));
-        trailer = AddBody(1000, btVector3(0, 0.2f, -4.3f), btVector3(0, 0.6f, 0), btVector3(0.9f, 0.3f, 1.7f));
-        for (btVector3 m : {btVector3(-0.8f, 0.3f, 1.3f), btVector3(0.8f, 0.3f, 1.3f), btVector3(-0.8f, 0.3f, -1.3f),
-                            btVector3(0.8f, 0.3f, -1.3f)})
+        vehicle =
+            AddBody(1500, btVector3(0, 0.2f, 0), btVector3(0, 0.6f, 0), btVector3(0.9f, 0.3f, 2));
+        trailer = AddBody(1000, btVector3(0, 0.2f, -4.3f), btVector3(0, 0.6f, 0),
+                          btVector3(0.9f, 0.3f, 1.7f));
+        for (btVector3 m : {btVector3(-0.8f, 0.3f, 1.3f), btVector3(0.8f, 0.3f, 1.3f),
+                            btVector3(-0.8f, 0.3f, -1.3f), btVector3(0.8f, 0.3f, -1.3f)})
             wheels.push_back({vehicle, m});
-        for (btVector3 m : {btVector3(-0.8f, 0.3f, -1.0f), btVector3(0.8f, 0.3f, -1.0f)}) wheels.push_back({trailer, m});
+        for (btVector3 m : {btVector3(-0.8f, 0.3f, -1.0f), btVector3(0.8f, 0.3f, -1.0f)})
+            wheels.push_back({trailer, m});
         hitch = std::make_unique<btGeneric6DofSpring2Constraint>(
             *vehicle, *trailer, btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, -2.3f)),
             btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, 2.0f)), RO_XZY);
@@ -146,11 +154,16 @@ BareBulletLevel::~BareBulletLevel() = default;
 void BareBulletLevel::Step(float seconds) {
     impl_->world.stepSimulation(seconds, 4, seconds / 4 * (1 - 1e-5f));
     int n = impl_->dispatcher.getNumManifolds(), points = 0;
-    for (int i = 0; i < n; ++i) points += impl_->dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+    for (int i = 0; i < n; ++i)
+        points += impl_->dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
     impl_->contacts = points;
 }
 
-Vec3 BareBulletLevel::VehiclePosition() const { return FromBt(impl_->vehicle->getWorldTransform().getOrigin()); }
-int BareBulletLevel::ContactCount() const { return impl_->contacts; }
+Vec3 BareBulletLevel::VehiclePosition() const {
+    return FromBt(impl_->vehicle->getWorldTransform().getOrigin());
+}
+int BareBulletLevel::ContactCount() const {
+    return impl_->contacts;
+}
 
 }  // namespace furrow

@@ -15,7 +15,10 @@ template <>
 struct FieldTraits<WheelFrictionCurve> {
     static constexpr FieldKind kKind = FieldKind::Array;
     static std::string FromJson(const Json& j, WheelFrictionCurve& v, const LoadContext&) {
-        if (!j.is_object()) return "expected an object with extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness, got " + FormatJsonForError(j);
+        if (!j.is_object())
+            return "expected an object with extremumSlip, extremumValue, asymptoteSlip, "
+                   "asymptoteValue, stiffness, got " +
+                   FormatJsonForError(j);
         WheelFrictionCurve c = v;
         std::pair<const char*, float*> keys[] = {{"extremumSlip", &c.extremumSlip},
                                                  {"extremumValue", &c.extremumValue},
@@ -27,7 +30,9 @@ struct FieldTraits<WheelFrictionCurve> {
             for (auto& [name, target] : keys) {
                 if (it.key() != name) continue;
                 known = true;
-                if (!it.value().is_number()) return std::string(name) + ": expected a number, got " + FormatJsonForError(it.value());
+                if (!it.value().is_number())
+                    return std::string(name) + ": expected a number, got " +
+                           FormatJsonForError(it.value());
                 *target = it.value().get<float>();
             }
             if (!known) return "unknown friction curve key \"" + it.key() + "\"";
@@ -36,8 +41,10 @@ struct FieldTraits<WheelFrictionCurve> {
         return "";
     }
     static std::string Format(const WheelFrictionCurve& c) {
-        return "{extremumSlip: " + FormatFloat(c.extremumSlip) + ", extremumValue: " + FormatFloat(c.extremumValue) +
-               ", asymptoteSlip: " + FormatFloat(c.asymptoteSlip) + ", asymptoteValue: " + FormatFloat(c.asymptoteValue) +
+        return "{extremumSlip: " + FormatFloat(c.extremumSlip) +
+               ", extremumValue: " + FormatFloat(c.extremumValue) +
+               ", asymptoteSlip: " + FormatFloat(c.asymptoteSlip) +
+               ", asymptoteValue: " + FormatFloat(c.asymptoteValue) +
                ", stiffness: " + FormatFloat(c.stiffness) + "}";
     }
 };
@@ -60,7 +67,9 @@ void RegisterPhysicsTypes() {
         .Field("isTrigger", &Collider::isTrigger)
         .Field("friction", &Collider::friction)
         .Field("bounciness", &Collider::bounciness);
-    RegisterType<BoxCollider, Collider>("BoxCollider").Field("center", &BoxCollider::center).Field("size", &BoxCollider::size);
+    RegisterType<BoxCollider, Collider>("BoxCollider")
+        .Field("center", &BoxCollider::center)
+        .Field("size", &BoxCollider::size);
     RegisterType<SphereCollider, Collider>("SphereCollider")
         .Field("center", &SphereCollider::center)
         .Field("radius", &SphereCollider::radius);

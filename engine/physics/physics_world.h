@@ -64,9 +64,10 @@ public:
     // Only colliders whose object's layer is in layerMask count; triggers count when hitTriggers
     // is set. Both casts are cut to the box round everything in the world (plus a metre), so
     // their cost never grows with their length.
-    bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit& hit, uint32_t layerMask = kDefaultMask,
-                 bool hitTriggers = true);
-    bool Linecast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t layerMask = kDefaultMask, bool hitTriggers = true);
+    bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit& hit,
+                 uint32_t layerMask = kDefaultMask, bool hitTriggers = true);
+    bool Linecast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t layerMask = kDefaultMask,
+                  bool hitTriggers = true);
 
     // Seconds of simulated time so far (fixed steps taken × step length).
     double SimulatedTime() const;

@@ -96,25 +96,42 @@ void RigidBody::AddForce(Vec3 force, ForceMode mode) {
     btRigidBody& rb = *rec_->rb;
     float m = rb.getInvMass() > 0 ? 1.0f / rb.getInvMass() : 0.f;
     switch (mode) {
-        case ForceMode::Force: rb.applyCentralForce(ToBt(force)); break;
-        case ForceMode::Acceleration: rb.applyCentralForce(ToBt(force * m)); break;
-        case ForceMode::Impulse: rb.applyCentralImpulse(ToBt(force)); break;
-        case ForceMode::VelocityChange: rb.applyCentralImpulse(ToBt(force * m)); break;
+        case ForceMode::Force:
+            rb.applyCentralForce(ToBt(force));
+            break;
+        case ForceMode::Acceleration:
+            rb.applyCentralForce(ToBt(force * m));
+            break;
+        case ForceMode::Impulse:
+            rb.applyCentralImpulse(ToBt(force));
+            break;
+        case ForceMode::VelocityChange:
+            rb.applyCentralImpulse(ToBt(force * m));
+            break;
     }
     rb.activate(true);
 }
 
 void RigidBody::AddForceAtPosition(Vec3 force, Vec3 worldPosition, ForceMode mode) {
-    if (!CheckFinite(*this, force, "force") || !CheckFinite(*this, worldPosition, "position")) return;
+    if (!CheckFinite(*this, force, "force") || !CheckFinite(*this, worldPosition, "position"))
+        return;
     if (!(rec_ && rec_->rb) || rec_->kinematic) return;
     btRigidBody& rb = *rec_->rb;
     btVector3 rel = ToBt(worldPosition) - rb.getCenterOfMassPosition();
     float m = rb.getInvMass() > 0 ? 1.0f / rb.getInvMass() : 0.f;
     switch (mode) {
-        case ForceMode::Force: rb.applyForce(ToBt(force), rel); break;
-        case ForceMode::Acceleration: rb.applyForce(ToBt(force * m), rel); break;
-        case ForceMode::Impulse: rb.applyImpulse(ToBt(force), rel); break;
-        case ForceMode::VelocityChange: rb.applyImpulse(ToBt(force * m), rel); break;
+        case ForceMode::Force:
+            rb.applyForce(ToBt(force), rel);
+            break;
+        case ForceMode::Acceleration:
+            rb.applyForce(ToBt(force * m), rel);
+            break;
+        case ForceMode::Impulse:
+            rb.applyImpulse(ToBt(force), rel);
+            break;
+        case ForceMode::VelocityChange:
+            rb.applyImpulse(ToBt(force * m), rel);
+            break;
     }
     rb.activate(true);
 }
@@ -125,14 +142,20 @@ void RigidBody::AddTorque(Vec3 torque, ForceMode mode) {
     btRigidBody& rb = *rec_->rb;
     btVector3 t = ToBt(torque);
     switch (mode) {
-        case ForceMode::Force: rb.applyTorque(t); break;
-        case ForceMode::Impulse: rb.applyTorqueImpulse(t); break;
+        case ForceMode::Force:
+            rb.applyTorque(t);
+            break;
+        case ForceMode::Impulse:
+            rb.applyTorqueImpulse(t);
+            break;
         case ForceMode::Acceleration:
         case ForceMode::VelocityChange: {
             // Scaled by the inertia so the change of angular velocity is what was asked.
             btMatrix3x3 inertia = rb.getInvInertiaTensorWorld().inverse();
-            if (mode == ForceMode::Acceleration) rb.applyTorque(inertia * t);
-            else rb.applyTorqueImpulse(inertia * t);
+            if (mode == ForceMode::Acceleration)
+                rb.applyTorque(inertia * t);
+            else
+                rb.applyTorqueImpulse(inertia * t);
             break;
         }
     }
@@ -166,7 +189,8 @@ void RigidBody::OnAfterFrame() {
     double lag = Engine::Current().TimeData().gameTime - world->SimulatedTime();
     float alpha = fixed > 0 ? std::clamp(static_cast<float>(lag / fixed), 0.f, 1.f) : 1.f;
     if (alpha >= 1 || (b.prevPos == b.lastPos && b.prevRot == b.lastRot)) return;
-    t.SetPositionAndRotation(LerpUnclamped(b.prevPos, b.lastPos, alpha), Slerp(b.prevRot, b.lastRot, alpha));
+    t.SetPositionAndRotation(LerpUnclamped(b.prevPos, b.lastPos, alpha),
+                             Slerp(b.prevRot, b.lastRot, alpha));
     b.displayed = true;
     b.displayVersion = t.Version();
 }

@@ -39,7 +39,7 @@ public:
     bool useGravity = true;
     bool interpolate = false;
     bool freezeRotation = false;
-    Vec3 centerOfMass;          // in the object's local space (unscaled metres)
+    Vec3 centerOfMass;  // in the object's local space (unscaled metres)
 
     ~RigidBody() override;
 

@@ -16,8 +16,8 @@ TerrainData::TerrainData(int resolution, Vec3 size) : resolution_(2), size_{1, 1
 void TerrainData::SetHeightmapResolution(int resolution) {
     if (resolution < 2 || resolution > 4097) {
         int fixed = std::clamp(resolution, 2, 4097);
-        Log::Warning("Terrain heightmap resolution must be 2..4097, got " + std::to_string(resolution) + "; using " +
-                     std::to_string(fixed) + ".");
+        Log::Warning("Terrain heightmap resolution must be 2..4097, got " +
+                     std::to_string(resolution) + "; using " + std::to_string(fixed) + ".");
         resolution = fixed;
     }
     resolution_ = resolution;
@@ -43,7 +43,8 @@ float TerrainData::GetHeight(int x, int z) const {
 }
 
 HeightWindow TerrainData::GetHeights(int x0, int z0, int w, int h) const {
-    int x1 = std::min(x0 + std::max(w, 0), resolution_), z1 = std::min(z0 + std::max(h, 0), resolution_);
+    int x1 = std::min(x0 + std::max(w, 0), resolution_),
+        z1 = std::min(z0 + std::max(h, 0), resolution_);
     int cx0 = std::max(x0, 0), cz0 = std::max(z0, 0);
     if (cx0 != x0 || cz0 != z0 || x1 - cx0 != w || z1 - cz0 != h)
         Log::Warning("Terrain GetHeights window reaches outside the height map; clipped.");
@@ -52,13 +53,15 @@ HeightWindow TerrainData::GetHeights(int x0, int z0, int w, int h) const {
     out.height = std::max(0, z1 - cz0);
     out.values.resize(static_cast<size_t>(out.width) * out.height);
     for (int z = 0; z < out.height; ++z)
-        for (int x = 0; x < out.width; ++x) out.At(x, z) = heights_[static_cast<size_t>(cz0 + z) * resolution_ + cx0 + x];
+        for (int x = 0; x < out.width; ++x)
+            out.At(x, z) = heights_[static_cast<size_t>(cz0 + z) * resolution_ + cx0 + x];
     return out;
 }
 
 void TerrainData::SetHeights(int x0, int z0, const HeightWindow& window) {
     if (window.width < 0 || window.height < 0 ||
-        window.values.size() < static_cast<size_t>(window.width) * static_cast<size_t>(window.height)) {
+        window.values.size() <
+            static_cast<size_t>(window.width) * static_cast<size_t>(window.height)) {
         Log::Warning("Terrain SetHeights window is smaller than its stated size; ignored.");
         return;
     }
@@ -76,7 +79,10 @@ void TerrainData::SetHeights(int x0, int z0, const HeightWindow& window) {
             heights_[static_cast<size_t>(tz) * resolution_ + tx] = c;
         }
     }
-    if (clipped) Log::Warning("Terrain SetHeights window reaches outside the height map; the outside part is dropped.");
+    if (clipped)
+        Log::Warning(
+            "Terrain SetHeights window reaches outside the height map; the outside part is "
+            "dropped.");
     if (clamped) Log::Warning("Terrain SetHeights values must lie in 0..1; clamped.");
     ++heightsVersion_;
 }
@@ -89,7 +95,8 @@ float TerrainData::SampleHeightLocal(float localX, float localZ) const {
     int x = std::min(static_cast<int>(fx), resolution_ - 2);
     int z = std::min(static_cast<int>(fz), resolution_ - 2);
     float tx = fx - x, tz = fz - z;
-    float h00 = GetHeight(x, z), h10 = GetHeight(x + 1, z), h01 = GetHeight(x, z + 1), h11 = GetHeight(x + 1, z + 1);
+    float h00 = GetHeight(x, z), h10 = GetHeight(x + 1, z), h01 = GetHeight(x, z + 1),
+          h11 = GetHeight(x + 1, z + 1);
     // The same split as the collider's triangles: the diagonal from (x + 1, z) to (x, z + 1).
     float h = tx + tz <= 1 ? h00 + tx * (h10 - h00) + tz * (h01 - h00)
                            : h11 + (1 - tx) * (h01 - h11) + (1 - tz) * (h10 - h11);
@@ -119,6 +126,8 @@ float Terrain::SampleHeight(Vec3 worldPosition) {
     return Data().SampleHeightLocal(worldPosition.x - origin.x, worldPosition.z - origin.z);
 }
 
-void Terrain::OnCreate() { Data(); }
+void Terrain::OnCreate() {
+    Data();
+}
 
 }  // namespace furrow

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/math.h"
-#include "core/tree_instance.h"
 #include "core/script.h"
+#include "core/tree_instance.h"
 
 namespace furrow {
 

@@ -12,11 +12,11 @@ namespace furrow {
 using namespace physics_detail;
 
 namespace {
-constexpr float kSlipSpeedFloor = 0.5f;   // m/s: slip denominators never go below this
-constexpr float kLockSpeed = 0.3f;        // m/s: a braked wheel slower than this locks
+constexpr float kSlipSpeedFloor = 0.5f;  // m/s: slip denominators never go below this
+constexpr float kLockSpeed = 0.3f;       // m/s: a braked wheel slower than this locks
 constexpr float kRollingResistance = 0.015f;
 constexpr int kIterations = 8;
-constexpr float kAnchorBias = 0.1f;       // fraction of the parking anchor error removed per substep
+constexpr float kAnchorBias = 0.1f;  // fraction of the parking anchor error removed per substep
 
 // Sanitised copy of a wheel's numbers (bad values are data errors, logged once per change).
 struct WheelParams {
@@ -78,25 +78,37 @@ WheelParams Sanitise(WheelCollider& w, uint32_t& badMask) {
     p.susp = nonneg(w.suspensionDistance, 0.3f, 2);
     p.spring = nonneg(w.suspensionSpring, 35000, 3);
     p.damper = nonneg(w.suspensionDamper, 4500, 4);
-    p.target = std::isfinite(w.targetPosition) ? std::clamp(w.targetPosition, 0.f, 1.f) : (bad |= 1u << 5, 0.5f);
+    p.target = std::isfinite(w.targetPosition) ? std::clamp(w.targetPosition, 0.f, 1.f)
+                                               : (bad |= 1u << 5, 0.5f);
     p.app = finite(w.forceAppPointDistance, 6);
     p.damping = nonneg(w.wheelDampingRate, 0.25f, 7);
     p.motor = finite(w.motorTorque, 8);
     p.brake = nonneg(w.brakeTorque, 0, 9);
-    p.steer = std::isfinite(w.steerAngle) ? std::clamp(w.steerAngle, -89.f, 89.f) : (bad |= 1u << 10, 0.f);
+    p.steer = std::isfinite(w.steerAngle) ? std::clamp(w.steerAngle, -89.f, 89.f)
+                                          : (bad |= 1u << 10, 0.f);
     bool badCurve = false;
     p.fwd = SaneCurve(w.forwardFriction, badCurve);
     p.side = SaneCurve(w.sidewaysFriction, badCurve);
     if (badCurve) bad |= 1u << 11;
     if (bad && bad != badMask) {
-        static const char* names[] = {"radius", "mass", "suspensionDistance", "suspensionSpring", "suspensionDamper",
-                                      "targetPosition", "forceAppPointDistance", "wheelDampingRate", "motorTorque",
-                                      "brakeTorque", "steerAngle", "friction curve"};
+        static const char* names[] = {"radius",
+                                      "mass",
+                                      "suspensionDistance",
+                                      "suspensionSpring",
+                                      "suspensionDamper",
+                                      "targetPosition",
+                                      "forceAppPointDistance",
+                                      "wheelDampingRate",
+                                      "motorTorque",
+                                      "brakeTorque",
+                                      "steerAngle",
+                                      "friction curve"};
         std::string list;
         for (int i = 0; i < 12; ++i) {
             if (bad & (1u << i)) list += std::string(list.empty() ? "" : ", ") + names[i];
         }
-        Log::Warning("WheelCollider on \"" + w.Object().Path() + "\": bad " + list + "; using safe values.");
+        Log::Warning("WheelCollider on \"" + w.Object().Path() + "\": bad " + list +
+                     "; using safe values.");
     }
     badMask = bad;
     return p;
@@ -168,8 +180,8 @@ void WorldImpl::SolveBodyWheels(BodyRec& b, float h) {
     bool wake = false;
     for (WheelRec* w : b.wheels) {
         WheelCollider& wc = *w->raw;
-        if (wc.motorTorque != w->lastMotor || wc.brakeTorque != w->lastBrake || wc.steerAngle != w->lastSteer ||
-            wc.motorTorque != 0)
+        if (wc.motorTorque != w->lastMotor || wc.brakeTorque != w->lastBrake ||
+            wc.steerAngle != w->lastSteer || wc.motorTorque != 0)
             wake = true;
         w->lastMotor = wc.motorTorque;
         w->lastBrake = wc.brakeTorque;
@@ -234,7 +246,8 @@ void WorldImpl::SolveBodyWheels(BodyRec& b, float h) {
         p = Sanitise(wc, w.badMask);
         w.iw = std::max(0.5f * p.mass * p.radius * p.radius, 1e-3f);
         // Mount in the body object's frame (both transforms hold the pose from before this step).
-        Vec3 mountWorld = wc.GetTransform().TransformPoint(IsFinite(wc.center) ? wc.center : Vec3());
+        Vec3 mountWorld =
+            wc.GetTransform().TransformPoint(IsFinite(wc.center) ? wc.center : Vec3());
         const Transform& bodyT = b.raw->Object().GetTransform();
         Vec3 mountLocal = bodyT.Rotation().Inverse() * (mountWorld - bodyT.Position());
         w.mount = objectPose * ToBt(mountLocal);
@@ -265,9 +278,11 @@ void WorldImpl::SolveBodyWheels(BodyRec& b, float h) {
         w.side = w.normal.cross(w.fwd).normalized();
         btVector3 ap = w.point + w.normal * p.app;
         w.r = ap - comPos;
-        if (hit.collider && hit.collider->body && hit.collider->body->rb) w.ground = hit.collider->body->rb.get();
+        if (hit.collider && hit.collider->body && hit.collider->body->rb)
+            w.ground = hit.collider->body->rb.get();
         if (w.ground) w.rGround = w.point - w.ground->getCenterOfMassPosition();
-        btRigidBody* dynGround = (w.ground && !w.ground->isStaticOrKinematicObject()) ? w.ground : nullptr;
+        btRigidBody* dynGround =
+            (w.ground && !w.ground->isStaticOrKinematicObject()) ? w.ground : nullptr;
         w.invMassN = bodyK(w.r, up) + groundK(dynGround, w.rGround, up);
         w.invMassL = bodyK(w.r, w.fwd) + groundK(dynGround, w.rGround, w.fwd);
         w.invMassS = bodyK(w.r, w.side) + groundK(dynGround, w.rGround, w.side);
@@ -387,9 +402,10 @@ void WorldImpl::SolveBodyWheels(BodyRec& b, float h) {
         if (!w.grounded) {
             wc.angularVelocity_ += p.motor * h / w.iw;
             float brake = p.brake * h / w.iw;
-            wc.angularVelocity_ = std::fabs(wc.angularVelocity_) <= brake
-                                      ? 0.f
-                                      : wc.angularVelocity_ - std::copysign(brake, wc.angularVelocity_);
+            wc.angularVelocity_ =
+                std::fabs(wc.angularVelocity_) <= brake
+                    ? 0.f
+                    : wc.angularVelocity_ - std::copysign(brake, wc.angularVelocity_);
             wc.angularVelocity_ -= wc.angularVelocity_ * std::min(1.f, p.damping * h / w.iw);
             wc.hit_.collider = {};
         } else {

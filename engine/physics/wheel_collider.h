@@ -46,7 +46,7 @@ struct WheelHit {
     Vec3 normal;
     Vec3 forwardDir;
     Vec3 sidewaysDir;
-    float force = 0;         // suspension force, N
+    float force = 0;  // suspension force, N
     float forwardSlip = 0;
     float sidewaysSlip = 0;
     Ref<Collider> collider;  // reads as null once the collider is destroyed
@@ -89,7 +89,7 @@ private:
     physics_detail::WheelRec* rec_ = nullptr;
     bool grounded_ = false;
     float angularVelocity_ = 0;
-    float spinAngle_ = 0;     // degrees
+    float spinAngle_ = 0;         // degrees
     float suspensionLength_ = 0;  // mount to wheel centre
     WheelHit hit_;
 };

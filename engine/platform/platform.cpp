@@ -9,7 +9,9 @@ bool Platform::OpenWindow(const WindowOptions& options) {
     return window_.Open(options);
 }
 
-void Platform::CloseWindow() { window_.Close(); }
+void Platform::CloseWindow() {
+    window_.Close();
+}
 
 bool Platform::BeginFrame() {
     if (!window_.IsOpen()) return false;
@@ -40,6 +42,8 @@ void Platform::SyncEngine(Engine& engine, bool resized) {
         engine.SetResolution(engine.ScreenWidth(), engine.ScreenHeight(), window_.IsFullScreen());
 }
 
-void Platform::EndFrame() { window_.SwapBuffers(); }
+void Platform::EndFrame() {
+    window_.SwapBuffers();
+}
 
 }  // namespace furrow

@@ -33,7 +33,9 @@ public:
     void EndFrame();
 
     bool HasFocus() const { return window_.HasFocus(); }
-    void SetFocusHandler(std::function<void(bool focused)> handler) { focusHandler_ = std::move(handler); }
+    void SetFocusHandler(std::function<void(bool focused)> handler) {
+        focusHandler_ = std::move(handler);
+    }
 
 private:
     void SyncEngine(Engine& engine, bool resized);

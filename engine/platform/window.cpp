@@ -1,7 +1,7 @@
 #include "engine/platform/window.h"
 
-#include <SDL.h>
 #include <GLES3/gl3.h>
+#include <SDL.h>
 
 #include <cassert>
 #include <cstdlib>
@@ -32,44 +32,59 @@ struct Window::Gl {
     bool Load() {
         auto get = [](const char* name) { return SDL_GL_GetProcAddress(name); };
         genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers"));
-        deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers"));
+        deleteFramebuffers =
+            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers"));
         bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer"));
         genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(get("glGenRenderbuffers"));
-        deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(get("glDeleteRenderbuffers"));
+        deleteRenderbuffers =
+            reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(get("glDeleteRenderbuffers"));
         bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(get("glBindRenderbuffer"));
-        renderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(get("glRenderbufferStorage"));
-        framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(get("glFramebufferRenderbuffer"));
-        checkFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(get("glCheckFramebufferStatus"));
+        renderbufferStorage =
+            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(get("glRenderbufferStorage"));
+        framebufferRenderbuffer =
+            reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(get("glFramebufferRenderbuffer"));
+        checkFramebufferStatus =
+            reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(get("glCheckFramebufferStatus"));
         blitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer"));
         viewport = reinterpret_cast<PFNGLVIEWPORTPROC>(get("glViewport"));
         clearColor = reinterpret_cast<PFNGLCLEARCOLORPROC>(get("glClearColor"));
         clear = reinterpret_cast<PFNGLCLEARPROC>(get("glClear"));
         getString = reinterpret_cast<PFNGLGETSTRINGPROC>(get("glGetString"));
-        return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers && deleteRenderbuffers &&
-               bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus &&
-               blitFramebuffer && viewport && clearColor && clear && getString;
+        return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers &&
+               deleteRenderbuffers && bindRenderbuffer && renderbufferStorage &&
+               framebufferRenderbuffer && checkFramebufferStatus && blitFramebuffer && viewport &&
+               clearColor && clear && getString;
     }
 };
 
 namespace {
 
-SDL_Window* AsWindow(void* w) { return static_cast<SDL_Window*>(w); }
+SDL_Window* AsWindow(void* w) {
+    return static_cast<SDL_Window*>(w);
+}
 
 }  // namespace
 
 bool ParseVsyncMode(const std::string& text, VsyncMode& out) {
-    if (text == "off") out = VsyncMode::Off;
-    else if (text == "on") out = VsyncMode::On;
-    else if (text == "adaptive") out = VsyncMode::Adaptive;
-    else return false;
+    if (text == "off")
+        out = VsyncMode::Off;
+    else if (text == "on")
+        out = VsyncMode::On;
+    else if (text == "adaptive")
+        out = VsyncMode::Adaptive;
+    else
+        return false;
     return true;
 }
 
 const char* VsyncModeName(VsyncMode mode) {
     switch (mode) {
-        case VsyncMode::Off: return "off";
-        case VsyncMode::On: return "on";
-        case VsyncMode::Adaptive: return "adaptive";
+        case VsyncMode::Off:
+            return "off";
+        case VsyncMode::On:
+            return "on";
+        case VsyncMode::Adaptive:
+            return "adaptive";
     }
     return "on";
 }
@@ -86,7 +101,8 @@ bool HasDisplay() {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
         const char* driver = SDL_GetCurrentVideoDriver();
         // Offscreen and dummy drivers show nothing to a person.
-        bool visible = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+        bool visible =
+            driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (visible || (requested && *requested)) return visible;
     }
@@ -95,7 +111,9 @@ bool HasDisplay() {
 
 Window::Window() = default;
 
-Window::~Window() { Close(); }
+Window::~Window() {
+    Close();
+}
 
 bool Window::Open(const WindowOptions& options) {
     assert(!IsOpen() && "the window is already open");
@@ -125,7 +143,8 @@ bool Window::Open(const WindowOptions& options) {
         int profile, major, minor;
         bool gles;
     };
-    for (Attempt attempt : {Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}, Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}}) {
+    for (Attempt attempt : {Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true},
+                            Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}}) {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, attempt.profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, attempt.major);
@@ -133,17 +152,17 @@ bool Window::Open(const WindowOptions& options) {
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                              width, height, flags);
+        SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                              SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (!window) {
             Log::Warning(std::string("Could not open a window: ") + SDL_GetError());
             continue;
         }
         SDL_GLContext context = SDL_GL_CreateContext(window);
         if (!context) {
-            Log::Warning(std::string("The driver refused an OpenGL ") + (attempt.gles ? "ES " : "") +
-                         std::to_string(attempt.major) + "." + std::to_string(attempt.minor) +
-                         " context: " + SDL_GetError());
+            Log::Warning(std::string("The driver refused an OpenGL ") +
+                         (attempt.gles ? "ES " : "") + std::to_string(attempt.major) + "." +
+                         std::to_string(attempt.minor) + " context: " + SDL_GetError());
             SDL_DestroyWindow(window);
             continue;
         }
@@ -168,9 +187,11 @@ bool Window::Open(const WindowOptions& options) {
     hasFocus_ = true;
     quitRequested_ = false;
     SetVsync(options.vsync);
-    if (options.renderWidth > 0 && options.renderHeight > 0) SetRenderSize(options.renderWidth, options.renderHeight);
+    if (options.renderWidth > 0 && options.renderHeight > 0)
+        SetRenderSize(options.renderWidth, options.renderHeight);
     OpenFirstGamepad();
-    Log::Info(std::string("Window open: ") + reinterpret_cast<const char*>(gl_->getString(GL_VERSION)) + ", " +
+    Log::Info(std::string("Window open: ") +
+              reinterpret_cast<const char*>(gl_->getString(GL_VERSION)) + ", " +
               std::to_string(RenderWidth()) + " x " + std::to_string(RenderHeight()) + ".");
     return true;
 }
@@ -203,7 +224,8 @@ void Window::OpenFirstGamepad() {
         gamepad_ = GamepadState{};
         gamepad_.connected = true;
         gamepad_.instanceId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-        Log::Info(std::string("Game controller connected: ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "unnamed") + ".");
+        Log::Info(std::string("Game controller connected: ") +
+                  (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "unnamed") + ".");
         return;
     }
 }
@@ -248,8 +270,11 @@ PumpResult Window::PumpEvents(InputState& input) {
                 UpdateTarget();
                 mapping = RenderMapping{size.width, size.height, RenderWidth(), RenderHeight()};
                 break;
-            case WindowSignal::ToggleFullScreen: result.toggleFullScreen = true; break;
-            case WindowSignal::None: break;
+            case WindowSignal::ToggleFullScreen:
+                result.toggleFullScreen = true;
+                break;
+            case WindowSignal::None:
+                break;
         }
     }
     return result;
@@ -257,7 +282,8 @@ PumpResult Window::PumpEvents(InputState& input) {
 
 void Window::SetFullScreen(bool fullScreen) {
     if (!window_ || fullScreen == fullScreen_) return;
-    if (SDL_SetWindowFullscreen(AsWindow(window_), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    if (SDL_SetWindowFullscreen(AsWindow(window_),
+                                fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         Log::Warning(std::string("Could not switch full screen: ") + SDL_GetError());
         return;
     }
@@ -287,7 +313,8 @@ void Window::SetRenderSize(int width, int height) {
     if (width == 0 && height == 0) {
         renderWidth_ = renderHeight_ = 0;
     } else if (width < 1 || height < 1) {
-        Log::Warning("Ignored a render size of " + std::to_string(width) + " by " + std::to_string(height) + ".");
+        Log::Warning("Ignored a render size of " + std::to_string(width) + " by " +
+                     std::to_string(height) + ".");
         return;
     } else {
         renderWidth_ = width;
@@ -296,8 +323,12 @@ void Window::SetRenderSize(int width, int height) {
     UpdateTarget();
 }
 
-int Window::RenderWidth() const { return renderWidth_ > 0 ? renderWidth_ : DrawableSize().width; }
-int Window::RenderHeight() const { return renderHeight_ > 0 ? renderHeight_ : DrawableSize().height; }
+int Window::RenderWidth() const {
+    return renderWidth_ > 0 ? renderWidth_ : DrawableSize().width;
+}
+int Window::RenderHeight() const {
+    return renderHeight_ > 0 ? renderHeight_ : DrawableSize().height;
+}
 
 IntSize Window::WindowSize() const {
     IntSize size;
@@ -334,8 +365,10 @@ void Window::UpdateTarget() {
     gl_->bindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
     gl_->renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     gl_->bindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
-    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
+    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                 colorBuffer_);
+    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                 depthBuffer_);
     if (gl_->checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log::Warning("Could not make a " + std::to_string(w) + " by " + std::to_string(h) +
                      " render target; drawing at the window's size.");
@@ -376,8 +409,8 @@ void Window::SwapBuffers() {
         IntSize drawable = DrawableSize();
         gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
         gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl_->blitFramebuffer(0, 0, fboWidth_, fboHeight_, 0, 0, drawable.width, drawable.height, GL_COLOR_BUFFER_BIT,
-                             GL_LINEAR);
+        gl_->blitFramebuffer(0, 0, fboWidth_, fboHeight_, 0, 0, drawable.width, drawable.height,
+                             GL_COLOR_BUFFER_BIT, GL_LINEAR);
         gl_->bindFramebuffer(GL_FRAMEBUFFER, fbo_);
     }
     SDL_GL_SwapWindow(AsWindow(window_));

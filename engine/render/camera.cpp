@@ -19,10 +19,14 @@ CameraRenderer*& ActiveRenderer() {
     static CameraRenderer* renderer = nullptr;
     return renderer;
 }
-float Sgn(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+float Sgn(float v) {
+    return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f);
+}
 }  // namespace
 
-void Camera::SetRenderer(CameraRenderer* renderer) { ActiveRenderer() = renderer; }
+void Camera::SetRenderer(CameraRenderer* renderer) {
+    ActiveRenderer() = renderer;
+}
 
 void Camera::OnEnable() {
     auto& list = Enabled();
@@ -36,7 +40,9 @@ void Camera::OnDisable() {
     std::erase_if(Enabled(), [&](const Ref<Camera>& r) { return r == self || !r; });
 }
 
-const std::vector<Ref<Camera>>& Camera::AllEnabled() { return Enabled(); }
+const std::vector<Ref<Camera>>& Camera::AllEnabled() {
+    return Enabled();
+}
 
 Camera* Camera::Main() {
     for (auto& ref : Enabled()) {
@@ -115,6 +121,8 @@ void Camera::Render() {
     if (CameraRenderer* r = ActiveRenderer()) r->RenderCamera(*this);
 }
 
-int Camera::PixelLightCount() const { return QualitySettings::Current().pixelLightCount; }
+int Camera::PixelLightCount() const {
+    return QualitySettings::Current().pixelLightCount;
+}
 
 }  // namespace furrow

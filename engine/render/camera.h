@@ -31,11 +31,11 @@ public:
 class Camera : public Script {
 public:
     bool orthographic = false;
-    float fieldOfView = 60;       // vertical, degrees
-    float orthographicSize = 5;   // half the view height in metres
+    float fieldOfView = 60;      // vertical, degrees
+    float orthographicSize = 5;  // half the view height in metres
     float nearClip = 0.3f;
     float farClip = 1000;
-    int32_t cullingMask = -1;     // bit per layer
+    int32_t cullingMask = -1;  // bit per layer
     float depth = 0;
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};

@@ -21,7 +21,7 @@
 namespace furrow {
 
 struct RenderStats {
-    int drawCalls = 0;      // every draw call of the frame (shadow, scene, sky, UI)
+    int drawCalls = 0;  // every draw call of the frame (shadow, scene, sky, UI)
     int shadowDrawCalls = 0;
     int uiDrawCalls = 0;
     int triangles = 0;

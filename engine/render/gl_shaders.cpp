@@ -203,7 +203,8 @@ GLuint Compile(GLenum type, const char* source, const std::string& defines, std:
         glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> log(static_cast<size_t>(len) + 1);
         glGetShaderInfoLog(shader, len, nullptr, log.data());
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader [" + defines + "]: " + log.data();
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader [" +
+                defines + "]: " + log.data();
         glDeleteShader(shader);
         return 0;
     }
@@ -211,7 +212,8 @@ GLuint Compile(GLenum type, const char* source, const std::string& defines, std:
 }
 }  // namespace
 
-GLuint BuildProgram(const char* vertex, const char* fragment, const std::string& defines, std::string& error) {
+GLuint BuildProgram(const char* vertex, const char* fragment, const std::string& defines,
+                    std::string& error) {
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex, defines, error);
     if (!vs) return 0;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, defines, error);

@@ -11,8 +11,9 @@ std::vector<ImmediateDraw>& Draws() {
 }
 }  // namespace
 
-void Graphics::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& matrix, const std::shared_ptr<Material>& material,
-                        int layer, Camera* camera, bool castShadows, bool receiveShadows,
+void Graphics::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& matrix,
+                        const std::shared_ptr<Material>& material, int layer, Camera* camera,
+                        bool castShadows, bool receiveShadows,
                         const MaterialPropertyBlock* properties) {
     if (!mesh || !material) return;
     ImmediateDraw& d = Draws().emplace_back();
@@ -26,7 +27,11 @@ void Graphics::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& matrix, c
     d.properties = properties;
 }
 
-const std::vector<ImmediateDraw>& Graphics::Queue() { return Draws(); }
-void Graphics::ClearQueue() { Draws().clear(); }
+const std::vector<ImmediateDraw>& Graphics::Queue() {
+    return Draws();
+}
+void Graphics::ClearQueue() {
+    Draws().clear();
+}
 
 }  // namespace furrow

@@ -31,8 +31,10 @@ struct ImmediateDraw {
 class Graphics {
 public:
     // camera == nullptr draws for every camera whose mask holds `layer`.
-    static void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& matrix, const std::shared_ptr<Material>& material,
-                         int layer, Camera* camera = nullptr, bool castShadows = true, bool receiveShadows = true,
+    static void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& matrix,
+                         const std::shared_ptr<Material>& material, int layer,
+                         Camera* camera = nullptr, bool castShadows = true,
+                         bool receiveShadows = true,
                          const MaterialPropertyBlock* properties = nullptr);
     static const std::vector<ImmediateDraw>& Queue();
     // Called by renderers at the end of the render step.

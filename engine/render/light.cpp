@@ -40,7 +40,9 @@ void Light::ShowLamp(bool on) {
 }
 
 // A light switched off in scene data never hears OnEnable: its lamp starts dark here.
-void Light::OnCreate() { ShowLamp(IsEnabled()); }
+void Light::OnCreate() {
+    ShowLamp(IsEnabled());
+}
 
 void Light::OnEnable() {
     ShowLamp(true);

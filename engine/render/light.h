@@ -4,8 +4,9 @@
 // The renderer lights with the brightest enabled directional Light; its rotation's forward is
 // the direction the light travels. A point light shades nothing and is never the sun, however
 // bright: it shows as its lamp, the MeshRenderer on its own object, drawn exactly while the light
-// is enabled and active (a blinking warning light flips the light's enabled state). RenderSettings is process-wide; a RenderEnvironment component
-// in scene data writes its fields into it when it is enabled.
+// is enabled and active (a blinking warning light flips the light's enabled state). RenderSettings
+// is process-wide; a RenderEnvironment component in scene data writes its fields into it when it is
+// enabled.
 #pragma once
 #include <memory>
 #include <vector>

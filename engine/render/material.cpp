@@ -11,10 +11,11 @@ struct KindName {
     const char* name;
     ShaderKind kind;
 };
-constexpr KindName kKinds[] = {{"Lit", ShaderKind::Lit},           {"VertexColor", ShaderKind::VertexColor},
-                               {"Unlit", ShaderKind::Unlit},       {"Transparent", ShaderKind::Transparent},
-                               {"Terrain", ShaderKind::Terrain},   {"Mirror", ShaderKind::Mirror},
-                               {"Foliage", ShaderKind::Foliage},   {"Skybox", ShaderKind::Skybox}};
+constexpr KindName kKinds[] = {
+    {"Lit", ShaderKind::Lit},         {"VertexColor", ShaderKind::VertexColor},
+    {"Unlit", ShaderKind::Unlit},     {"Transparent", ShaderKind::Transparent},
+    {"Terrain", ShaderKind::Terrain}, {"Mirror", ShaderKind::Mirror},
+    {"Foliage", ShaderKind::Foliage}, {"Skybox", ShaderKind::Skybox}};
 
 bool ParseHexColor(std::string_view hex, Color& out) {
     if (hex.empty() || hex[0] != '#' || (hex.size() != 7 && hex.size() != 9)) return false;
@@ -48,20 +49,26 @@ bool ShaderKindFromName(std::string_view name, ShaderKind& out) {
 
 void MaterialProperties::SetFloat(std::string_view name, float value) {
     auto it = floats_.find(name);
-    if (it != floats_.end()) it->second = value;
-    else floats_.emplace(std::string(name), value);
+    if (it != floats_.end())
+        it->second = value;
+    else
+        floats_.emplace(std::string(name), value);
 }
 
 void MaterialProperties::SetVector(std::string_view name, Vec4 value) {
     auto it = vectors_.find(name);
-    if (it != vectors_.end()) it->second = value;
-    else vectors_.emplace(std::string(name), value);
+    if (it != vectors_.end())
+        it->second = value;
+    else
+        vectors_.emplace(std::string(name), value);
 }
 
 void MaterialProperties::SetTexture(std::string_view name, std::shared_ptr<Texture> texture) {
     auto it = textures_.find(name);
-    if (it != textures_.end()) it->second = std::move(texture);
-    else textures_.emplace(std::string(name), std::move(texture));
+    if (it != textures_.end())
+        it->second = std::move(texture);
+    else
+        textures_.emplace(std::string(name), std::move(texture));
 }
 
 bool MaterialProperties::GetFloat(std::string_view name, float& out) const {
@@ -93,12 +100,15 @@ void MaterialProperties::Clear() {
     textures_.clear();
 }
 
-Material::Material(std::string shaderName, Color c) : color(c) { SetShader(shaderName); }
+Material::Material(std::string shaderName, Color c) : color(c) {
+    SetShader(shaderName);
+}
 
 void Material::SetShader(const std::string& shaderName) {
     ShaderKind kind;
     if (!ShaderKindFromName(shaderName, kind)) {
-        Log::Warning("material \"" + name + "\": no shader named \"" + shaderName + "\", using Lit");
+        Log::Warning("material \"" + name + "\": no shader named \"" + shaderName +
+                     "\", using Lit");
         shader_ = "Lit";
         kind_ = ShaderKind::Lit;
         return;
@@ -107,7 +117,9 @@ void Material::SetShader(const std::string& shaderName) {
     kind_ = kind;
 }
 
-void MaterialLibrary::Register(const std::string& name, Builder builder) { Builders()[name] = std::move(builder); }
+void MaterialLibrary::Register(const std::string& name, Builder builder) {
+    Builders()[name] = std::move(builder);
+}
 
 std::shared_ptr<Material> MaterialLibrary::Build(const std::string& name) {
     auto it = Builders().find(name);
@@ -131,7 +143,8 @@ std::shared_ptr<Material> AssetTraits<Material>::Load(const std::string& name, s
     if (shader.size() < text.size()) {
         Color c;
         if (!ParseHexColor(text.substr(shader.size() + 1), c)) {
-            error = "expected \"" + std::string(shader) + ":#rrggbb\" or \":#rrggbbaa\" in material \"" + name + "\"";
+            error = "expected \"" + std::string(shader) +
+                    ":#rrggbb\" or \":#rrggbbaa\" in material \"" + name + "\"";
             return nullptr;
         }
         m->color = c;

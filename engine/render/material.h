@@ -33,7 +33,9 @@ class MaterialProperties {
 public:
     void SetFloat(std::string_view name, float value);
     void SetVector(std::string_view name, Vec4 value);
-    void SetColor(std::string_view name, Color value) { SetVector(name, {value.r, value.g, value.b, value.a}); }
+    void SetColor(std::string_view name, Color value) {
+        SetVector(name, {value.r, value.g, value.b, value.a});
+    }
     void SetTexture(std::string_view name, std::shared_ptr<Texture> texture);
     bool GetFloat(std::string_view name, float& out) const;
     bool GetVector(std::string_view name, Vec4& out) const;

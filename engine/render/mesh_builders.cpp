@@ -28,15 +28,16 @@ public:
     }
     // A flat quad a-b-c-d (corners in order round the edge) facing `normal`.
     void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color32 col = {255, 255, 255, 255}) {
-        uint32_t ia = Vertex(a, normal, {0, 0}, col), ib = Vertex(b, normal, {0, 1}, col), ic = Vertex(c, normal, {1, 1}, col),
-                 id = Vertex(d, normal, {1, 0}, col);
+        uint32_t ia = Vertex(a, normal, {0, 0}, col), ib = Vertex(b, normal, {0, 1}, col),
+                 ic = Vertex(c, normal, {1, 1}, col), id = Vertex(d, normal, {1, 0}, col);
         Tri(ia, ib, ic, normal);
         Tri(ia, ic, id, normal);
     }
     void FlatTri(Vec3 a, Vec3 b, Vec3 c, Vec3 outward, Color32 col) {
         Vec3 n = Cross(b - a, c - a).Normalized();
         if (Dot(n, outward) < 0) n = -n;
-        uint32_t ia = Vertex(a, n, {0, 0}, col), ib = Vertex(b, n, {0, 1}, col), ic = Vertex(c, n, {1, 1}, col);
+        uint32_t ia = Vertex(a, n, {0, 0}, col), ib = Vertex(b, n, {0, 1}, col),
+                 ic = Vertex(c, n, {1, 1}, col);
         Tri(ia, ib, ic, n);
     }
     std::shared_ptr<Mesh> Done() { return std::move(mesh_); }
@@ -103,9 +104,12 @@ std::shared_ptr<Mesh> BuildCylinder() {
         uint32_t first = 0;
         for (int i = 0; i <= n; ++i) {
             float a = 2 * kPi * i / n;
-            uint32_t v = b.Vertex({std::cos(a) * r, s * h, std::sin(a) * r}, up, {0.5f + std::cos(a) * 0.5f, 0.5f + std::sin(a) * 0.5f});
-            if (i == 0) first = v;
-            else b.Tri(centre, v - 1, v, up);
+            uint32_t v = b.Vertex({std::cos(a) * r, s * h, std::sin(a) * r}, up,
+                                  {0.5f + std::cos(a) * 0.5f, 0.5f + std::sin(a) * 0.5f});
+            if (i == 0)
+                first = v;
+            else
+                b.Tri(centre, v - 1, v, up);
         }
         (void)first;
     }
@@ -119,7 +123,8 @@ std::shared_ptr<Mesh> BuildSphere() {
         float v = float(y) / rings, phi = v * kPi;
         for (int x = 0; x <= segments; ++x) {
             float u = float(x) / segments, theta = u * 2 * kPi;
-            Vec3 n{std::sin(phi) * std::cos(theta), -std::cos(phi), std::sin(phi) * std::sin(theta)};
+            Vec3 n{std::sin(phi) * std::cos(theta), -std::cos(phi),
+                   std::sin(phi) * std::sin(theta)};
             b.Vertex(n * 0.5f, n, {u, v});
         }
     }
@@ -136,14 +141,16 @@ std::shared_ptr<Mesh> BuildSphere() {
 }
 
 // A flat-shaded cone from base centre `base` up by `height`.
-void AddCone(Builder& b, Vec3 base, float radius, float height, int segments, Color32 side, Color32 bottom) {
+void AddCone(Builder& b, Vec3 base, float radius, float height, int segments, Color32 side,
+             Color32 bottom) {
     Vec3 apex = base + Vec3{0, height, 0};
     for (int i = 0; i < segments; ++i) {
         float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
         Vec3 p0 = base + Vec3{std::cos(a0) * radius, 0, std::sin(a0) * radius};
         Vec3 p1 = base + Vec3{std::cos(a1) * radius, 0, std::sin(a1) * radius};
         Vec3 out = (p0 + p1) * 0.5f - base;
-        b.FlatTri(p0, p1, apex, out + Vec3{0, radius * radius / std::fmax(height, 0.01f), 0}, Shade(side, 0.9f + 0.2f * (i % 2)));
+        b.FlatTri(p0, p1, apex, out + Vec3{0, radius * radius / std::fmax(height, 0.01f), 0},
+                  Shade(side, 0.9f + 0.2f * (i % 2)));
         b.FlatTri(p0, p1, base, Vec3::Down(), bottom);
     }
 }
@@ -158,7 +165,8 @@ std::shared_ptr<Mesh> BuildWheel() {
     Builder b("wheel");
     const int n = 40;
     const float w = 0.35f, halfW = w * 0.5f, R = 0.5f, depth = 0.045f, rimR = 0.3f, recess = 0.04f;
-    const Color32 tyre{34, 34, 36, 255}, tread{28, 28, 30, 255}, rim{214, 168, 38, 255}, hub{150, 120, 30, 255};
+    const Color32 tyre{34, 34, 36, 255}, tread{28, 28, 30, 255}, rim{214, 168, 38, 255},
+        hub{150, 120, 30, 255};
     auto at = [](float x, float a, float r) { return Vec3{x, std::cos(a) * r, std::sin(a) * r}; };
     // Lugs alternate between the two halves of the tread, a simple chevron.
     auto radius = [&](int i, int half) { return ((i + half) % 2 == 0) ? R : R - depth; };
@@ -173,7 +181,8 @@ std::shared_ptr<Mesh> BuildWheel() {
             // Step to the next segment.
             Vec3 tangent = at(0, a1 + kPi / 2, 1);
             float hi = std::fmax(r, rn), lo = std::fmin(r, rn);
-            b.Quad(at(x0, a1, lo), at(x1, a1, lo), at(x1, a1, hi), at(x0, a1, hi), r > rn ? tangent : -tangent, tyre);
+            b.Quad(at(x0, a1, lo), at(x1, a1, lo), at(x1, a1, hi), at(x0, a1, hi),
+                   r > rn ? tangent : -tangent, tyre);
         }
         // Step between the halves.
         float rl = radius(i, 0), rr = radius(i, 1);
@@ -184,11 +193,13 @@ std::shared_ptr<Mesh> BuildWheel() {
         for (float s : {-1.0f, 1.0f}) {
             float r = radius(i, s < 0 ? 0 : 1);
             Vec3 nx{s, 0, 0};
-            b.Quad(at(s * halfW, a0, rimR), at(s * halfW, a0, r), at(s * halfW, a1, r), at(s * halfW, a1, rimR), nx,
-                   Shade(tyre, 1.15f));
+            b.Quad(at(s * halfW, a0, rimR), at(s * halfW, a0, r), at(s * halfW, a1, r),
+                   at(s * halfW, a1, rimR), nx, Shade(tyre, 1.15f));
             float xr = s * (halfW - recess);
-            b.Quad(at(s * halfW, a0, rimR), at(xr, a0, rimR), at(xr, a1, rimR), at(s * halfW, a1, rimR), -radial, rim);
-            b.FlatTri(at(xr, a0, rimR), at(xr, a1, rimR), Vec3{xr, 0, 0}, nx, i % 5 == 0 ? hub : rim);
+            b.Quad(at(s * halfW, a0, rimR), at(xr, a0, rimR), at(xr, a1, rimR),
+                   at(s * halfW, a1, rimR), -radial, rim);
+            b.FlatTri(at(xr, a0, rimR), at(xr, a1, rimR), Vec3{xr, 0, 0}, nx,
+                      i % 5 == 0 ? hub : rim);
         }
     }
     // Hub caps stand out of the rim discs.
@@ -197,7 +208,8 @@ std::shared_ptr<Mesh> BuildWheel() {
         const int m = 12;
         for (int i = 0; i < m; ++i) {
             float a0 = 2 * kPi * i / m, a1 = 2 * kPi * (i + 1) / m;
-            b.Quad(at(x0, a0, 0.08f), at(x1, a0, 0.08f), at(x1, a1, 0.08f), at(x0, a1, 0.08f), at(0, (a0 + a1) * 0.5f, 1), hub);
+            b.Quad(at(x0, a0, 0.08f), at(x1, a0, 0.08f), at(x1, a1, 0.08f), at(x0, a1, 0.08f),
+                   at(0, (a0 + a1) * 0.5f, 1), hub);
             b.FlatTri(at(x1, a0, 0.08f), at(x1, a1, 0.08f), Vec3{x1, 0, 0}, Vec3{s, 0, 0}, hub);
         }
     }
@@ -211,7 +223,8 @@ std::shared_ptr<Mesh> BuildTree() {
     const float trunkR = 0.14f, trunkH = 1.4f;
     for (int i = 0; i < n; ++i) {
         float a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
-        Vec3 p0{std::cos(a0) * trunkR, 0, std::sin(a0) * trunkR}, p1{std::cos(a1) * trunkR, 0, std::sin(a1) * trunkR};
+        Vec3 p0{std::cos(a0) * trunkR, 0, std::sin(a0) * trunkR},
+            p1{std::cos(a1) * trunkR, 0, std::sin(a1) * trunkR};
         Vec3 out = (p0 + p1) * 0.5f;
         b.Quad(p0, p0 + Vec3{0, trunkH, 0}, p1 + Vec3{0, trunkH, 0}, p1, out.Normalized(), bark);
     }

@@ -39,7 +39,9 @@ Material* MeshRenderer::GetMaterial(int index) const {
     return materials[index].Get();
 }
 
-void MeshRenderer::SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
+void MeshRenderer::SetPropertyBlock(const MaterialPropertyBlock& block) {
+    block_ = block;
+}
 
 const std::shared_ptr<Mesh>& MeshRenderer::GetMesh() const {
     if (auto* f = Object().GetComponent<MeshFilter>()) return f->GetMesh();
@@ -53,7 +55,9 @@ Bounds MeshRenderer::WorldBounds() const {
     return TransformBounds(mesh->GetBounds(), m);
 }
 
-const std::vector<Ref<MeshRenderer>>& MeshRenderer::AllEnabled() { return Renderers(); }
+const std::vector<Ref<MeshRenderer>>& MeshRenderer::AllEnabled() {
+    return Renderers();
+}
 
 void MeshRenderer::OnEnable() {
     auto& list = Renderers();

@@ -15,8 +15,8 @@ std::string Hex(EGLint code) {
     return buf;
 }
 
-bool TryDisplay(EGLDisplay display, bool pbuffer, EGLDisplay& outDisplay, EGLSurface& outSurface, EGLContext& outContext,
-                std::string& error) {
+bool TryDisplay(EGLDisplay display, bool pbuffer, EGLDisplay& outDisplay, EGLSurface& outSurface,
+                EGLContext& outContext, std::string& error) {
     if (display == EGL_NO_DISPLAY) return false;
     EGLint major = 0, minor = 0;
     if (!eglInitialize(display, &major, &minor)) {
@@ -24,14 +24,24 @@ bool TryDisplay(EGLDisplay display, bool pbuffer, EGLDisplay& outDisplay, EGLSur
         return false;
     }
     eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE,
-                                    pbuffer ? EGL_PBUFFER_BIT : 0, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                    EGL_BLUE_SIZE, 8, EGL_NONE};
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_ES3_BIT,
+                                    EGL_SURFACE_TYPE,
+                                    pbuffer ? EGL_PBUFFER_BIT : 0,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     eglChooseConfig(display, configAttribs, &config, 1, &count);
-    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-    EGLContext context = eglCreateContext(display, count > 0 ? config : nullptr, EGL_NO_CONTEXT, contextAttribs);
+    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                     EGL_NONE};
+    EGLContext context =
+        eglCreateContext(display, count > 0 ? config : nullptr, EGL_NO_CONTEXT, contextAttribs);
     if (context == EGL_NO_CONTEXT) {
         error += " eglCreateContext " + Hex(eglGetError()) + ";";
         eglTerminate(display);
@@ -71,14 +81,17 @@ bool OffscreenContext::Create() {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLSurface surface = EGL_NO_SURFACE;
     EGLContext context = EGL_NO_CONTEXT;
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
     bool ok = false;
     if (getPlatformDisplay) {
-        ok = TryDisplay(getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr), false, display,
-                        surface, context, error_);
+        ok = TryDisplay(
+            getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr), false,
+            display, surface, context, error_);
     }
-    if (!ok) ok = TryDisplay(eglGetDisplay(EGL_DEFAULT_DISPLAY), true, display, surface, context, error_);
+    if (!ok)
+        ok =
+            TryDisplay(eglGetDisplay(EGL_DEFAULT_DISPLAY), true, display, surface, context, error_);
     if (!ok) {
         error_ = "no offscreen GLES 3 context:" + error_;
         return false;
@@ -92,7 +105,8 @@ bool OffscreenContext::Create() {
 bool OffscreenContext::MakeCurrent() {
     if (!context_) return false;
     EGLSurface s = surface_ ? static_cast<EGLSurface>(surface_) : EGL_NO_SURFACE;
-    return eglMakeCurrent(static_cast<EGLDisplay>(display_), s, s, static_cast<EGLContext>(context_));
+    return eglMakeCurrent(static_cast<EGLDisplay>(display_), s, s,
+                          static_cast<EGLContext>(context_));
 }
 
 std::string OffscreenContext::Description() const {

@@ -6,11 +6,11 @@ namespace furrow {
 
 struct QualityLevel {
     const char* name;
-    int shadowResolution;    // texels per side; 0 draws no shadows
-    float shadowDistance;    // metres from the camera that receive shadows
+    int shadowResolution;  // texels per side; 0 draws no shadows
+    float shadowDistance;  // metres from the camera that receive shadows
     int pixelLightCount;
-    int antiAliasing;        // MSAA samples on the screen target (0, 2, 4), when supported
-    float lodBias;           // multiplies terrain tree and detail distances
+    int antiAliasing;  // MSAA samples on the screen target (0, 2, 4), when supported
+    float lodBias;     // multiplies terrain tree and detail distances
 };
 
 class QualitySettings {

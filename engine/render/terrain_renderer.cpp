@@ -16,8 +16,11 @@ std::vector<Ref<TerrainRenderer>>& Terrains() {
 }  // namespace
 
 void TerrainRenderer::SetHeights(int resolution, Vec3 size, std::vector<float> heights) {
-    if (resolution < 2 || heights.size() < static_cast<size_t>(resolution) * resolution || size.x <= 0 || size.z <= 0) {
-        Log::Warning("terrain \"" + Object().Name() + "\": height map needs resolution >= 2, resolution² heights and a positive size");
+    if (resolution < 2 || heights.size() < static_cast<size_t>(resolution) * resolution ||
+        size.x <= 0 || size.z <= 0) {
+        Log::Warning(
+            "terrain \"" + Object().Name() +
+            "\": height map needs resolution >= 2, resolution² heights and a positive size");
         return;
     }
     resolution_ = resolution;
@@ -56,14 +59,20 @@ float TerrainRenderer::SampleHeight(Vec3 world) const {
     float fx = Mathf::Clamp01((world.x - origin.x) / size_.x) * (resolution_ - 1);
     float fz = Mathf::Clamp01((world.z - origin.z) / size_.z) * (resolution_ - 1);
     if (!std::isfinite(fx) || !std::isfinite(fz)) return origin.y;
-    int x0 = std::min(static_cast<int>(fx), resolution_ - 2), z0 = std::min(static_cast<int>(fz), resolution_ - 2);
+    int x0 = std::min(static_cast<int>(fx), resolution_ - 2),
+        z0 = std::min(static_cast<int>(fz), resolution_ - 2);
     float tx = fx - x0, tz = fz - z0;
-    auto at = [&](int x, int z) { return Mathf::Clamp01(heights_[static_cast<size_t>(z) * resolution_ + x]); };
-    float h = Mathf::Lerp(Mathf::Lerp(at(x0, z0), at(x0 + 1, z0), tx), Mathf::Lerp(at(x0, z0 + 1), at(x0 + 1, z0 + 1), tx), tz);
+    auto at = [&](int x, int z) {
+        return Mathf::Clamp01(heights_[static_cast<size_t>(z) * resolution_ + x]);
+    };
+    float h = Mathf::Lerp(Mathf::Lerp(at(x0, z0), at(x0 + 1, z0), tx),
+                          Mathf::Lerp(at(x0, z0 + 1), at(x0 + 1, z0 + 1), tx), tz);
     return origin.y + h * size_.y;
 }
 
-const std::vector<Ref<TerrainRenderer>>& TerrainRenderer::AllEnabled() { return Terrains(); }
+const std::vector<Ref<TerrainRenderer>>& TerrainRenderer::AllEnabled() {
+    return Terrains();
+}
 
 void TerrainRenderer::OnEnable() {
     auto& list = Terrains();

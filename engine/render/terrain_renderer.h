@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/math.h"
-#include "core/tree_instance.h"
 #include "core/mesh.h"
 #include "core/script.h"
+#include "core/tree_instance.h"
 #include "engine/render/material.h"
 
 namespace furrow {

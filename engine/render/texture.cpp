@@ -21,7 +21,9 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
     pixels_[static_cast<size_t>(y) * width_ + x] = c;
 }
 
-void Texture2D::Fill(Color32 c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+void Texture2D::Fill(Color32 c) {
+    std::fill(pixels_.begin(), pixels_.end(), c);
+}
 
 RenderTexture::RenderTexture(int width, int height, int depthBits) : depthBits_(depthBits) {
     width_ = std::max(1, width);

@@ -161,8 +161,12 @@ public:
             case Opened::Ok:
                 if (!repaired_) WriteCopyIfDue();
                 return;
-            case Opened::Damaged: RecoverFromDamage(problem); return;
-            case Opened::NotWritable: OpenForReading(problem); return;
+            case Opened::Damaged:
+                RecoverFromDamage(problem);
+                return;
+            case Opened::NotWritable:
+                OpenForReading(problem);
+                return;
         }
     }
 
@@ -308,7 +312,8 @@ private:
         if (!keptAt.empty()) line += "; the file as it was is kept at " + keptAt;
         Log::Warning(line + ".");
         notice_ = fromCopy > 0 ? "Part of your saved game was damaged and has been restored from "
-                                 "the copy of " + ModifiedText(copyPath_) + "."
+                                 "the copy of " +
+                                     ModifiedText(copyPath_) + "."
                                : "Part of your saved game was damaged; some settings are back "
                                  "to their defaults.";
         return restored;
@@ -350,12 +355,13 @@ private:
         }
 
         const std::string copyTime = ModifiedText(copyPath_);
-        std::string line = "Saved data at " + path_ + " was damaged (" + problem +
-                           "); it was moved to " + moved;
+        std::string line =
+            "Saved data at " + path_ + " was damaged (" + problem + "); it was moved to " + moved;
         if (!copy.empty()) {
             line += " and restored from the copy of " + copyTime;
             if (newer > 0)
-                line += ", with " + std::to_string(newer) + " newer setting(s) from the damaged file";
+                line +=
+                    ", with " + std::to_string(newer) + " newer setting(s) from the damaged file";
             notice_ = "Your saved game was damaged and has been restored from the copy of " +
                       copyTime + ".";
         } else if (!merged.empty()) {
@@ -364,8 +370,9 @@ private:
             notice_ = "Your saved game was damaged; what could still be read has been kept.";
         } else {
             line += " and, with no good copy, the game starts with empty settings";
-            notice_ = "Your saved game was damaged and no copy of it was found; the game starts "
-                      "over.";
+            notice_ =
+                "Your saved game was damaged and no copy of it was found; the game starts "
+                "over.";
         }
         Log::Warning(line + ".");
 
@@ -448,12 +455,12 @@ private:
     const std::string copyPath_;
     const SqlitePrefsOptions options_;
     StoreFile file_;
-    Values values_;             // read at open, handed to Prefs by LoadAll
-    PrefChanges unsaved_;       // a rebuilt store that is not written yet
+    Values values_;        // read at open, handed to Prefs by LoadAll
+    PrefChanges unsaved_;  // a rebuilt store that is not written yet
     bool writable_ = false;
     bool retryAllowed_ = false;  // a read-only store may try to become writable
     bool committed_ = false;
-    bool repaired_ = false;      // damage was mended at this open; the copy that did it stays
+    bool repaired_ = false;  // damage was mended at this open; the copy that did it stays
     bool saveNoticeGiven_ = false;
     std::optional<Clock::time_point> lastFailure_;
     std::string failure_;

@@ -59,7 +59,9 @@ int64_t RowChecksum(std::string_view key, int64_t type, const Cell& cell) {
     hash.Bytes(key.data(), key.size());
     hash.Number(static_cast<uint64_t>(cell.storage));
     switch (cell.storage) {
-        case SQLITE_INTEGER: hash.Number(static_cast<uint64_t>(cell.integer)); break;
+        case SQLITE_INTEGER:
+            hash.Number(static_cast<uint64_t>(cell.integer));
+            break;
         case SQLITE_FLOAT: {
             uint64_t bits;
             std::memcpy(&bits, &cell.real, sizeof bits);
@@ -70,7 +72,8 @@ int64_t RowChecksum(std::string_view key, int64_t type, const Cell& cell) {
             hash.Number(cell.text.size());
             hash.Bytes(cell.text.data(), cell.text.size());
             break;
-        default: break;
+        default:
+            break;
     }
     return hash.Value();
 }
@@ -114,7 +117,8 @@ Cell ColumnCell(sqlite3_stmt* stmt, int column) {
 bool ValueOf(int64_t type, const Cell& cell, PrefValue& value) {
     switch (type) {
         case kTypeInt:
-            if (cell.storage != SQLITE_INTEGER || cell.integer < std::numeric_limits<int32_t>::min() ||
+            if (cell.storage != SQLITE_INTEGER ||
+                cell.integer < std::numeric_limits<int32_t>::min() ||
                 cell.integer > std::numeric_limits<int32_t>::max())
                 return false;
             value = static_cast<int32_t>(cell.integer);
@@ -131,7 +135,8 @@ bool ValueOf(int64_t type, const Cell& cell, PrefValue& value) {
             if (cell.storage != SQLITE_TEXT) return false;
             value = std::string(cell.text);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -208,8 +213,8 @@ int StoreFile::Exec(const char* sql) {
 
 int StoreFile::OpenWritable(const std::string& path) {
     Close();
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return Fail(rc);
     sqlite3_extended_result_codes(db_, 1);
     // Closing the last connection normally checkpoints and removes the -wal and -shm files,
@@ -434,7 +439,8 @@ int StoreFile::Apply(const PrefChanges& changes, const std::vector<int64_t>& dro
 
 int StoreFile::CountRows(int64_t& count) {
     count = 0;
-    Statement exists(db_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'");
+    Statement exists(db_,
+                     "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'");
     if (exists.Code() != SQLITE_OK) return Fail(exists.Code());
     if (sqlite3_step(exists.Get()) != SQLITE_ROW) return Fail(sqlite3_errcode(db_));
     if (sqlite3_column_int(exists.Get(), 0) == 0) return SQLITE_OK;

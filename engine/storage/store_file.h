@@ -19,10 +19,10 @@ namespace furrow::storage {
 
 // What a file holds, as far as the store is concerned.
 enum class Layout {
-    Empty,              // no table yet: a new store
-    Ours,               // our table, every row with its checksum
+    Empty,                 // no table yet: a new store
+    Ours,                  // our table, every row with its checksum
     OursWithoutChecksums,  // our table as stores written before checksums have it
-    NotOurs,            // anything else: other tables, a view or trigger, other columns
+    NotOurs,               // anything else: other tables, a view or trigger, other columns
 };
 
 struct StoreRows {

@@ -8,7 +8,8 @@
 
 namespace furrow::ads {
 namespace {
-SceneObject* Child(Engine& e, const char* name, Transform& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size) {
+SceneObject* Child(Engine& e, const char* name, Transform& parent, Vec2 anchorMin, Vec2 anchorMax,
+                   Vec2 pos, Vec2 size) {
     SceneObject* o = e.CreateObject(name, &parent);
     auto* r = o->AddComponent<UIRect>();
     r->anchorMin = anchorMin;
@@ -35,13 +36,17 @@ void AdOverlay::OnCreate() {
     auto* canvas = Object().AddComponent<Canvas>();
     canvas->sortOrder = 10000;
     // The banner comes first so that a card drawn over the screen also covers it.
-    SceneObject* banner = Child(e, "Banner", root, {0, 1}, {1, 1}, {0, -kBannerHeight / 2}, {0, kBannerHeight});
+    SceneObject* banner =
+        Child(e, "Banner", root, {0, 1}, {1, 1}, {0, -kBannerHeight / 2}, {0, kBannerHeight});
     banner->AddComponent<Image>()->color = kCardColor;
     Transform& b = banner->GetTransform();
     SceneObject* tag = Child(e, "Badge", b, {0, 0.5f}, {0, 0.5f}, {70, 0}, {100, 56});
     tag->AddComponent<Image>()->color = kBadgeColor;
-    Label(Child(e, "Label", tag->GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0}), 28, Color::Black(), true)->text = "AD";
-    bannerText_ = Ref<Text>(Label(Child(e, "Text", b, {0, 0}, {1, 1}, {60, 0}, {-160, 0}), 38, kTitleColor, true));
+    Label(Child(e, "Label", tag->GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0}), 28,
+          Color::Black(), true)
+        ->text = "AD";
+    bannerText_ = Ref<Text>(
+        Label(Child(e, "Text", b, {0, 0}, {1, 1}, {60, 0}, {-160, 0}), 38, kTitleColor, true));
     banner_ = Ref<SceneObject>(banner);
     banner->SetActive(false);
     SceneObject* card = Child(e, "Card", root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
@@ -49,13 +54,21 @@ void AdOverlay::OnCreate() {
     Transform& c = card->GetTransform();
     SceneObject* badge = Child(e, "Badge", c, {0, 1}, {0, 1}, {90, -50}, {120, 50});
     badge->AddComponent<Image>()->color = kBadgeColor;
-    Label(Child(e, "Label", badge->GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0}), 28, Color::Black(), true)->text = "AD";
-    title_ = Ref<Text>(Label(Child(e, "Title", c, {0.5f, 0.62f}, {0.5f, 0.62f}, {0, 0}, {1600, 140}), 80, kTitleColor, true));
-    body_ = Ref<Text>(Label(Child(e, "Text", c, {0.5f, 0.45f}, {0.5f, 0.45f}, {0, 0}, {1600, 100}), 44, {0.85f, 0.85f, 0.8f, 1}, false));
-    countdown_ = Ref<Text>(Label(Child(e, "Countdown", c, {1, 1}, {1, 1}, {-120, -50}, {200, 60}), 36, Color::White(), false));
+    Label(Child(e, "Label", badge->GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0}), 28,
+          Color::Black(), true)
+        ->text = "AD";
+    title_ =
+        Ref<Text>(Label(Child(e, "Title", c, {0.5f, 0.62f}, {0.5f, 0.62f}, {0, 0}, {1600, 140}), 80,
+                        kTitleColor, true));
+    body_ = Ref<Text>(Label(Child(e, "Text", c, {0.5f, 0.45f}, {0.5f, 0.45f}, {0, 0}, {1600, 100}),
+                            44, {0.85f, 0.85f, 0.8f, 1}, false));
+    countdown_ = Ref<Text>(Label(Child(e, "Countdown", c, {1, 1}, {1, 1}, {-120, -50}, {200, 60}),
+                                 36, Color::White(), false));
     SceneObject* close = Child(e, "Close", c, {1, 1}, {1, 1}, {-70, -60}, {90, 90});
     close->AddComponent<Image>()->color = {0.8f, 0.2f, 0.15f, 1};
-    Label(Child(e, "X", close->GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0}), 52, Color::White(), true)->text = "X";
+    Label(Child(e, "X", close->GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0}), 52, Color::White(),
+          true)
+        ->text = "X";
     close_ = Ref<SceneObject>(close);
     card_ = Ref<SceneObject>(card);
     card->SetActive(false);
@@ -89,7 +102,8 @@ void AdOverlay::OnFrame() {
     if (Text* t = body_.Get()) t->text = ads.OverlayText();
     bool closable = ads.CanClose();
     if (Text* t = countdown_.Get()) {
-        t->text = closable ? "" : std::to_string(static_cast<int>(std::ceil(ads.SecondsLeft()))) + " s";
+        t->text =
+            closable ? "" : std::to_string(static_cast<int>(std::ceil(ads.SecondsLeft()))) + " s";
     }
     SceneObject* close = close_.Get();
     if (close && close->IsActiveSelf() != closable) close->SetActive(closable);
@@ -107,7 +121,9 @@ void AdOverlay::OnFrame() {
     if (released && ui::ScreenRect(*close).Contains(point)) ads.Close();
 }
 
-void AdOverlay::Register() { RegisterType<AdOverlay>("AdOverlay"); }
+void AdOverlay::Register() {
+    RegisterType<AdOverlay>("AdOverlay");
+}
 
 SceneObject* AdOverlay::AddTo(Engine& engine) {
     SceneObject* o = engine.CreateObject("AdOverlay");

@@ -95,7 +95,9 @@ void AdsMediation::ShowBanner(BannerPosition position, BannerType) {
     bannerShown_ = filled;
 }
 
-std::string AdsMediation::BannerText() const { return bannerShown_ ? kInterstitialCards[bannerCard_].title : ""; }
+std::string AdsMediation::BannerText() const {
+    return bannerShown_ ? kInterstitialCards[bannerCard_].title : "";
+}
 
 void AdsMediation::HideBanner() {
     bannerShown_ = false;
@@ -160,7 +162,9 @@ void AdsMediation::LoadRewardedVideo() {
     }
 }
 
-bool AdsMediation::IsRewardedVideoAvailable() const { return Available(rewardedState_ == LoadState::Loaded); }
+bool AdsMediation::IsRewardedVideoAvailable() const {
+    return Available(rewardedState_ == LoadState::Loaded);
+}
 
 void AdsMediation::ShowRewardedVideo(std::function<void(bool)> done) {
     if (!IsRewardedVideoAvailable()) {

@@ -29,11 +29,11 @@ enum class Availability {
 
 struct AdsConfig {
     Availability mode = Availability::Realistic;
-    float loadSeconds = 2.5f;           // unscaled seconds from a load request to its outcome
-    float failChance = 0.15f;           // chance that a realistic load fails
-    float interstitialCloseDelay = 2.0f; // unscaled seconds before the close button appears
-    float rewardedSeconds = 15.0f;      // length of a rewarded video
-    uint32_t seed = 1;                  // random source of the realistic network
+    float loadSeconds = 2.5f;             // unscaled seconds from a load request to its outcome
+    float failChance = 0.15f;             // chance that a realistic load fails
+    float interstitialCloseDelay = 2.0f;  // unscaled seconds before the close button appears
+    float rewardedSeconds = 15.0f;        // length of a rewarded video
+    uint32_t seed = 1;                    // random source of the realistic network
 };
 
 enum class Overlay { None, Interstitial, Rewarded };
@@ -109,7 +109,8 @@ public:
     bool Skip();
 
 private:
-    // Whether an ad can show now in the configured mode; `loaded` is the realistic network's answer.
+    // Whether an ad can show now in the configured mode; `loaded` is the realistic network's
+    // answer.
     bool Available(bool loaded) const;
     AdsMediation() = default;
     enum class LoadState { Idle, Loading, Loaded };

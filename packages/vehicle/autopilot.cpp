@@ -13,7 +13,9 @@
 
 namespace furrow::vehicle {
 namespace {
-Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
+Vec3 Flat(Vec3 v) {
+    return {v.x, 0, v.z};
+}
 
 // The point `distance` metres along the polyline from the projection of `p` on segment `from`.
 Vec3 AlongPath(const std::vector<Vec3>& pts, size_t from, Vec3 p, float distance) {
@@ -49,7 +51,8 @@ void Autopilot::OnEnable() {
     settle_ = 0;
     if (SceneObject* r = route.Get()) {
         for (Transform* child : r->GetTransform().Children()) {
-            if (child->Object().Name() == "Hitch") hitchIndex_ = static_cast<int>(points_.size()) + 1;
+            if (child->Object().Name() == "Hitch")
+                hitchIndex_ = static_cast<int>(points_.size()) + 1;
             points_.push_back(Flat(child->Position()));
         }
     }
@@ -60,7 +63,8 @@ void Autopilot::OnDisable() {
 }
 
 void Autopilot::Drive(float throttle, float steer, float brake, float handbrake) {
-    InputManager::Instance().SetScriptedInput(throttle, Mathf::Clamp(steer, -1, 1), brake, handbrake);
+    InputManager::Instance().SetScriptedInput(throttle, Mathf::Clamp(steer, -1, 1), brake,
+                                              handbrake);
 }
 
 void Autopilot::OnPhysicsStep() {
@@ -98,8 +102,10 @@ void Autopilot::OnPhysicsStep() {
     // Advance past points the vehicle has gone by.
     while (next_ < static_cast<int>(last)) {
         Vec3 seg = pts[next_] - pts[next_ - 1];
-        if (Dot(pos - pts[next_], seg) > 0) ++next_;
-        else break;
+        if (Dot(pos - pts[next_], seg) > 0)
+            ++next_;
+        else
+            break;
     }
     // Distance left along the path.
     float left = Distance(pos, pts[next_]);
@@ -116,11 +122,14 @@ void Autopilot::OnPhysicsStep() {
     float steer = Mathf::Clamp(angle / 30.0f, -1, 1);
 
     // Speed: slow down with the distance left so the vehicle can stop on the point.
-    float allowed = std::min(cruiseSpeed, 3.6f * std::sqrt(2.0f * 1.6f * std::max(0.0f, left - 0.3f)) + 1.0f);
+    float allowed =
+        std::min(cruiseSpeed, 3.6f * std::sqrt(2.0f * 1.6f * std::max(0.0f, left - 0.3f)) + 1.0f);
     if (std::fabs(angle) > 25) allowed = std::min(allowed, 10.0f);
     float throttle = 0, brake = 0;
-    if (speed < allowed - 0.5f) throttle = Mathf::Clamp((allowed - speed) * 0.15f, 0.15f, 1.0f);
-    else if (speed > allowed + 1.0f) brake = Mathf::Clamp((speed - allowed) * 0.2f, 0.2f, 1.0f);
+    if (speed < allowed - 0.5f)
+        throttle = Mathf::Clamp((allowed - speed) * 0.15f, 0.15f, 1.0f);
+    else if (speed > allowed + 1.0f)
+        brake = Mathf::Clamp((speed - allowed) * 0.2f, 0.2f, 1.0f);
 
     if (left < stopTolerance || (next_ == static_cast<int>(last) && alongFinal < 0)) {
         Drive(0, 0, 1, 1);

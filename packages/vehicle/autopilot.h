@@ -20,9 +20,9 @@ class Vehicle;
 class Autopilot : public Script {
 public:
     Ref<SceneObject> route;
-    float cruiseSpeed = 22;     // km/h on the open road
-    float hitchSpeed = 3;       // km/h while backing onto the trailer
-    float lookAhead = 7;        // metres ahead of the vehicle on the path
+    float cruiseSpeed = 22;       // km/h on the open road
+    float hitchSpeed = 3;         // km/h while backing onto the trailer
+    float lookAhead = 7;          // metres ahead of the vehicle on the path
     float stopTolerance = 0.15f;  // metres from the last point counts as arrived
 
     void OnEnable() override;

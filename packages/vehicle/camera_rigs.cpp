@@ -30,7 +30,9 @@ Vehicle* Player() {
 }
 
 // Where to look at on the vehicle: a little above its origin (the origin sits near the ground).
-Vec3 AimPoint(const Vehicle& v) { return v.GetTransform().Position() + v.GetTransform().Up() * 1.2f; }
+Vec3 AimPoint(const Vehicle& v) {
+    return v.GetTransform().Position() + v.GetTransform().Up() * 1.2f;
+}
 
 void Collect(const Transform& t, Bounds& box, bool& any, bool renderers) {
     const SceneObject& o = t.Object();
@@ -39,16 +41,20 @@ void Collect(const Transform& t, Bounds& box, bool& any, bool renderers) {
         for (MeshRenderer* r : o.GetComponents<MeshRenderer>()) {
             if (!r->IsEnabled()) continue;
             Bounds b = r->WorldBounds();
-            if (any) box.Encapsulate(b);
-            else box = b;
+            if (any)
+                box.Encapsulate(b);
+            else
+                box = b;
             any = true;
         }
     } else {
         for (Collider* c : o.GetComponents<Collider>()) {
             if (!c->IsEnabled()) continue;
             Bounds b = c->GetBounds();
-            if (any) box.Encapsulate(b);
-            else box = b;
+            if (any)
+                box.Encapsulate(b);
+            else
+                box = b;
             any = true;
         }
     }
@@ -73,7 +79,9 @@ float MeasureBounds(const Transform& root) {
 
 // ---- hood and wheel -------------------------------------------------------------------------
 
-void HoodCamera::OnCreate() { restLocalRotation_ = GetTransform().LocalRotation(); }
+void HoodCamera::OnCreate() {
+    restLocalRotation_ = GetTransform().LocalRotation();
+}
 
 void HoodCamera::Settle() {
     GetTransform().SetLocalRotation(restLocalRotation_);
@@ -95,21 +103,28 @@ void HoodCamera::OnFrame() {
 }
 
 void HoodCamera::Register() {
-    RegisterType<HoodCamera>("HoodCamera").Field("stiffness", &HoodCamera::stiffness).Op("Settle", &HoodCamera::Settle);
+    RegisterType<HoodCamera>("HoodCamera")
+        .Field("stiffness", &HoodCamera::stiffness)
+        .Op("Settle", &HoodCamera::Settle);
 }
 
-void WheelCamera::Register() { RegisterType<WheelCamera>("WheelCamera"); }
+void WheelCamera::Register() {
+    RegisterType<WheelCamera>("WheelCamera");
+}
 
 // ---- fixed ----------------------------------------------------------------------------------
 
-FixedCamera& FixedCamera::Instance() { return SingleInstance<FixedCamera>("FixedCamera"); }
+FixedCamera& FixedCamera::Instance() {
+    return SingleInstance<FixedCamera>("FixedCamera");
+}
 
 bool FixedCamera::Sees(Vec3 spot) const {
     Vehicle* v = Player();
     PhysicsWorld* world = PhysicsWorld::Current();
     if (!v || !world) return true;
     RaycastHit hit;
-    if (!world->Linecast(spot, AimPoint(*v), hit, static_cast<uint32_t>(obstacleMask), false)) return true;
+    if (!world->Linecast(spot, AimPoint(*v), hit, static_cast<uint32_t>(obstacleMask), false))
+        return true;
     if (hit.body && hit.body == v->Body()) return true;
     return hit.object && hit.object->GetTransform().IsChildOf(v->GetTransform());
 }
@@ -164,7 +179,8 @@ void FixedCamera::OnFrame() {
     if (sinceCheck_ >= checkInterval || justStarted) {
         sinceCheck_ = 0;
         Vec3 here = GetTransform().Position();
-        if (Distance(here, v->GetTransform().Position()) > maxDistance || !Sees(here)) ChangePosition();
+        if (Distance(here, v->GetTransform().Position()) > maxDistance || !Sees(here))
+            ChangePosition();
     }
     GetTransform().LookAt(AimPoint(*v));
 }
@@ -187,7 +203,9 @@ CinematicCamera& CinematicCamera::Instance() {
     return SingleInstance<CinematicCamera>("CinematicCamera");
 }
 
-void CinematicCamera::OnCreate() { Pivot(); }
+void CinematicCamera::OnCreate() {
+    Pivot();
+}
 
 Transform& CinematicCamera::Pivot() {
     if (SceneObject* p = pivot.Get()) return p->GetTransform();

@@ -44,9 +44,9 @@ public:
 class FixedCamera : public Script {
 public:
     bool canTrackNow = false;
-    float distanceAhead = 30;   // metres ahead of the vehicle along its travel
-    float sideOffset = 7;       // metres to the side of its path
-    float height = 2.5f;        // metres above the ground
+    float distanceAhead = 30;  // metres ahead of the vehicle along its travel
+    float sideOffset = 7;      // metres to the side of its path
+    float height = 2.5f;       // metres above the ground
     float maxDistance = 60;
     float checkInterval = 0.25f;
     int32_t obstacleMask = -5;  // every layer but "ignore ray casts"

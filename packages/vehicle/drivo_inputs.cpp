@@ -67,7 +67,8 @@ bool Resources::Load(const std::string& path, Json& out, std::string& error) {
     return error.empty();
 }
 
-bool Drivo_InitialSettings::FromJson(const Json& data, Drivo_InitialSettings& out, std::string& error) {
+bool Drivo_InitialSettings::FromJson(const Json& data, Drivo_InitialSettings& out,
+                                     std::string& error) {
     if (!data.is_object() || !data.contains("type") || data["type"] != "Drivo_InitialSettings") {
         error = "expected a resource of type Drivo_InitialSettings";
         return false;
@@ -84,15 +85,21 @@ bool Drivo_InitialSettings::FromJson(const Json& data, Drivo_InitialSettings& ou
             ForEachSetting(s, [&](const char* name, float& target) {
                 if (it.key() != name) return;
                 known = true;
-                if (it.value().is_number() && IsFinite(it.value().get<float>())) target = it.value().get<float>();
-                else Log::Warning(std::string(kResourcePath) + ": " + name + ": expected a number, got " + FormatJsonForError(it.value()));
+                if (it.value().is_number() && IsFinite(it.value().get<float>()))
+                    target = it.value().get<float>();
+                else
+                    Log::Warning(std::string(kResourcePath) + ": " + name +
+                                 ": expected a number, got " + FormatJsonForError(it.value()));
             });
             if (it.key() == "interpolation") {
                 known = true;
-                std::string why = FieldTraits<Interpolation>::FromJson(it.value(), s.interpolation, NoObjects());
-                if (!why.empty()) Log::Warning(std::string(kResourcePath) + ": interpolation: " + why);
+                std::string why =
+                    FieldTraits<Interpolation>::FromJson(it.value(), s.interpolation, NoObjects());
+                if (!why.empty())
+                    Log::Warning(std::string(kResourcePath) + ": interpolation: " + why);
             }
-            if (!known) Log::Warning(std::string(kResourcePath) + ": unknown field \"" + it.key() + "\"");
+            if (!known)
+                Log::Warning(std::string(kResourcePath) + ": unknown field \"" + it.key() + "\"");
         }
     }
     out = s;
@@ -110,13 +117,16 @@ Drivo_InitialSettings* Drivo_InitialSettings::Instance() {
     return Held().get();
 }
 
-void Drivo_InitialSettings::Forget() { Held().reset(); }
+void Drivo_InitialSettings::Forget() {
+    Held().reset();
+}
 
 }  // namespace furrow::vehicle
 
 namespace furrow {
 
-std::string FieldTraits<vehicle::Drivo_Inputs>::FromJson(const Json& j, vehicle::Drivo_Inputs& v, const LoadContext&) {
+std::string FieldTraits<vehicle::Drivo_Inputs>::FromJson(const Json& j, vehicle::Drivo_Inputs& v,
+                                                         const LoadContext&) {
     if (!j.is_object()) return "expected an object of input values, got " + FormatJsonForError(j);
     vehicle::Drivo_Inputs r = v;
     std::string error;
@@ -125,8 +135,10 @@ std::string FieldTraits<vehicle::Drivo_Inputs>::FromJson(const Json& j, vehicle:
         vehicle::ForEachInput(r, [&](const char* name, float& target) {
             if (it.key() != name) return;
             known = true;
-            if (!it.value().is_number()) error = std::string(name) + ": expected a number";
-            else target = it.value().get<float>();
+            if (!it.value().is_number())
+                error = std::string(name) + ": expected a number";
+            else
+                target = it.value().get<float>();
         });
         if (it.key() == "gearInput") {
             known = true;

@@ -14,7 +14,8 @@ T* FindSingle() {
     static const Engine* owner = nullptr;
     if (!Engine::HasCurrent()) return nullptr;
     Engine& engine = Engine::Current();
-    if (T* kept = cached.Get(); kept && owner == &engine && !kept->Object().IsDestroyed()) return kept;
+    if (T* kept = cached.Get(); kept && owner == &engine && !kept->Object().IsDestroyed())
+        return kept;
     T* found = engine.FindObjectOfType<T>(true);
     cached = Ref<T>(found);
     owner = &engine;

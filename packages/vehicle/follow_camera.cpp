@@ -12,7 +12,9 @@ namespace furrow::vehicle {
 
 using namespace Mathf;
 
-Vehicle* FollowCamera::Target() const { return target_.Get(); }
+Vehicle* FollowCamera::Target() const {
+    return target_.Get();
+}
 
 void FollowCamera::OnEnable() {
     if (focusDistance_ <= 0) focusDistance_ = distance;
@@ -47,7 +49,9 @@ void FollowCamera::ChangeCamera() {
     snapNext_ = true;
 }
 
-void FollowCamera::OnDrag(float dx, float dy) { orbitYaw_ = Repeat(orbitYaw_ + dx * dragDegreesPerPixel, 360); }
+void FollowCamera::OnDrag(float dx, float dy) {
+    orbitYaw_ = Repeat(orbitYaw_ + dx * dragDegreesPerPixel, 360);
+}
 
 void FollowCamera::AutoFocus(std::initializer_list<Transform*> subjects) {
     float size = 0;

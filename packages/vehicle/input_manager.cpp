@@ -28,14 +28,18 @@ std::function<GamepadInput()>& GamepadSource() {
 constexpr int kNoPointer = -1000;
 constexpr int kMousePointer = -1;
 
-bool Live(TouchPhase p) { return p != TouchPhase::Ended && p != TouchPhase::Canceled; }
+bool Live(TouchPhase p) {
+    return p != TouchPhase::Ended && p != TouchPhase::Canceled;
+}
 
 }  // namespace
 
 Event<> InputManager::OnChangeCamera;
 Event<bool> InputManager::OnLookBack;
 
-const std::vector<Ref<TouchControl>>& TouchControl::AllEnabled() { return TouchControls(); }
+const std::vector<Ref<TouchControl>>& TouchControl::AllEnabled() {
+    return TouchControls();
+}
 
 void TouchControl::OnEnable() {
     auto& list = TouchControls();
@@ -45,10 +49,13 @@ void TouchControl::OnEnable() {
 
 void TouchControl::OnDisable() {
     pressed_ = false;
-    std::erase_if(TouchControls(), [this](const Ref<TouchControl>& r) { return !r || r.Get() == this; });
+    std::erase_if(TouchControls(),
+                  [this](const Ref<TouchControl>& r) { return !r || r.Get() == this; });
 }
 
-InputManager* InputManager::Find() { return FindSingle<InputManager>(); }
+InputManager* InputManager::Find() {
+    return FindSingle<InputManager>();
+}
 
 InputManager& InputManager::Instance() {
     if (InputManager* found = Find()) return *found;
@@ -109,7 +116,8 @@ void InputManager::Refresh() {
         Rect r = ui::ScreenRect(c->Object());
         bool pressed = false;
         if (r.width > 0 && r.height > 0) {
-            for (const Touch& t : in.Touches()) pressed = pressed || (Live(t.phase) && r.Contains(t.position));
+            for (const Touch& t : in.Touches())
+                pressed = pressed || (Live(t.phase) && r.Contains(t.position));
             pressed = pressed || (mouseHeld && r.Contains(in.PointerPosition()));
         }
         if (c->type == TouchType::Drag) {
@@ -122,9 +130,11 @@ void InputManager::Refresh() {
             };
             if (dragPointer_ == kNoPointer && r.width > 0) {
                 for (const Touch& t : in.Touches()) {
-                    if (t.phase == TouchPhase::Began && startsHere(t.position)) dragPointer_ = t.fingerId;
+                    if (t.phase == TouchPhase::Began && startsHere(t.position))
+                        dragPointer_ = t.fingerId;
                 }
-                if (dragPointer_ == kNoPointer && in.GetKeyDown(Key::Mouse0) && startsHere(in.PointerPosition()))
+                if (dragPointer_ == kNoPointer && in.GetKeyDown(Key::Mouse0) &&
+                    startsHere(in.PointerPosition()))
                     dragPointer_ = kMousePointer;
             }
             c->pressed_ = dragPointer_ != kNoPointer;
@@ -132,20 +142,36 @@ void InputManager::Refresh() {
         }
         c->pressed_ = pressed;
         switch (c->type) {
-            case TouchType::Throttle: touchThrottle |= pressed; break;
-            case TouchType::Brake: touchBrake |= pressed; break;
-            case TouchType::Left: touchLeft |= pressed; break;
-            case TouchType::Right: touchRight |= pressed; break;
-            case TouchType::Handbrake: touchHandbrake |= pressed; break;
-            case TouchType::Camera: touchCamera |= pressed; break;
-            case TouchType::LookBack: touchLookBack |= pressed; break;
-            case TouchType::Drag: break;
+            case TouchType::Throttle:
+                touchThrottle |= pressed;
+                break;
+            case TouchType::Brake:
+                touchBrake |= pressed;
+                break;
+            case TouchType::Left:
+                touchLeft |= pressed;
+                break;
+            case TouchType::Right:
+                touchRight |= pressed;
+                break;
+            case TouchType::Handbrake:
+                touchHandbrake |= pressed;
+                break;
+            case TouchType::Camera:
+                touchCamera |= pressed;
+                break;
+            case TouchType::LookBack:
+                touchLookBack |= pressed;
+                break;
+            case TouchType::Drag:
+                break;
         }
     }
     if (dragPointer_ == kMousePointer) {
         if (mouseHeld) {
             dragging = true;
-            drag = {in.GetAxis("Mouse X") * 10.0f, in.GetAxis("Mouse Y") * 10.0f};  // the axes read 0.1 per pixel
+            drag = {in.GetAxis("Mouse X") * 10.0f,
+                    in.GetAxis("Mouse Y") * 10.0f};  // the axes read 0.1 per pixel
         } else {
             dragPointer_ = kNoPointer;
         }
@@ -174,7 +200,9 @@ void InputManager::Refresh() {
     bool keyBrake = in.GetKey(Key::S) || in.GetKey(Key::Down) || touchBrake;
     float steerTarget = ((in.GetKey(Key::D) || in.GetKey(Key::Right) || touchRight) ? 1.0f : 0.0f) -
                         ((in.GetKey(Key::A) || in.GetKey(Key::Left) || touchLeft) ? 1.0f : 0.0f);
-    if (newFrame) keySteer_ = MoveTowards(keySteer_, steerTarget, steerSpeed * dt * (steerTarget == 0 ? 2.0f : 1.0f));
+    if (newFrame)
+        keySteer_ =
+            MoveTowards(keySteer_, steerTarget, steerSpeed * dt * (steerTarget == 0 ? 2.0f : 1.0f));
 
     if (scripted_) {
         inputs.throttleInput = std::max(scriptedThrottle_, 0.0f);
@@ -186,7 +214,8 @@ void InputManager::Refresh() {
         inputs.brakeInput = std::max(keyBrake ? 1.0f : 0.0f, Clamp01(pad.brake));
         float padSteer = Clamp(pad.steer, -1, 1);
         inputs.steerInput = std::fabs(padSteer) > std::fabs(keySteer_) ? padSteer : keySteer_;
-        inputs.handbrakeInput = (in.GetKey(Key::Space) || touchHandbrake || pad.handbrake) ? 1.0f : 0.0f;
+        inputs.handbrakeInput =
+            (in.GetKey(Key::Space) || touchHandbrake || pad.handbrake) ? 1.0f : 0.0f;
     }
 
     CameraInterface* camera = nullptr;

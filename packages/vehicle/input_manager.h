@@ -22,13 +22,14 @@
 
 #include "core/reflection.h"
 #include "core/script.h"
-#include "packages/vehicle/event.h"
 #include "packages/vehicle/drivo_inputs.h"
+#include "packages/vehicle/event.h"
 
 namespace furrow::vehicle {
 
 enum class TouchType { Throttle, Brake, Left, Right, Handbrake, Camera, LookBack, Drag };
-FURROW_ENUM(TouchType, "Throttle", "Brake", "Left", "Right", "Handbrake", "Camera", "LookBack", "Drag")
+FURROW_ENUM(TouchType, "Throttle", "Brake", "Left", "Right", "Handbrake", "Camera", "LookBack",
+            "Drag")
 
 // An on-screen driving control: put it on a UI element (a Button or an Image under a canvas).
 class TouchControl : public Script {
@@ -63,12 +64,12 @@ struct GamepadInput {
 class InputManager : public Script {
 public:
     Drivo_Inputs inputs;
-    float steerSpeed = 4;            // per second, how fast digital steering (keys, touch) swings
+    float steerSpeed = 4;  // per second, how fast digital steering (keys, touch) swings
     // A drag on the drag area goes to exactly one place: the active camera's OnDrag (which has
     // its own gain), or, with this off or no camera, the record's orbitX / orbitY.
     bool dragToCamera = true;
-    float dragSensitivity = 0.25f;   // record orbit degrees per pixel of drag
-    float gamepadOrbitSpeed = 150;   // orbit degrees per second at full stick
+    float dragSensitivity = 0.25f;  // record orbit degrees per pixel of drag
+    float gamepadOrbitSpeed = 150;  // orbit degrees per second at full stick
 
     // The scene's input manager; one is made (object "InputManager") when there is none.
     static InputManager& Instance();

@@ -19,7 +19,9 @@ CameraInterface* FindCameraInterface(const SceneObject& object) {
     return nullptr;
 }
 
-SceneManager* SceneManager::Find() { return FindSingle<SceneManager>(); }
+SceneManager* SceneManager::Find() {
+    return FindSingle<SceneManager>();
+}
 
 SceneManager& SceneManager::Instance() {
     if (SceneManager* found = Find()) return *found;
@@ -28,11 +30,13 @@ SceneManager& SceneManager::Instance() {
 }
 
 void SceneManager::OnCreate() {
-    spawnHandler_ = CameraInterface::OnKestCameraSpawned.Add(*this, [this](SceneObject& o) { SetCamera(o); });
+    spawnHandler_ =
+        CameraInterface::OnKestCameraSpawned.Add(*this, [this](SceneObject& o) { SetCamera(o); });
     // A camera enabled before this manager existed raised its event to nobody: look for it.
     if (!cameraObject_) {
         Engine::Current().ForEachObject([&](SceneObject& o) {
-            if (!cameraObject_ && o.IsActiveInHierarchy() && FindCameraInterface(o)) cameraObject_ = Ref<SceneObject>(&o);
+            if (!cameraObject_ && o.IsActiveInHierarchy() && FindCameraInterface(o))
+                cameraObject_ = Ref<SceneObject>(&o);
         });
     }
 }
@@ -42,7 +46,9 @@ void SceneManager::OnDestroy() {
     spawnHandler_ = 0;
 }
 
-Vehicle* SceneManager::ActivePlayerVehicle() const { return activePlayerVehicle.Get(); }
+Vehicle* SceneManager::ActivePlayerVehicle() const {
+    return activePlayerVehicle.Get();
+}
 
 CameraInterface* SceneManager::ActiveCamera() const {
     SceneObject* o = cameraObject_.Get();
@@ -86,7 +92,8 @@ void SceneManager::Retarget() {
 }
 
 void SceneManager::Register() {
-    RegisterType<SceneManager>("SceneManager").Field("activePlayerVehicle", &SceneManager::activePlayerVehicle);
+    RegisterType<SceneManager>("SceneManager")
+        .Field("activePlayerVehicle", &SceneManager::activePlayerVehicle);
 }
 
 }  // namespace furrow::vehicle

@@ -23,9 +23,13 @@ constexpr float kDestinationDelay = 3;
 
 }  // namespace
 
-const std::vector<Ref<HitchPoint>>& HitchPoint::AllEnabled() { return HitchPoints(); }
+const std::vector<Ref<HitchPoint>>& HitchPoint::AllEnabled() {
+    return HitchPoints();
+}
 
-RigidBody* HitchPoint::Body() const { return Object().GetComponentInParent<RigidBody>(); }
+RigidBody* HitchPoint::Body() const {
+    return Object().GetComponentInParent<RigidBody>();
+}
 
 void HitchPoint::OnEnable() {
     auto& list = HitchPoints();
@@ -34,12 +38,17 @@ void HitchPoint::OnEnable() {
 }
 
 void HitchPoint::OnDisable() {
-    std::erase_if(HitchPoints(), [this](const Ref<HitchPoint>& r) { return !r || r.Get() == this; });
+    std::erase_if(HitchPoints(),
+                  [this](const Ref<HitchPoint>& r) { return !r || r.Get() == this; });
 }
 
-void HitchPoint::Register() { RegisterType<HitchPoint>("HitchPoint"); }
+void HitchPoint::Register() {
+    RegisterType<HitchPoint>("HitchPoint");
+}
 
-HitchJoint* Trailer::Joint() const { return joint_.Get(); }
+HitchJoint* Trailer::Joint() const {
+    return joint_.Get();
+}
 
 bool Trailer::IsAttached() const {
     HitchJoint* j = joint_.Get();
@@ -79,8 +88,10 @@ bool Trailer::TryHitch() {
 }
 
 void Trailer::ToggleHitch() {
-    if (IsAttached()) Unhitch();
-    else TryHitch();
+    if (IsAttached())
+        Unhitch();
+    else
+        TryHitch();
 }
 
 void Trailer::OnPhysicsStep() {
@@ -88,7 +99,9 @@ void Trailer::OnPhysicsStep() {
     if (!armed_) {
         // Re-arm once the vehicle we let go of has pulled away.
         HitchPoint* last = lastPoint_.Get();
-        if (!last || Distance(last->GetTransform().Position(), CouplingPosition()) > hitchReach * 1.5f) armed_ = true;
+        if (!last ||
+            Distance(last->GetTransform().Position(), CouplingPosition()) > hitchReach * 1.5f)
+            armed_ = true;
         return;
     }
     if (!autoHitch) return;
@@ -99,7 +112,8 @@ void Trailer::Attach(HitchPoint& point) {
     RigidBody* own = GetComponent<RigidBody>();
     RigidBody* tractor = point.Body();
     if (!own || !tractor) {
-        Log::Warning("Trailer on \"" + Object().Path() + "\" needs a RigidBody on its object and on the towing vehicle.");
+        Log::Warning("Trailer on \"" + Object().Path() +
+                     "\" needs a RigidBody on its object and on the towing vehicle.");
         return;
     }
     own->SetKinematic(false);
@@ -107,7 +121,8 @@ void Trailer::Attach(HitchPoint& point) {
     HitchJoint* j = Object().AddComponent<HitchJoint>();
     j->anchor = GetTransform().InverseTransformPoint(CouplingPosition());
     j->connectedBody = Ref<RigidBody>(tractor);
-    j->connectedAnchor = tractor->GetTransform().InverseTransformPoint(point.GetTransform().Position());
+    j->connectedAnchor =
+        tractor->GetTransform().InverseTransformPoint(point.GetTransform().Position());
     j->yawLimit = yawLimit;
     j->pitchLimit = pitchLimit;
     j->rollLimit = rollLimit;
@@ -118,11 +133,15 @@ void Trailer::Attach(HitchPoint& point) {
 
     if (Script* cargo = cargoManager.Get()) {
         const OpInfo* op = cargo->Type() ? cargo->Type()->FindOp("TrailerAttached") : nullptr;
-        if (op && op->arg == ArgKind::None) op->invoke(*cargo, OpArg{});
-        else Log::Warning("Trailer: cargoManager " + cargo->TypeName() + " has no operation TrailerAttached.");
+        if (op && op->arg == ArgKind::None)
+            op->invoke(*cargo, OpArg{});
+        else
+            Log::Warning("Trailer: cargoManager " + cargo->TypeName() +
+                         " has no operation TrailerAttached.");
     }
     if (onAttached) onAttached();
-    if (SceneObject* destination = Destinationtrigger.Get()) Engine::Current().Destroy(destination, kDestinationDelay);
+    if (SceneObject* destination = Destinationtrigger.Get())
+        Engine::Current().Destroy(destination, kDestinationDelay);
     FocusCamera(true);
 }
 
@@ -145,8 +164,10 @@ void Trailer::FocusCamera(bool attached) {
     if (!cam || !cam->TPSAutoFocusEnabled()) return;
     HitchPoint* p = lastPoint_.Get();
     RigidBody* tractor = p ? p->Body() : nullptr;
-    if (attached && tractor) cam->AutoFocus({&GetTransform(), &tractor->GetTransform()});
-    else cam->AutoFocus({});
+    if (attached && tractor)
+        cam->AutoFocus({&GetTransform(), &tractor->GetTransform()});
+    else
+        cam->AutoFocus({});
 }
 
 void Trailer::Register() {

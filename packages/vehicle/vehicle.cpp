@@ -27,7 +27,8 @@ const Drivo_InitialSettings& Settings() {
     static bool warned = false;
     if (!warned) {
         warned = true;
-        Log::Warning(std::string("Drivo_InitialSettings: resource \"") + Drivo_InitialSettings::kResourcePath +
+        Log::Warning(std::string("Drivo_InitialSettings: resource \"") +
+                     Drivo_InitialSettings::kResourcePath +
                      "\" is missing or of another type; vehicles use the built-in values.");
     }
     static const Drivo_InitialSettings defaults;
@@ -38,7 +39,9 @@ const Drivo_InitialSettings& Settings() {
 
 Event<Vehicle&, const Collision&> Vehicle::OnPlayerCollision;
 
-RigidBody* Vehicle::Body() const { return body_.Get(); }
+RigidBody* Vehicle::Body() const {
+    return body_.Get();
+}
 
 bool Vehicle::IsGrounded() const {
     for (const auto& ref : wheels_) {
@@ -47,7 +50,9 @@ bool Vehicle::IsGrounded() const {
     return false;
 }
 
-void Vehicle::OnCreate() { Build(); }
+void Vehicle::OnCreate() {
+    Build();
+}
 
 void Vehicle::Build() {
     built_ = true;
@@ -56,7 +61,8 @@ void Vehicle::Build() {
     body_ = Ref<RigidBody>(body);
 
     wheels_.clear();
-    for (WheelCollider* w : Object().GetComponentsInChildren<WheelCollider>(true)) wheels_.push_back(Ref<WheelCollider>(w));
+    for (WheelCollider* w : Object().GetComponentsInChildren<WheelCollider>(true))
+        wheels_.push_back(Ref<WheelCollider>(w));
 
     if (applyInitialSettings) {
         const Drivo_InitialSettings& s = Settings();
@@ -68,10 +74,12 @@ void Vehicle::Build() {
         const float scale = s.mass > 0 ? mass / s.mass : 1.0f;
         for (auto& ref : wheels_) {
             WheelCollider* w = ref.Get();
-            w->forwardFriction = {s.forwardExtremumSlip, s.forwardExtremumValue, s.forwardAsymptoteSlip,
-                                  s.forwardAsymptoteValue, s.forwardStiffness};
-            w->sidewaysFriction = {s.sidewaysExtremumSlip, s.sidewaysExtremumValue, s.sidewaysAsymptoteSlip,
-                                   s.sidewaysAsymptoteValue, s.sidewaysStiffness};
+            w->forwardFriction = {s.forwardExtremumSlip, s.forwardExtremumValue,
+                                  s.forwardAsymptoteSlip, s.forwardAsymptoteValue,
+                                  s.forwardStiffness};
+            w->sidewaysFriction = {s.sidewaysExtremumSlip, s.sidewaysExtremumValue,
+                                   s.sidewaysAsymptoteSlip, s.sidewaysAsymptoteValue,
+                                   s.sidewaysStiffness};
             w->suspensionSpring = s.suspensionSpring * scale;
             w->suspensionDamper = s.suspensionDamping * scale;
             w->suspensionDistance = s.suspensionDistance;
@@ -139,8 +147,10 @@ void Vehicle::OnPhysicsStep() {
     const float throttle = Clamp01(inputs.throttleInput);
     const float brake = Clamp01(inputs.brakeInput);
     const bool stopped = std::fabs(speed) < kStoppedKmh;
-    if (gear == Gear::Forward && brake > 0 && throttle == 0 && stopped) gear = Gear::Reverse;
-    else if (gear == Gear::Reverse && throttle > 0 && stopped) gear = Gear::Forward;
+    if (gear == Gear::Forward && brake > 0 && throttle == 0 && stopped)
+        gear = Gear::Reverse;
+    else if (gear == Gear::Reverse && throttle > 0 && stopped)
+        gear = Gear::Forward;
     direction = gear == Gear::Forward ? 1 : -1;
 
     // In reverse the pedals swap roles: the brake pedal drives, the throttle brakes.
@@ -155,8 +165,10 @@ void Vehicle::OnPhysicsStep() {
 
     int drivenCount = 0;
     for (size_t i = 0; i < wheels_.size(); ++i) drivenCount += driven_[i] && wheels_[i] ? 1 : 0;
-    const float wheelTorque =
-        drivenCount > 0 ? enginePower * drive * limiter * static_cast<float>(direction) / static_cast<float>(drivenCount) : 0;
+    const float wheelTorque = drivenCount > 0
+                                  ? enginePower * drive * limiter * static_cast<float>(direction) /
+                                        static_cast<float>(drivenCount)
+                                  : 0;
 
     float brakeTorque = brakePower * pedalBrake;
     if (drive == 0 && pedalBrake == 0) {
@@ -167,7 +179,8 @@ void Vehicle::OnPhysicsStep() {
 
     const float t = maxSpeed > 0 ? Clamp01(std::fabs(speed) / maxSpeed) : 0;
     const float lock = Lerp(maxSteerAngle, highSpeedSteerAngle, t);
-    steerAngle_ = MoveTowards(steerAngle_, Clamp(inputs.steerInput, -1, 1) * lock, steerRate * Time::Delta());
+    steerAngle_ =
+        MoveTowards(steerAngle_, Clamp(inputs.steerInput, -1, 1) * lock, steerRate * Time::Delta());
 
     float spin = 0;
     for (size_t i = 0; i < wheels_.size(); ++i) {
@@ -186,7 +199,8 @@ void Vehicle::OnFrame() {
     UpdateWheelVisuals();
     if (AudioSource* engine = GetComponent<AudioSource>()) {
         // Revs set the note; a pressed pedal lifts it a little more, as an engine under load.
-        float load = std::max(Clamp01(inputs.throttleInput), gear == Gear::Reverse ? Clamp01(inputs.brakeInput) : 0.0f);
+        float load = std::max(Clamp01(inputs.throttleInput),
+                              gear == Gear::Reverse ? Clamp01(inputs.brakeInput) : 0.0f);
         engine->pitch = Lerp(minEnginePitch, maxEnginePitch, engineRevs) + 0.1f * load;
     }
 }

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "core/script.h"
-#include "packages/vehicle/event.h"
 #include "packages/vehicle/drivo_inputs.h"
+#include "packages/vehicle/event.h"
 
 namespace furrow {
 class RigidBody;
@@ -46,7 +46,7 @@ public:
     Drivo_Inputs inputs;
     bool canControl = true;
     bool applyInitialSettings = true;
-    float bodyMass = 0;              // kg; 0 takes the settings' mass
+    float bodyMass = 0;  // kg; 0 takes the settings' mass
     bool driveFrontWheels = false;
     float maxSteerAngle = 35;        // degrees at rest
     float highSpeedSteerAngle = 12;  // degrees at maxSpeed
@@ -57,10 +57,10 @@ public:
     float maxEnginePitch = 1.8f;
 
     // Read-outs, updated every physics step.
-    float speed = 0;          // km/h along the vehicle's forward axis, negative backwards
-    int32_t direction = 1;    // 1 in the forward gear, −1 in reverse
+    float speed = 0;        // km/h along the vehicle's forward axis, negative backwards
+    int32_t direction = 1;  // 1 in the forward gear, −1 in reverse
     Gear gear = Gear::Forward;
-    float engineRevs = 0;     // 0 idle .. 1 at top speed
+    float engineRevs = 0;  // 0 idle .. 1 at top speed
 
     float Speed() const { return speed; }
     int32_t Direction() const { return direction; }

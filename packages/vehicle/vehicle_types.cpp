@@ -28,8 +28,10 @@ void RegisterVehicleTypes() {
 
 void Teleport(SceneObject& object, Vec3 position, const float* heading) {
     Transform& t = object.GetTransform();
-    if (heading) t.SetPositionAndRotation(position, Quat::Euler(0, *heading, 0));
-    else t.SetPosition(position);
+    if (heading)
+        t.SetPositionAndRotation(position, Quat::Euler(0, *heading, 0));
+    else
+        t.SetPosition(position);
     if (RigidBody* body = object.GetComponent<RigidBody>()) {
         body->SetVelocity(Vec3());
         body->SetAngularVelocity(Vec3());

@@ -1,7 +1,7 @@
 // The real `furrow` executable as a process: what a signal, a file-size limit or a kill does to
 // the store and to the temporary folders, and where help and version flags count.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,7 +74,8 @@ public:
     bool WaitForOutput(const std::string& text) {
         for (int i = 0; i < 6000; ++i) {
             if (Out().find(text) != std::string::npos) return true;
-            if (waitpid(pid_, &status_, WNOHANG) == pid_) return Out().find(text) != std::string::npos;
+            if (waitpid(pid_, &status_, WNOHANG) == pid_)
+                return Out().find(text) != std::string::npos;
             status_ = -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -104,7 +105,8 @@ protected:
     std::map<std::string, PrefValue> Stored() const { return Prefs(OpenSqlitePrefs(store_)).All(); }
     std::vector<std::string> TempFolders() const {
         std::vector<std::string> names;
-        for (auto& entry : fs::directory_iterator(Tmp())) names.push_back(entry.path().filename().string());
+        for (auto& entry : fs::directory_iterator(Tmp()))
+            names.push_back(entry.path().filename().string());
         return names;
     }
 
@@ -143,14 +145,16 @@ TEST_F(ProcessTest, AFileSizeLimitMakesWritesFailNotTheProcess) {
     const rlim_t limit = 64 * 1024;
     // Past the limit, yet one argument the system still passes (at most 128 KiB).
     std::string big(100 * 1024, 'x');
-    Process prefs(dir_.Path(), {"prefs", "--prefs", store_, "set", "Motto", "string", big}, "", limit);
+    Process prefs(dir_.Path(), {"prefs", "--prefs", store_, "set", "Motto", "string", big}, "",
+                  limit);
     int status = prefs.Wait();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_NE(prefs.Err().find("could not write"), std::string::npos) << prefs.Err();
 
     fs::remove(store_);
-    Process sim(dir_.Path(), {"sim", "--scene", "Splash", "--prefs", store_}, "pref Motto string " + big + "\n", limit);
+    Process sim(dir_.Path(), {"sim", "--scene", "Splash", "--prefs", store_},
+                "pref Motto string " + big + "\n", limit);
     status = sim.Wait();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << sim.Err();
@@ -198,7 +202,8 @@ TEST_F(ProcessTest, HelpAndVersionCountOnlyWhereAnOptionStands) {
 // and the folder a killed run left is removed by the next run.
 TEST_F(ProcessTest, SimTemporaryFoldersAreMadeOnlyWhenNeededAndNeverPileUp) {
     {
-        Process withStore(dir_.Path(), {"sim", "--scene", "Splash", "--prefs", store_}, "print scene\nwait 100000\n");
+        Process withStore(dir_.Path(), {"sim", "--scene", "Splash", "--prefs", store_},
+                          "print scene\nwait 100000\n");
         ASSERT_TRUE(withStore.WaitForOutput("scene = Splash"));
         EXPECT_TRUE(TempFolders().empty());
         withStore.Kill(SIGKILL);
@@ -230,8 +235,8 @@ TEST_F(ProcessTest, SimTemporaryFoldersAreMadeOnlyWhenNeededAndNeverPileUp) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << next.Err();
     left = TempFolders();
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"furrow-sim-" + std::to_string(getpid()) + "-live00", "furrow-sim-Ef34Gh",
-                                              "furrow-simulator"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"furrow-sim-" + std::to_string(getpid()) + "-live00",
+                                              "furrow-sim-Ef34Gh", "furrow-simulator"}));
 }
 
 TEST(Screenshots, GoBesideTheStoreOrInTheCurrentFolderNeverAnEmptyPath) {

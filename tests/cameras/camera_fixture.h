@@ -39,14 +39,16 @@ class CameraTestPusher : public Script {
 public:
     float accelerationZ = 0;
     void OnPhysicsStep() override {
-        if (auto* b = GetComponent<RigidBody>()) b->AddForce(GetTransform().Forward() * accelerationZ, ForceMode::Acceleration);
+        if (auto* b = GetComponent<RigidBody>())
+            b->AddForce(GetTransform().Forward() * accelerationZ, ForceMode::Acceleration);
     }
 };
 
 class CameraTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        RegisterGameTypes();  // the game's own set: the templates carry sound, upgrades and the camera
+        RegisterGameTypes();  // the game's own set: the templates carry sound, upgrades and the
+                              // camera
         RegisterType<CameraTestPusher>("CameraTestPusher");
     }
 
@@ -110,8 +112,9 @@ protected:
     // A floating vehicle: a body without gravity or drag, a 1 m box collider and a box mesh of
     // `size` (what the bounds measure sees). Untagged unless `player`, so it is not registered
     // with the scene manager and tests hand it to the camera themselves.
-    vehicle::Vehicle* BareVehicle(Vec3 at = {}, Quat rotation = Quat::Identity(), bool anchors = false,
-                               Vec3 size = {1, 1, 1}, bool player = false) {
+    vehicle::Vehicle* BareVehicle(Vec3 at = {}, Quat rotation = Quat::Identity(),
+                                  bool anchors = false, Vec3 size = {1, 1, 1},
+                                  bool player = false) {
         SceneObject* o = engine->CreateObject("Vehicle");
         if (player) o->SetTag("Player");
         o->GetTransform().SetPositionAndRotation(at, rotation);

@@ -17,7 +17,8 @@ protected:
 
 TEST_F(CameraModes, RigIsCompletedWhenTheObjectIsMadeAndSpawningIsAnnounced) {
     std::vector<SceneObject*> spawned;
-    int handler = vehicle::CameraInterface::OnKestCameraSpawned.Add(*engine->CreateObject("Listener"), [&](SceneObject& o) { spawned.push_back(&o); });
+    int handler = vehicle::CameraInterface::OnKestCameraSpawned.Add(
+        *engine->CreateObject("Listener"), [&](SceneObject& o) { spawned.push_back(&o); });
 
     // Nothing but the script: "Pivot/Camera" is made, tagged for the main camera.
     SceneObject* bare = engine->CreateObject("Bare");
@@ -83,24 +84,32 @@ TEST_F(CameraModes, CycleVisitsTheUsableViewsAndAttachesTheRoot) {
             Transform* parent = Parent(cam);
             switch (expected) {
                 case M::FPS:
-                    EXPECT_EQ(parent, &v->Object().GetComponentInChildren<vehicle::HoodCamera>()->GetTransform());
+                    EXPECT_EQ(
+                        parent,
+                        &v->Object().GetComponentInChildren<vehicle::HoodCamera>()->GetTransform());
                     EXPECT_FALSE(cam->zoomin->interactable);
                     break;
                 case M::WHEEL:
-                    EXPECT_EQ(parent, &v->Object().GetComponentInChildren<vehicle::WheelCamera>()->GetTransform());
+                    EXPECT_EQ(parent, &v->Object()
+                                           .GetComponentInChildren<vehicle::WheelCamera>()
+                                           ->GetTransform());
                     EXPECT_FALSE(cam->zoomout->interactable);
                     break;
                 case M::FIXED:
                     EXPECT_EQ(parent, &Drivo_Camera::FixedCamera().GetTransform());
                     EXPECT_TRUE(Drivo_Camera::FixedCamera().canTrackNow);
                     break;
-                case M::CINEMATIC: EXPECT_EQ(parent, &Drivo_Camera::CinematicCamera().Pivot()); break;
+                case M::CINEMATIC:
+                    EXPECT_EQ(parent, &Drivo_Camera::CinematicCamera().Pivot());
+                    break;
                 case M::TPS:
                     EXPECT_EQ(parent, nullptr);
                     Frames(1);
                     EXPECT_TRUE(cam->zoomin->interactable);
                     break;
-                case M::TOP: EXPECT_EQ(parent, nullptr); break;
+                case M::TOP:
+                    EXPECT_EQ(parent, nullptr);
+                    break;
             }
             if (expected != M::FIXED) {
                 EXPECT_FALSE(Drivo_Camera::FixedCamera().canTrackNow);
@@ -207,7 +216,8 @@ TEST_F(CameraModes, TopViewAimsAheadAndWidensWithSpeed) {
         EXPECT_TRUE(eye.orthographic);
         EXPECT_NEAR(eye.orthographicSize, c.size, 1e-4f);
         // The camera sits the top distance back along its view from the aim point.
-        ExpectNear(eye.GetTransform().Position(), aim - Quat::Euler(45, 45, 0) * Vec3(0, 0, 100), 1e-2f);
+        ExpectNear(eye.GetTransform().Position(), aim - Quat::Euler(45, 45, 0) * Vec3(0, 0, 100),
+                   1e-2f);
     }
     // Back in the chase view the projection is perspective again.
     cam->ChangeCamera(M::TPS);

@@ -29,7 +29,8 @@ protected:
         ASSERT_TRUE(o->GetComponent<Button>()->Click()) << path;
     }
 };
-const char* const CameraSettings::kKeys[6] = {"TPSDistance", "TPSHeight", "TPSPitch", "TPSOffsetX", "TPSOffsetY", "TPSOffsetZ"};
+const char* const CameraSettings::kKeys[6] = {"TPSDistance", "TPSHeight",  "TPSPitch",
+                                              "TPSOffsetX",  "TPSOffsetY", "TPSOffsetZ"};
 
 TEST_F(CameraSettings, FirstRunShowsTheDefaultsAndWritesNothing) {
     StartRun();
@@ -69,7 +70,6 @@ TEST_F(CameraSettings, SliderMovesAreStoredAtOnceAndComeBackNextRun) {
     EXPECT_FLOAT_EQ(cam->TPSOffset.z, -1.5f);
     EXPECT_FLOAT_EQ(cam->distanceSlider->value, 9.24f);
     EXPECT_EQ(cam->distanceText->text, "9.2");
-
 }
 
 TEST_F(CameraSettings, StoredValuesAreLimitedToTheirSlidersRanges) {
@@ -216,8 +216,9 @@ namespace {
 TEST(CameraStoredExtremes, TheLevelRunsAndTheViewStaysByTheTractor) {
     const float inf = std::numeric_limits<float>::infinity();
     const std::pair<const char*, float> cases[] = {
-        {"TPSDistance", 1e8f}, {"TPSDistance", inf},      {"TPSOffsetX", 1e30f}, {"TPSOffsetZ", -1e30f},
-        {"TPSHeight", -1e30f}, {"TPSPitch", std::nanf("")}, {"TPSOffsetY", -inf},
+        {"TPSDistance", 1e8f},  {"TPSDistance", inf},  {"TPSOffsetX", 1e30f},
+        {"TPSOffsetZ", -1e30f}, {"TPSHeight", -1e30f}, {"TPSPitch", std::nanf("")},
+        {"TPSOffsetY", -inf},
     };
     for (auto [key, value] : cases) {
         SCOPED_TRACE(std::string(key) + " = " + std::to_string(value));
@@ -236,7 +237,8 @@ TEST(CameraStoredExtremes, TheLevelRunsAndTheViewStaysByTheTractor) {
             ASSERT_TRUE(IsFinite(p));
             farthest = std::max(farthest, Distance(p, player->GetTransform().Position()));
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 20);
         EXPECT_LT(farthest, 60);
     }

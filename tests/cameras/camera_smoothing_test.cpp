@@ -18,7 +18,8 @@ TEST(CameraSmoothing, FloatStepsMatchTheDecayPolynomial) {
     };
     const Case cases[] = {
         {"from rest towards 10", 0, 10, 0, 0.3f, 0.02f, 0.0795709f, 7.780729f},
-        {"second step keeps its rate", 0.0795709f, 10, 7.780729f, 0.3f, 0.02f, 0.2947231f, 13.621441f},
+        {"second step keeps its rate", 0.0795709f, 10, 7.780729f, 0.3f, 0.02f, 0.2947231f,
+         13.621441f},
         {"downwards", 10, 0, 0, 1, 0.1f, 9.827366f, -3.275789f},
         // A rate that would carry the value past its goal lands on it and stops.
         {"overshoot up is clamped", 0, 1, 100, 1, 0.1f, 1, 0},

@@ -278,7 +278,8 @@ TEST_F(ChaseViewOnGround, TheLowestOrbitPitchKeepsTheViewAboveTheGround) {
         Run(1);
         ASSERT_EQ(cam->OrbitY(), cam->minOrbitY);
         const Vec3 p = cam->GetTransform().Position();
-        EXPECT_GE(p.y, 0.15f) << "at " << p.x << ", " << p.y << ", " << p.z;  // the ground's top is at 0
+        EXPECT_GE(p.y, 0.15f) << "at " << p.x << ", " << p.y << ", "
+                              << p.z;  // the ground's top is at 0
         EXPECT_LT(p.y, 0.5f);
         EXPECT_LT(p.z, -8);  // still behind the tractor
     }

@@ -28,7 +28,8 @@ constexpr float kTolerance = 0.03f;
 std::string Describe(const Bounds& b) {
     std::ostringstream s;
     Vec3 lo = b.Min(), hi = b.Max();
-    s << "[" << lo.x << ", " << lo.y << ", " << lo.z << "] .. [" << hi.x << ", " << hi.y << ", " << hi.z << "]";
+    s << "[" << lo.x << ", " << lo.y << ", " << lo.z << "] .. [" << hi.x << ", " << hi.y << ", "
+      << hi.z << "]";
     return s.str();
 }
 
@@ -39,14 +40,18 @@ bool HasSolidCollider(const SceneObject& o) {
     return false;
 }
 
-bool HasAnyCollider(const SceneObject& o) { return !o.GetComponents<Collider>().empty(); }
+bool HasAnyCollider(const SceneObject& o) {
+    return !o.GetComponents<Collider>().empty();
+}
 
 void AddRenderers(const SceneObject& o, Bounds& into, bool& any) {
     for (MeshRenderer* r : o.GetComponents<MeshRenderer>()) {
         if (!r->GetMesh()) continue;
         Bounds b = r->WorldBounds();
-        if (any) into.Encapsulate(b);
-        else into = b;
+        if (any)
+            into.Encapsulate(b);
+        else
+            into = b;
         any = true;
     }
 }
@@ -71,7 +76,8 @@ bool DrawnBounds(const SceneObject& o, Bounds& out) {
 }
 
 // Every solid collider of an object against what it draws; one line per mismatch.
-void CheckObject(const SceneObject& o, const std::string& where, std::vector<std::string>& faults, int& checked) {
+void CheckObject(const SceneObject& o, const std::string& where, std::vector<std::string>& faults,
+                 int& checked) {
     if (!HasSolidCollider(o)) return;
     Bounds drawn;
     if (!DrawnBounds(o, drawn)) return;
@@ -84,21 +90,25 @@ void CheckObject(const SceneObject& o, const std::string& where, std::vector<std
             return;
         }
         Bounds b = c->GetBounds();
-        if (any) solid.Encapsulate(b);
-        else solid = b;
+        if (any)
+            solid.Encapsulate(b);
+        else
+            solid = b;
         any = true;
     }
     ++checked;
     Vec3 d1 = solid.Min() - drawn.Min(), d2 = solid.Max() - drawn.Max();
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(d1[i]) > kTolerance || std::fabs(d2[i]) > kTolerance) {
-            faults.push_back(where + " " + o.Path() + ": collider " + Describe(solid) + ", drawn " + Describe(drawn));
+            faults.push_back(where + " " + o.Path() + ": collider " + Describe(solid) + ", drawn " +
+                             Describe(drawn));
             return;
         }
     }
 }
 
-void CheckTree(const Transform& t, const std::string& where, std::vector<std::string>& faults, int& checked) {
+void CheckTree(const Transform& t, const std::string& where, std::vector<std::string>& faults,
+               int& checked) {
     CheckObject(t.Object(), where, faults, checked);
     for (const Transform* c : t.Children()) CheckTree(*c, where, faults, checked);
 }
@@ -154,7 +164,8 @@ TEST_F(ContentCheck, EveryColliderMatchesWhatIsDrawn) {
             if (SceneObject* p = o.Get()) p->SetActive(true);
         }
         Settle();
-        for (const Transform* root : engine.ActiveScene().Roots()) CheckTree(*root, "scene " + name, faults, checked);
+        for (const Transform* root : engine.ActiveScene().Roots())
+            CheckTree(*root, "scene " + name, faults, checked);
     }
     for (const std::string& name : TemplateNames()) {
         ASSERT_TRUE(engine.LoadSceneNow(scenes.front()));

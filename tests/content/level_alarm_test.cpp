@@ -47,7 +47,8 @@ TEST(LevelAlarm, ABumpedCarBlinksItsLampsAndTheSunStays) {
     ASSERT_NE(player, nullptr);
     float heading = 0;
     vehicle::Teleport(*player, {6, 0.6f, 104}, &heading);
-    auto* manager = e.ActiveScene().FindPath("Levels/Level1/Manager")->GetComponent<ParkingManager>();
+    auto* manager =
+        e.ActiveScene().FindPath("Levels/Level1/Manager")->GetComponent<ParkingManager>();
     RigidBody* body = player->GetComponent<RigidBody>();
     for (int i = 0; i < 180 && manager->CollisionCount == 0; ++i) {
         body->SetVelocity({0, body->Velocity().y, 4});

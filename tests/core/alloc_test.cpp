@@ -55,7 +55,8 @@ TEST(Allocation, SteadyFramesOf1000ScriptedObjectsAllocateNothing) {
     auto engine = test::MakeEngine(content);
     SceneObject* group = engine->CreateObject("Group");
     for (int i = 0; i < 1000; ++i) {
-        SceneObject* o = engine->CreateObject("Drifter " + std::to_string(i), i % 2 ? &group->GetTransform() : nullptr);
+        SceneObject* o = engine->CreateObject("Drifter " + std::to_string(i),
+                                              i % 2 ? &group->GetTransform() : nullptr);
         o->AddComponent<Drifter>();
     }
     SceneObject* player = engine->CreateObject("Player");

@@ -12,7 +12,8 @@
 
 namespace furrow::test {
 
-inline std::unique_ptr<Engine> MakeEngine(const ContentDir& content, int width = 1080, int height = 2340) {
+inline std::unique_ptr<Engine> MakeEngine(const ContentDir& content, int width = 1080,
+                                          int height = 2340) {
     RegisterCoreTypes();
     EngineOptions options;
     options.contentDir = content.Path();
@@ -26,6 +27,8 @@ inline std::vector<std::string>& Trace() {
     static std::vector<std::string> trace;
     return trace;
 }
-inline void Note(std::string line) { Trace().push_back(std::move(line)); }
+inline void Note(std::string line) {
+    Trace().push_back(std::move(line));
+}
 
 }  // namespace furrow::test

@@ -18,7 +18,8 @@ using test::Note;
 using test::Trace;
 
 class Probe;
-// Runs when the script labelled `label` reaches `hook` in frame `frame` (0: before the first frame).
+// Runs when the script labelled `label` reaches `hook` in frame `frame` (0: before the first
+// frame).
 struct Action {
     std::string label;
     std::string hook;
@@ -66,10 +67,14 @@ void RegisterProbe() {
 
 const char* WaitName(WaitKind kind) {
     switch (kind) {
-        case WaitKind::NextFrame: return "NextFrame";
-        case WaitKind::Seconds: return "Seconds";
-        case WaitKind::EndOfFrame: return "EndOfFrame";
-        default: return "?";
+        case WaitKind::NextFrame:
+            return "NextFrame";
+        case WaitKind::Seconds:
+            return "Seconds";
+        case WaitKind::EndOfFrame:
+            return "EndOfFrame";
+        default:
+            return "?";
     }
 }
 
@@ -89,9 +94,11 @@ SceneObject& Named(const std::string& name) {
 }
 
 Template SpawnedTemplate(const std::string& label) {
-    return Template{"Spawned", "templates/Spawned.json",
-                    Json::parse(R"({"name": ")" + label + R"(", "components": [{"type": "FrameProbe", "fields": {"label": ")" +
-                                label + R"("}}]})")};
+    return Template{
+        "Spawned", "templates/Spawned.json",
+        Json::parse(R"({"name": ")" + label +
+                    R"(", "components": [{"type": "FrameProbe", "fields": {"label": ")" + label +
+                    R"("}}]})")};
 }
 
 // A scene of root objects: "A" is a probe labelled A, "-E" an inactive one, "~F" a disabled script.
@@ -101,8 +108,9 @@ std::string SceneOf(const std::string& name, const std::vector<std::string>& obj
         std::string label = spec;
         bool inactive = label[0] == '-', disabled = label[0] == '~';
         if (inactive || disabled) label = label.substr(1);
-        list += std::string(list.empty() ? "" : ", ") + R"({"name": ")" + label + R"(", "active": )" +
-                (inactive ? "false" : "true") + R"(, "components": [{"type": "FrameProbe", "enabled": )" +
+        list += std::string(list.empty() ? "" : ", ") + R"({"name": ")" + label +
+                R"(", "active": )" + (inactive ? "false" : "true") +
+                R"(, "components": [{"type": "FrameProbe", "enabled": )" +
                 (disabled ? "false" : "true") + R"(, "fields": {"label": ")" + label + R"("}}]})";
     }
     return R"({"name": ")" + name + R"(", "objects": [)" + list + "]}";
@@ -128,110 +136,263 @@ TEST(Frame, HooksRoutinesDestroysAndSceneChangesRunInFrameOrder) {
     RegisterProbe();
     const std::vector<FrameCase> cases = {
         {"two physics steps a frame at time scale 1",
-         {"A", "B"}, 1, 0.04f, 2, {},
-         {"scene First", "A.OnCreate", "A.OnEnable", "B.OnCreate", "B.OnEnable",
-          "#1", "A.OnStart", "B.OnStart", "A.OnPhysicsStep", "B.OnPhysicsStep", "A.OnPhysicsStep", "B.OnPhysicsStep",
-          "A.OnFrame", "B.OnFrame", "A.OnAfterFrame", "B.OnAfterFrame",
-          "#2", "A.OnPhysicsStep", "B.OnPhysicsStep", "A.OnPhysicsStep", "B.OnPhysicsStep",
-          "A.OnFrame", "B.OnFrame", "A.OnAfterFrame", "B.OnAfterFrame"}},
+         {"A", "B"},
+         1,
+         0.04f,
+         2,
+         {},
+         {"scene First",
+          "A.OnCreate",
+          "A.OnEnable",
+          "B.OnCreate",
+          "B.OnEnable",
+          "#1",
+          "A.OnStart",
+          "B.OnStart",
+          "A.OnPhysicsStep",
+          "B.OnPhysicsStep",
+          "A.OnPhysicsStep",
+          "B.OnPhysicsStep",
+          "A.OnFrame",
+          "B.OnFrame",
+          "A.OnAfterFrame",
+          "B.OnAfterFrame",
+          "#2",
+          "A.OnPhysicsStep",
+          "B.OnPhysicsStep",
+          "A.OnPhysicsStep",
+          "B.OnPhysicsStep",
+          "A.OnFrame",
+          "B.OnFrame",
+          "A.OnAfterFrame",
+          "B.OnAfterFrame"}},
 
         {"time scale 0: no physics step, no seconds wait, frame waits still resume",
-         {"A"}, 0, 0.04f, 3,
-         {{"A", "OnStart", 1, [](Probe& p) {
+         {"A"},
+         0,
+         0.04f,
+         3,
+         {{"A", "OnStart", 1,
+           [](Probe& p) {
                p.StartRoutine(Traced("r", {NextFrame(), Seconds(0.01f)}));
            }}},
-         {"scene First", "A.OnCreate", "A.OnEnable",
-          "#1", "A.OnStart", "r runs", "A.OnFrame", "A.OnAfterFrame",
-          "#2", "A.OnFrame", "r after NextFrame", "A.OnAfterFrame",
-          "#3", "A.OnFrame", "A.OnAfterFrame"}},
+         {"scene First", "A.OnCreate", "A.OnEnable", "#1", "A.OnStart", "r runs", "A.OnFrame",
+          "A.OnAfterFrame", "#2", "A.OnFrame", "r after NextFrame", "A.OnAfterFrame", "#3",
+          "A.OnFrame", "A.OnAfterFrame"}},
 
         {"an object switched off or destroyed earlier in the pass gets no later hook",
-         {"A", "B", "C"}, 1, 0.02f, 2,
+         {"A", "B", "C"},
+         1,
+         0.02f,
+         2,
          {{"A", "OnFrame", 1, [](Probe&) { Named("B").SetActive(false); }},
           {"A", "OnAfterFrame", 1, [](Probe&) { Engine::Current().DestroyNow(&Named("C")); }}},
-         {"scene First", "A.OnCreate", "A.OnEnable", "B.OnCreate", "B.OnEnable", "C.OnCreate", "C.OnEnable",
-          "#1", "A.OnStart", "B.OnStart", "C.OnStart", "A.OnPhysicsStep", "B.OnPhysicsStep", "C.OnPhysicsStep",
-          "A.OnFrame", "B.OnDisable", "C.OnFrame",
-          "A.OnAfterFrame", "C.OnDisable", "C.OnDestroy",
-          "#2", "A.OnPhysicsStep", "A.OnFrame", "A.OnAfterFrame"}},
+         {"scene First",
+          "A.OnCreate",
+          "A.OnEnable",
+          "B.OnCreate",
+          "B.OnEnable",
+          "C.OnCreate",
+          "C.OnEnable",
+          "#1",
+          "A.OnStart",
+          "B.OnStart",
+          "C.OnStart",
+          "A.OnPhysicsStep",
+          "B.OnPhysicsStep",
+          "C.OnPhysicsStep",
+          "A.OnFrame",
+          "B.OnDisable",
+          "C.OnFrame",
+          "A.OnAfterFrame",
+          "C.OnDisable",
+          "C.OnDestroy",
+          "#2",
+          "A.OnPhysicsStep",
+          "A.OnFrame",
+          "A.OnAfterFrame"}},
 
         {"a script created in OnFrame starts at step 3 of the next frame",
-         {"A", "B"}, 1, 0.02f, 2,
+         {"A", "B"},
+         1,
+         0.02f,
+         2,
          {{"A", "OnFrame", 1, [](Probe&) { Engine::Current().Instantiate(SpawnedTemplate("D")); }}},
-         {"scene First", "A.OnCreate", "A.OnEnable", "B.OnCreate", "B.OnEnable",
-          "#1", "A.OnStart", "B.OnStart", "A.OnPhysicsStep", "B.OnPhysicsStep",
-          "A.OnFrame", "D.OnCreate", "D.OnEnable", "B.OnFrame", "A.OnAfterFrame", "B.OnAfterFrame",
-          "#2", "D.OnStart", "A.OnPhysicsStep", "B.OnPhysicsStep", "D.OnPhysicsStep",
-          "A.OnFrame", "B.OnFrame", "D.OnFrame", "A.OnAfterFrame", "B.OnAfterFrame", "D.OnAfterFrame"}},
+         {"scene First",
+          "A.OnCreate",
+          "A.OnEnable",
+          "B.OnCreate",
+          "B.OnEnable",
+          "#1",
+          "A.OnStart",
+          "B.OnStart",
+          "A.OnPhysicsStep",
+          "B.OnPhysicsStep",
+          "A.OnFrame",
+          "D.OnCreate",
+          "D.OnEnable",
+          "B.OnFrame",
+          "A.OnAfterFrame",
+          "B.OnAfterFrame",
+          "#2",
+          "D.OnStart",
+          "A.OnPhysicsStep",
+          "B.OnPhysicsStep",
+          "D.OnPhysicsStep",
+          "A.OnFrame",
+          "B.OnFrame",
+          "D.OnFrame",
+          "A.OnAfterFrame",
+          "B.OnAfterFrame",
+          "D.OnAfterFrame"}},
 
         {"activated or enabled earlier in the frame: OnStart just before its first OnFrame",
-         {"A", "-E", "~F"}, 0, 0.02f, 2,
-         {{"A", "OnFrame", 1, [](Probe&) {
+         {"A", "-E", "~F"},
+         0,
+         0.02f,
+         2,
+         {{"A", "OnFrame", 1,
+           [](Probe&) {
                Named("E").SetActive(true);
                Named("F").GetComponent<Probe>()->SetEnabled(true);
            }}},
-         {"scene First", "A.OnCreate", "A.OnEnable", "F.OnCreate",
-          "#1", "A.OnStart", "A.OnFrame", "E.OnCreate", "E.OnEnable", "F.OnEnable",
-          "E.OnStart", "E.OnFrame", "F.OnStart", "F.OnFrame",
-          "A.OnAfterFrame", "E.OnAfterFrame", "F.OnAfterFrame",
-          "#2", "A.OnFrame", "E.OnFrame", "F.OnFrame", "A.OnAfterFrame", "E.OnAfterFrame", "F.OnAfterFrame"}},
+         {"scene First",
+          "A.OnCreate",
+          "A.OnEnable",
+          "F.OnCreate",
+          "#1",
+          "A.OnStart",
+          "A.OnFrame",
+          "E.OnCreate",
+          "E.OnEnable",
+          "F.OnEnable",
+          "E.OnStart",
+          "E.OnFrame",
+          "F.OnStart",
+          "F.OnFrame",
+          "A.OnAfterFrame",
+          "E.OnAfterFrame",
+          "F.OnAfterFrame",
+          "#2",
+          "A.OnFrame",
+          "E.OnFrame",
+          "F.OnFrame",
+          "A.OnAfterFrame",
+          "E.OnAfterFrame",
+          "F.OnAfterFrame"}},
 
         {"a script that disables itself in OnEnable never starts",
-         {"A", "S"}, 1, 0.02f, 1,
+         {"A", "S"},
+         1,
+         0.02f,
+         1,
          {{"S", "OnEnable", 0, [](Probe& p) { p.SetEnabled(false); }}},
          {"scene First", "A.OnCreate", "A.OnEnable", "S.OnCreate", "S.OnEnable", "S.OnDisable",
           "#1", "A.OnStart", "A.OnPhysicsStep", "A.OnFrame", "A.OnAfterFrame"}},
 
         {"OnCreate waits for activation; OnDestroy only for a script that was created",
-         {"A", "-G", "-H"}, 0, 0.02f, 2,
-         {{"A", "OnFrame", 1, [](Probe&) {
+         {"A", "-G", "-H"},
+         0,
+         0.02f,
+         2,
+         {{"A", "OnFrame", 1,
+           [](Probe&) {
                Engine::Current().Destroy(&Named("G"));
                Named("H").SetActive(true);
            }},
           {"A", "OnFrame", 2, [](Probe&) { Engine::Current().Destroy(&Named("H")); }}},
-         {"scene First", "A.OnCreate", "A.OnEnable",
-          "#1", "A.OnStart", "A.OnFrame", "H.OnCreate", "H.OnEnable", "H.OnStart", "H.OnFrame",
-          "A.OnAfterFrame", "H.OnAfterFrame",
-          "#2", "A.OnFrame", "H.OnFrame", "A.OnAfterFrame", "H.OnAfterFrame", "H.OnDisable", "H.OnDestroy"}},
+         {"scene First", "A.OnCreate", "A.OnEnable", "#1", "A.OnStart", "A.OnFrame", "H.OnCreate",
+          "H.OnEnable", "H.OnStart", "H.OnFrame", "A.OnAfterFrame", "H.OnAfterFrame", "#2",
+          "A.OnFrame", "H.OnFrame", "A.OnAfterFrame", "H.OnAfterFrame", "H.OnDisable",
+          "H.OnDestroy"}},
 
         {"destroys at step 10 after end-of-frame routines; a delayed one after its game time",
-         {"A", "B", "C"}, 1, 0.02f, 3,
-         {{"A", "OnFrame", 1, [](Probe& p) {
+         {"A", "B", "C"},
+         1,
+         0.02f,
+         3,
+         {{"A", "OnFrame", 1,
+           [](Probe& p) {
                Engine::Current().Destroy(&Named("B"));
                Engine::Current().Destroy(&Named("C"), 0.03f);
                p.StartRoutine(Traced("r", {EndOfFrame()}));
            }}},
-         {"scene First", "A.OnCreate", "A.OnEnable", "B.OnCreate", "B.OnEnable", "C.OnCreate", "C.OnEnable",
-          "#1", "A.OnStart", "B.OnStart", "C.OnStart", "A.OnPhysicsStep", "B.OnPhysicsStep", "C.OnPhysicsStep",
-          "A.OnFrame", "r runs", "B.OnFrame", "C.OnFrame", "A.OnAfterFrame", "B.OnAfterFrame", "C.OnAfterFrame",
-          "r after EndOfFrame", "r ends", "B.OnDisable", "B.OnDestroy",
-          "#2", "A.OnPhysicsStep", "C.OnPhysicsStep", "A.OnFrame", "C.OnFrame", "A.OnAfterFrame", "C.OnAfterFrame",
-          "#3", "A.OnPhysicsStep", "C.OnPhysicsStep", "A.OnFrame", "C.OnFrame", "A.OnAfterFrame", "C.OnAfterFrame",
-          "C.OnDisable", "C.OnDestroy"}},
+         {"scene First",
+          "A.OnCreate",
+          "A.OnEnable",
+          "B.OnCreate",
+          "B.OnEnable",
+          "C.OnCreate",
+          "C.OnEnable",
+          "#1",
+          "A.OnStart",
+          "B.OnStart",
+          "C.OnStart",
+          "A.OnPhysicsStep",
+          "B.OnPhysicsStep",
+          "C.OnPhysicsStep",
+          "A.OnFrame",
+          "r runs",
+          "B.OnFrame",
+          "C.OnFrame",
+          "A.OnAfterFrame",
+          "B.OnAfterFrame",
+          "C.OnAfterFrame",
+          "r after EndOfFrame",
+          "r ends",
+          "B.OnDisable",
+          "B.OnDestroy",
+          "#2",
+          "A.OnPhysicsStep",
+          "C.OnPhysicsStep",
+          "A.OnFrame",
+          "C.OnFrame",
+          "A.OnAfterFrame",
+          "C.OnAfterFrame",
+          "#3",
+          "A.OnPhysicsStep",
+          "C.OnPhysicsStep",
+          "A.OnFrame",
+          "C.OnFrame",
+          "A.OnAfterFrame",
+          "C.OnAfterFrame",
+          "C.OnDisable",
+          "C.OnDestroy"}},
 
         {"at time scale 0 a delayed destroy never comes, an end-of-frame one does",
-         {"A", "B", "C"}, 0, 0.02f, 2,
-         {{"A", "OnFrame", 1, [](Probe&) {
+         {"A", "B", "C"},
+         0,
+         0.02f,
+         2,
+         {{"A", "OnFrame", 1,
+           [](Probe&) {
                Engine::Current().Destroy(&Named("B"));
                Engine::Current().Destroy(&Named("C"), 0.03f);
            }}},
-         {"scene First", "A.OnCreate", "A.OnEnable", "B.OnCreate", "B.OnEnable", "C.OnCreate", "C.OnEnable",
-          "#1", "A.OnStart", "B.OnStart", "C.OnStart", "A.OnFrame", "B.OnFrame", "C.OnFrame",
-          "A.OnAfterFrame", "B.OnAfterFrame", "C.OnAfterFrame", "B.OnDisable", "B.OnDestroy",
-          "#2", "A.OnFrame", "C.OnFrame", "A.OnAfterFrame", "C.OnAfterFrame"}},
+         {"scene First",    "A.OnCreate",  "A.OnEnable",     "B.OnCreate",
+          "B.OnEnable",     "C.OnCreate",  "C.OnEnable",     "#1",
+          "A.OnStart",      "B.OnStart",   "C.OnStart",      "A.OnFrame",
+          "B.OnFrame",      "C.OnFrame",   "A.OnAfterFrame", "B.OnAfterFrame",
+          "C.OnAfterFrame", "B.OnDisable", "B.OnDestroy",    "#2",
+          "A.OnFrame",      "C.OnFrame",   "A.OnAfterFrame", "C.OnAfterFrame"}},
 
         {"a scene load replaces the scene after the destroys; its routines end",
-         {"A", "B"}, 1, 0.02f, 2,
-         {{"A", "OnFrame", 1, [](Probe& p) {
+         {"A", "B"},
+         1,
+         0.02f,
+         2,
+         {{"A", "OnFrame", 1,
+           [](Probe& p) {
                Engine::Current().LoadScene("Second");
                Engine::Current().Destroy(&Named("B"));
                p.StartRoutine(Traced("r", {NextFrame()}));
            }}},
-         {"scene First", "A.OnCreate", "A.OnEnable", "B.OnCreate", "B.OnEnable",
-          "#1", "A.OnStart", "B.OnStart", "A.OnPhysicsStep", "B.OnPhysicsStep",
-          "A.OnFrame", "r runs", "B.OnFrame", "A.OnAfterFrame", "B.OnAfterFrame",
-          "B.OnDisable", "B.OnDestroy", "A.OnDisable", "A.OnDestroy", "scene Second", "X.OnCreate", "X.OnEnable",
-          "#2", "X.OnStart", "X.OnPhysicsStep", "X.OnFrame", "X.OnAfterFrame"}},
+         {"scene First", "A.OnCreate",    "A.OnEnable",  "B.OnCreate",      "B.OnEnable",
+          "#1",          "A.OnStart",     "B.OnStart",   "A.OnPhysicsStep", "B.OnPhysicsStep",
+          "A.OnFrame",   "r runs",        "B.OnFrame",   "A.OnAfterFrame",  "B.OnAfterFrame",
+          "B.OnDisable", "B.OnDestroy",   "A.OnDisable", "A.OnDestroy",     "scene Second",
+          "X.OnCreate",  "X.OnEnable",    "#2",          "X.OnStart",       "X.OnPhysicsStep",
+          "X.OnFrame",   "X.OnAfterFrame"}},
     };
 
     for (const FrameCase& c : cases) {
@@ -243,7 +404,8 @@ TEST(Frame, HooksRoutinesDestroysAndSceneChangesRunInFrameOrder) {
         Engine* e = engine.get();
         Trace().clear();
         Actions() = c.actions;
-        e->AddFrameBeginHook([e](float) { Note("#" + std::to_string(e->TimeData().frameCount + 1)); });
+        e->AddFrameBeginHook(
+            [e](float) { Note("#" + std::to_string(e->TimeData().frameCount + 1)); });
         e->AddSceneActivatedHook([](const std::string& name) { Note("scene " + name); });
         Time::SetScale(c.scale);
         ASSERT_TRUE(e->LoadSceneNow("First"));
@@ -323,9 +485,9 @@ TEST(Frame, AsyncLoadBuildsOneRootPerFrame) {
     EXPECT_GT(progress[0], 0.0f);
     EXPECT_GT(progress[1], progress[0]);
     EXPECT_LT(progress[1], 1.0f);
-    EXPECT_EQ(Lines(Trace()), Lines({"A.OnPhysicsStep", "A.OnFrame", "A.OnAfterFrame", "A.OnDisable", "A.OnDestroy",
-                                     "X.OnCreate", "X.OnEnable", "Y.OnCreate", "Y.OnEnable", "Z.OnCreate",
-                                     "Z.OnEnable"}));
+    EXPECT_EQ(Lines(Trace()), Lines({"A.OnPhysicsStep", "A.OnFrame", "A.OnAfterFrame",
+                                     "A.OnDisable", "A.OnDestroy", "X.OnCreate", "X.OnEnable",
+                                     "Y.OnCreate", "Y.OnEnable", "Z.OnCreate", "Z.OnEnable"}));
     EXPECT_EQ(engine->LoadSceneAsync("Nowhere"), nullptr);
 }
 
@@ -386,13 +548,16 @@ TEST(Frame, PassesCallOnlyTheHooksAScriptOverrides) {
     (void)registered;
     test::ContentDir content;
     auto object = [](const char* name, const char* type, bool active) {
-        return std::string(R"({"name": ")") + name + R"(", "active": )" + (active ? "true" : "false") +
-               R"(, "components": [{"type": ")" + type + R"(", "fields": {"label": ")" + name + R"("}}]})";
+        return std::string(R"({"name": ")") + name + R"(", "active": )" +
+               (active ? "true" : "false") + R"(, "components": [{"type": ")" + type +
+               R"(", "fields": {"label": ")" + name + R"("}}]})";
     };
     content.Scene("Hooks", "hooks.json",
                   R"({"name": "Hooks", "objects": [)" + object("A", "FrameProbe", true) + ", " +
-                      object("S", "HookStartOnly", false) + ", " + object("L", "HookAfterFrameOnly", false) + ", " +
-                      object("P", "HookPhysicsOnly", true) + ", " + object("F", "HookInheritedFrame", true) + "]}");
+                      object("S", "HookStartOnly", false) + ", " +
+                      object("L", "HookAfterFrameOnly", false) + ", " +
+                      object("P", "HookPhysicsOnly", true) + ", " +
+                      object("F", "HookInheritedFrame", true) + "]}");
     auto engine = test::MakeEngine(content);
     Engine* e = engine.get();
     Trace().clear();
@@ -405,11 +570,11 @@ TEST(Frame, PassesCallOnlyTheHooksAScriptOverrides) {
     ASSERT_TRUE(e->LoadSceneNow("Hooks"));
     for (int i = 0; i < 2; ++i) e->RunFrame(0.02f);
     // S and L, switched on in A's OnFrame, start in that same pass; L's first OnAfterFrame follows.
-    EXPECT_EQ(Lines(Trace()), Lines({"A.OnCreate", "A.OnEnable",
-                                     "#1", "A.OnStart", "A.OnPhysicsStep", "P.OnPhysicsStep", "A.OnFrame", "S.OnStart",
-                                     "F.OnFrame", "A.OnAfterFrame", "L.OnAfterFrame",
-                                     "#2", "A.OnPhysicsStep", "P.OnPhysicsStep", "A.OnFrame", "F.OnFrame",
-                                     "A.OnAfterFrame", "L.OnAfterFrame"}));
+    EXPECT_EQ(Lines(Trace()),
+              Lines({"A.OnCreate", "A.OnEnable", "#1", "A.OnStart", "A.OnPhysicsStep",
+                     "P.OnPhysicsStep", "A.OnFrame", "S.OnStart", "F.OnFrame", "A.OnAfterFrame",
+                     "L.OnAfterFrame", "#2", "A.OnPhysicsStep", "P.OnPhysicsStep", "A.OnFrame",
+                     "F.OnFrame", "A.OnAfterFrame", "L.OnAfterFrame"}));
     Actions().clear();
 }
 

@@ -78,7 +78,8 @@ TEST_F(RoutineFixture, WaitsResumeAfterTheirScaledTime) {
         {"time scale 0 never ends a positive wait", 0, 60, Seconds(0.5f), -1},
         {"time scale 0 still ends a zero wait next frame", 0, 60, Seconds(0), 1},
         {"time scale 0 still ends a frame wait", 0, 60, NextFrame(), 1},
-        {"an end-of-frame wait asked for between frames resumes in the next frame", 0, 60, EndOfFrame(), 1},
+        {"an end-of-frame wait asked for between frames resumes in the next frame", 0, 60,
+         EndOfFrame(), 1},
     };
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +153,8 @@ TEST_F(RoutineFixture, DestroyingTheObjectEndsItsRoutines) {
     EXPECT_EQ(engine->RoutineCount(), 1u);
     engine->RunFrame(0.02f);  // "later" resumes once more: its object goes at step 10
     engine->RunFrame(0.02f);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"later 0", "now 0", "OnDestroy", "later 1", "OnDestroy"}));
+    EXPECT_EQ(Trace(),
+              (std::vector<std::string>{"later 0", "now 0", "OnDestroy", "later 1", "OnDestroy"}));
     EXPECT_EQ(engine->RoutineCount(), 0u);
 }
 
@@ -175,8 +177,10 @@ TEST_F(RoutineFixture, StoppingARoutineFromInsideItselfIsSafe) {
 Routine DestroysOwnObject(Ref<SceneObject> object, bool now) {
     co_await NextFrame();
     Note("destroying");
-    if (now) Engine::Current().DestroyNow(object.Get());
-    else Engine::Current().Destroy(object.Get());
+    if (now)
+        Engine::Current().DestroyNow(object.Get());
+    else
+        Engine::Current().Destroy(object.Get());
     Note(object ? "still there" : "gone");
     co_await NextFrame();
     Note("resumed after destroy");
@@ -191,8 +195,11 @@ TEST_F(RoutineFixture, ARoutineMayDestroyItsOwnObject) {
         Ref<Host> ref(h);
         h->StartRoutine(DestroysOwnObject(Ref<SceneObject>(o), now));
         for (int i = 0; i < 3; ++i) engine->RunFrame(0.02f);
-        if (now) EXPECT_EQ(Trace(), (std::vector<std::string>{"destroying", "OnDestroy", "gone"}));
-        else EXPECT_EQ(Trace(), (std::vector<std::string>{"destroying", "still there", "OnDestroy"}));
+        if (now)
+            EXPECT_EQ(Trace(), (std::vector<std::string>{"destroying", "OnDestroy", "gone"}));
+        else
+            EXPECT_EQ(Trace(),
+                      (std::vector<std::string>{"destroying", "still there", "OnDestroy"}));
         EXPECT_FALSE(ref.IsValid());
         EXPECT_EQ(engine->RoutineCount(), 0u);
     }
@@ -234,11 +241,12 @@ TEST_F(RoutineFixture, EndOfFrameResumesAfterOnAfterFrame) {
         Note("frame " + std::to_string(i + 1));
         engine->RunFrame(0.02f);
     }
-    EXPECT_EQ(Trace(), (std::vector<std::string>{
-                           "frame 1", "OnFrame", "step 6 of frame 1", "OnAfterFrame", "OnAfterFrame",
-                           "end of frame 1", "asked in OnAfterFrame, resumed in frame 1",
-                           "frame 2", "OnFrame", "OnAfterFrame", "OnAfterFrame", "end of frame 2",
-                           "frame 3", "OnFrame", "OnAfterFrame", "OnAfterFrame"}));
+    EXPECT_EQ(Trace(),
+              (std::vector<std::string>{"frame 1", "OnFrame", "step 6 of frame 1", "OnAfterFrame",
+                                        "OnAfterFrame", "end of frame 1",
+                                        "asked in OnAfterFrame, resumed in frame 1", "frame 2",
+                                        "OnFrame", "OnAfterFrame", "OnAfterFrame", "end of frame 2",
+                                        "frame 3", "OnFrame", "OnAfterFrame", "OnAfterFrame"}));
 }
 
 }  // namespace

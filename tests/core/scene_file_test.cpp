@@ -65,17 +65,19 @@ void ExpectDefaults(const FieldHolder& h) {
 
 // A scene whose only object "A" holds a FieldHolder with these fields (JSON object text).
 std::string HolderScene(const std::string& fields) {
-    return R"({"objects": [{"name": "A", "components": [{"type": "FieldHolder", "fields": )" + fields + "}]}]}";
+    return R"({"objects": [{"name": "A", "components": [{"type": "FieldHolder", "fields": )" +
+           fields + "}]}]}";
 }
 
 std::string FieldError(const std::string& field, const std::string& what) {
-    return "scenes/s.json: object \"A\", component \"FieldHolder\", field \"" + field + "\": " + what;
+    return "scenes/s.json: object \"A\", component \"FieldHolder\", field \"" + field +
+           "\": " + what;
 }
 
 // Fields are applied, and their faults reported, in the order of their names.
 struct FaultCase {
     const char* name;
-    std::string scene;                               // text of scenes/s.json
+    std::string scene;                                           // text of scenes/s.json
     std::vector<std::pair<std::string, std::string>> templates;  // name, text
     // Expected log lines; "$DIR" stands for the content folder.
     std::vector<std::string> errors;
@@ -121,11 +123,17 @@ TEST(SceneFile, FaultsAreReportedExactlyAndKeepDefaults) {
         {"bad JSON names line and column",
          "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
          {},
-         {"$DIR/scenes/s.json: line 3, column 18: not valid JSON (syntax error while parsing object key - "
+         {"$DIR/scenes/s.json: line 3, column 18: not valid JSON (syntax error while parsing "
+          "object key - "
           "unexpected '}'; expected string literal)"},
          false,
          nullptr},
-        {"no objects array", R"({"name": "S"})", {}, {"$DIR/scenes/s.json: expected an object with an \"objects\" array"}, false, nullptr},
+        {"no objects array",
+         R"({"name": "S"})",
+         {},
+         {"$DIR/scenes/s.json: expected an object with an \"objects\" array"},
+         false,
+         nullptr},
         {"unknown component type and unknown keys; the rest still loads",
          R"({"objects": [{"name": "A", "colour": 1, "children": [{"name": "B", "components": [
               {"type": "Nope"}, {"type": "FieldHolder", "feilds": {}}]}]}]})",
@@ -135,25 +143,32 @@ TEST(SceneFile, FaultsAreReportedExactlyAndKeepDefaults) {
           "scenes/s.json: object \"A/B\", component \"FieldHolder\": unknown key \"feilds\""},
          true,
          [](Engine& e) { ExpectDefaults(HolderOf(e, "A/B")); }},
-        {"unknown field", HolderScene(R"({"colour": 1, "count": 9})"), {},
-         {FieldError("colour", "no such field")}, true,
+        {"unknown field",
+         HolderScene(R"({"colour": 1, "count": 9})"),
+         {},
+         {FieldError("colour", "no such field")},
+         true,
          [](Engine& e) { EXPECT_EQ(HolderOf(e).count, 9); }},
         {"wrong field types keep their defaults",
          HolderScene(R"({"flag": 1, "count": 2.5, "speed": "fast", "title": 3, "offset": [1, 2],
                         "mode": "Sideways", "target": 5, "steps": [1, "two"]})"),
          {},
-         {FieldError("count", "expected an integer, got 2.5"), FieldError("flag", "expected true or false, got 1"),
+         {FieldError("count", "expected an integer, got 2.5"),
+          FieldError("flag", "expected true or false, got 1"),
           FieldError("mode", "expected one of HolderMode (Slow, Fast), got \"Sideways\""),
-          FieldError("offset", "expected [x, y, z], got [1,2]"), FieldError("speed", "expected a number, got \"fast\""),
+          FieldError("offset", "expected [x, y, z], got [1,2]"),
+          FieldError("speed", "expected a number, got \"fast\""),
           FieldError("steps", "element 1: expected an integer, got \"two\""),
-          FieldError("target", "expected an object path, got 5"), FieldError("title", "expected a string, got 3")},
+          FieldError("target", "expected an object path, got 5"),
+          FieldError("title", "expected a string, got 3")},
          true,
          [](Engine& e) { ExpectDefaults(HolderOf(e)); }},
         {"numbers out of range are refused, not wrapped",
          R"({"objects": [{"name": "A", "layer": 4294967296, "components": [{"type": "FieldHolder", "fields":
               {"count": 18446744073709551615, "mode": 4294967296, "speed": 1e300}}]}]})",
          {},
-         {"scenes/s.json: object \"A\", field \"layer\": expected a layer number from 0 to 31, got 4294967296",
+         {"scenes/s.json: object \"A\", field \"layer\": expected a layer number from 0 to 31, got "
+          "4294967296",
           FieldError("count", "expected a 32-bit integer, got 18446744073709551615"),
           FieldError("mode", "expected one of HolderMode (Slow, Fast), got 4294967296"),
           FieldError("speed", "expected a finite number, got 1e+300")},
@@ -166,7 +181,8 @@ TEST(SceneFile, FaultsAreReportedExactlyAndKeepDefaults) {
          R"({"objects": [{"name": "A", "layer": 32, "tag": 4, "position": [0, "1", 0], "scale": 2}]})",
          {},
          {"scenes/s.json: object \"A\", field \"tag\": expected a string, got 4",
-          "scenes/s.json: object \"A\", field \"layer\": expected a layer number from 0 to 31, got 32",
+          "scenes/s.json: object \"A\", field \"layer\": expected a layer number from 0 to 31, got "
+          "32",
           "scenes/s.json: object \"A\", field \"position\": expected [x, y, z], got [0,\"1\",0]",
           "scenes/s.json: object \"A\", field \"scale\": expected [x, y, z], got 2"},
          true,
@@ -179,7 +195,8 @@ TEST(SceneFile, FaultsAreReportedExactlyAndKeepDefaults) {
         {"dangling references",
          HolderScene(R"({"target": "A/Missing", "button": "A", "count": 3})"),
          {},
-         {FieldError("button", "object \"A\" has no Button"), FieldError("target", "no object at path \"A/Missing\"")},
+         {FieldError("button", "object \"A\" has no Button"),
+          FieldError("target", "no object at path \"A/Missing\"")},
          true,
          [](Engine& e) { EXPECT_EQ(HolderOf(e).count, 3); }},
         {"typed component references",
@@ -188,31 +205,38 @@ TEST(SceneFile, FaultsAreReportedExactlyAndKeepDefaults) {
               {"button": "A:Nope"}}]}]})",
          {},
          {FieldError("button", "object \"A\" has no Slider that is a Button"),
-          "scenes/s.json: object \"B\", component \"FieldHolder\", field \"button\": unknown component type \"Nope\""},
+          "scenes/s.json: object \"B\", component \"FieldHolder\", field \"button\": unknown "
+          "component type \"Nope\""},
          true,
          nullptr},
         {"template not found",
          R"({"objects": [{"name": "A", "template": "Ghost"}]})",
          {},
-         {"scenes/s.json: object \"A\", field \"template\": template \"Ghost\" could not be loaded: "
+         {"scenes/s.json: object \"A\", field \"template\": template \"Ghost\" could not be "
+          "loaded: "
           "$DIR/templates/Ghost.json: cannot be read"},
          true,
          [](Engine& e) { EXPECT_NE(e.ActiveScene().FindPath("A"), nullptr); }},
         {"a template that contains itself",
          R"({"objects": [{"name": "Start", "template": "Loop"}]})",
-         {{"Loop", R"({"objects": [{"name": "Loop", "children": [{"name": "Inner", "template": "Loop"}]}]})"}},
-         {"templates/Loop.json: object \"Loop/Inner\", field \"template\": templates nest too deeply (a template "
+         {{"Loop",
+           R"({"objects": [{"name": "Loop", "children": [{"name": "Inner", "template": "Loop"}]}]})"}},
+         {"templates/Loop.json: object \"Loop/Inner\", field \"template\": templates nest too "
+          "deeply (a template "
           "that contains itself?)"},
          true,
          nullptr},
         {"a fault inside a template names the template's file and its path there",
          R"({"objects": [{"name": "Yard", "children": [{"name": "Cart", "template": "FaultyCart"}]}]})",
-         {{"FaultyCart", R"({"objects": [{"name": "CartRoot", "children": [{"name": "Wheel", "size": 1,
+         {{"FaultyCart",
+           R"({"objects": [{"name": "CartRoot", "children": [{"name": "Wheel", "size": 1,
               "components": [{"type": "FieldHolder", "fields": {"count": "four", "target": "CartRoot/Axle"}}]}]}]})"}},
          {"templates/FaultyCart.json: object \"CartRoot/Wheel\": unknown key \"size\"",
-          "templates/FaultyCart.json: object \"CartRoot/Wheel\", component \"FieldHolder\", field \"count\": "
+          "templates/FaultyCart.json: object \"CartRoot/Wheel\", component \"FieldHolder\", field "
+          "\"count\": "
           "expected an integer, got \"four\"",
-          "templates/FaultyCart.json: object \"CartRoot/Wheel\", component \"FieldHolder\", field \"target\": "
+          "templates/FaultyCart.json: object \"CartRoot/Wheel\", component \"FieldHolder\", field "
+          "\"target\": "
           "no object at path \"CartRoot/Axle\""},
          true,
          [](Engine& e) { ExpectDefaults(HolderOf(e, "Yard/Cart/Wheel")); }},
@@ -225,20 +249,31 @@ TEST(SceneFile, FaultsAreReportedExactlyAndKeepDefaults) {
 TEST(SceneFile, ReaderErrorsOtherThanSyntaxAreReported) {
     RegisterHolder();
     const std::vector<FaultCase> cases = {
-        {"number too large in a scene", HolderScene(R"({"speed": 1e400})"), {},
-         {"$DIR/scenes/s.json: not valid JSON (number overflow parsing '1e400')"}, false, nullptr},
+        {"number too large in a scene",
+         HolderScene(R"({"speed": 1e400})"),
+         {},
+         {"$DIR/scenes/s.json: not valid JSON (number overflow parsing '1e400')"},
+         false,
+         nullptr},
         {"number too large in a template",
          R"({"objects": [{"name": "A", "template": "HugeNumber"}]})",
          {{"HugeNumber", R"({"objects": [{"name": "T", "position": [0, -1e999, 0]}]})"}},
-         {"scenes/s.json: object \"A\", field \"template\": template \"HugeNumber\" could not be loaded: "
+         {"scenes/s.json: object \"A\", field \"template\": template \"HugeNumber\" could not be "
+          "loaded: "
           "$DIR/templates/HugeNumber.json: not valid JSON (number overflow parsing '-1e999')"},
          true,
          [](Engine& e) { EXPECT_NE(e.ActiveScene().FindPath("A"), nullptr); }},
-        {"scene name not a string", R"({"name": 5, "objects": [{"name": "A"}]})", {},
-         {"scenes/s.json: field \"name\": expected a non-empty string, got 5"}, true,
+        {"scene name not a string",
+         R"({"name": 5, "objects": [{"name": "A"}]})",
+         {},
+         {"scenes/s.json: field \"name\": expected a non-empty string, got 5"},
+         true,
          [](Engine& e) { EXPECT_EQ(e.ActiveSceneName(), "S"); }},
-        {"scene name empty", R"({"name": "", "objects": []})", {},
-         {"scenes/s.json: field \"name\": expected a non-empty string, got \"\""}, true,
+        {"scene name empty",
+         R"({"name": "", "objects": []})",
+         {},
+         {"scenes/s.json: field \"name\": expected a non-empty string, got \"\""},
+         true,
          [](Engine& e) { EXPECT_EQ(e.ActiveSceneName(), "S"); }},
     };
     RunFaultCases(cases);
@@ -255,7 +290,9 @@ TEST(SceneFile, AsyncLoadReportsABadSceneName) {
     for (int i = 0; i < 4 && !load->IsDone(); ++i) engine->RunFrame(0.02f);
     EXPECT_TRUE(load->IsDone());
     EXPECT_EQ(engine->ActiveSceneName(), "S");
-    EXPECT_EQ(log.Errors(), std::vector<std::string>{"scenes/s.json: field \"name\": expected a non-empty string, got [\"S\"]"});
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{
+                  "scenes/s.json: field \"name\": expected a non-empty string, got [\"S\"]"});
 }
 
 TEST(SceneFile, IndexWithANumberTooLargeIsReported) {
@@ -265,8 +302,9 @@ TEST(SceneFile, IndexWithANumberTooLargeIsReported) {
         out << R"({"scenes": {"S": "s.json"}, "version": 1e400})";
     }
     SceneIndex index;
-    EXPECT_EQ(index.Load(content.Path()),
-              content.Path() + "/scenes/index.json: not valid JSON (number overflow parsing '1e400')");
+    EXPECT_EQ(
+        index.Load(content.Path()),
+        content.Path() + "/scenes/index.json: not valid JSON (number overflow parsing '1e400')");
     EXPECT_TRUE(index.Entries().empty());
 }
 
@@ -316,7 +354,8 @@ TEST(SceneFile, NestedTemplatesTakeOverridesOuterLast) {
         {"type": "FieldHolder", "fields": {"count": 10, "target": "AxleRoot/Wheel"}}],
         "children": [{"name": "Wheel", "template": "NestWheel", "position": [2, 0, 0],
             "components": [{"type": "FieldHolder", "fields": {"count": 2}}]}]}]})");
-    content.Scene("S", "s.json", R"({"objects": [{"name": "Axle", "template": "NestAxle", "active": false,
+    content.Scene("S", "s.json",
+                  R"({"objects": [{"name": "Axle", "template": "NestAxle", "active": false,
         "components": [{"type": "FieldHolder", "fields": {"count": 100}}],
         "children": [{"name": "Extra"}]}]})");
     auto engine = test::MakeEngine(content);
@@ -353,7 +392,8 @@ TEST(SceneFile, InstantiateAtAPlacementKeepsChildrenInPlace) {
 
     SceneObject* parent = engine->CreateObject("Parent");
     parent->GetTransform().SetPosition({0, 0, 100});
-    SceneObject* placed = engine->Instantiate(*source, {10, 0, 0}, Quat::Euler(0, 90, 0), &parent->GetTransform());
+    SceneObject* placed =
+        engine->Instantiate(*source, {10, 0, 0}, Quat::Euler(0, 90, 0), &parent->GetTransform());
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(&placed->GetTransform().Parent()->Object(), parent);
     ExpectNear(placed->GetTransform().Position(), {10, 0, 0});

@@ -127,15 +127,16 @@ TEST_F(UiFixture, ButtonClickRunsEachBindingOnceOnlyWhenUsable) {
 
 TEST_F(UiFixture, SliderClampsAndNotifiesOnlyOnChange) {
     Slider* s = Control<Slider>("Canvas/Volume");
-    s->SetValue(2);     // clamped to 1: a change
-    s->SetValue(1);     // no change
-    s->SetValue(5);     // clamped to 1 again: no change
-    s->SetValue(-1);    // 0
+    s->SetValue(2);   // clamped to 1: a change
+    s->SetValue(1);   // no change
+    s->SetValue(5);   // clamped to 1 again: no change
+    s->SetValue(-1);  // 0
     s->SetValueWithoutNotify(0.25f);
     EXPECT_EQ(s->Value(), 0.25f);
-    s->SetValue(0.25f);  // already there
+    s->SetValue(0.25f);                                    // already there
     s->SetValue(std::numeric_limits<float>::quiet_NaN());  // reads as the minimum
-    EXPECT_EQ(counter->calls, (std::vector<std::string>{"TakeFloat 1.0", "TakeFloat 0.0", "TakeFloat 0.0"}));
+    EXPECT_EQ(counter->calls,
+              (std::vector<std::string>{"TakeFloat 1.0", "TakeFloat 0.0", "TakeFloat 0.0"}));
     EXPECT_EQ(s->Value(), 0.0f);
 
     s->wholeNumbers = true;

@@ -91,7 +91,8 @@ protected:
     void Bump(const char* crate, float speed) {
         SceneObject* player = At("Tractor");
         SceneObject* target = At(crate);
-        Vec3 from = target->GetTransform().Position() - Vec3{Mathf::Sign(target->GetTransform().Position().x) * 4, 0, 0};
+        Vec3 from = target->GetTransform().Position() -
+                    Vec3{Mathf::Sign(target->GetTransform().Position().x) * 4, 0, 0};
         auto* body = player->GetComponent<RigidBody>();
         player->GetTransform().SetPosition(from);
         body->SetVelocity({Mathf::Sign(target->GetTransform().Position().x) * speed, 0, 0});
@@ -130,13 +131,14 @@ TEST_F(MissionTest, ParkingBrieflyCountsDownAndResetsWithoutPassing) {
 
 struct RatingCase {
     int collisions;
-    int coins;     // reward added to "Coins" and "LevelXP"
+    int coins;         // reward added to "Coins" and "LevelXP"
     const char* star;  // shown star object, "" for none
-    int starKey;   // "Star0" afterwards (-1: not written)
+    int starKey;       // "Star0" afterwards (-1: not written)
 };
 
 TEST_F(MissionTest, RatingByCountedCollisions) {
-    const RatingCase cases[] = {{0, 3, "Star3", 3}, {1, 2, "Star2", 2}, {2, 1, "Star1", 1}, {3, 0, "", -1}};
+    const RatingCase cases[] = {
+        {0, 3, "Star3", 3}, {1, 2, "Star2", 2}, {2, 1, "Star1", 1}, {3, 0, "", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.collisions) + " collisions");
         RemoveStore();
@@ -149,7 +151,8 @@ TEST_F(MissionTest, RatingByCountedCollisions) {
         EXPECT_TRUE(manager->FinisheD);
         EXPECT_EQ(E().Store().GetInt("Coins"), 100 + c.coins);
         EXPECT_EQ(E().Store().GetInt("LevelXP"), 10 + c.coins);
-        for (const char* s : {"Star1", "Star2", "Star3"}) EXPECT_EQ(Active(std::string("UI/Finish/") + s), std::string(s) == c.star);
+        for (const char* s : {"Star1", "Star2", "Star3"})
+            EXPECT_EQ(Active(std::string("UI/Finish/") + s), std::string(s) == c.star);
         EXPECT_EQ(E().Store().HasKey("Star0") ? E().Store().GetInt("Star0") : -1, c.starKey);
         EXPECT_EQ(E().Store().GetInt("TotalPassed"), 1);
         EXPECT_EQ(E().Store().GetInt("TruckLevelNum"), 2);  // the highest unlocked level was passed
@@ -500,7 +503,8 @@ namespace furrow::test {
 namespace {
 
 TEST_F(ShellTest, LevelTypeShowsOneVariant) {
-    const char* scene = R"([{"name": "Switch", "components": [{"type": "WithTrailerWithoutTrailer", "fields": {
+    const char* scene =
+        R"([{"name": "Switch", "components": [{"type": "WithTrailerWithoutTrailer", "fields": {
         "LevelswithTrailer": "T/Levels", "CamerawithTrailer": "T/Camera", "ZoomButtons_Trailer": "T/Zoom",
         "LevelswithoutTrailer": "N/Levels", "CamerawithoutTrailer": "N/Camera", "ZoomButtons_NoTrailer": "N/Zoom"}}]},
       {"name": "T", "children": [{"name": "Levels"}, {"name": "Camera"}, {"name": "Zoom"}]},

@@ -12,12 +12,27 @@ namespace {
 using Keys = std::map<std::string, PrefValue>;
 
 Keys FirstRunKeys(int width, int height) {
-    Keys k = {{"OriginalX", width}, {"OriginalY", height}, {"ResQuality", 3}, {"Quality", 3},
-              {"accelSensibility", 10.0f}, {"FirstRun", 3}, {"CarLevelNum", 1}, {"BusLevelNum", 1},
-              {"TruckLevelNum", 1}, {"TruckColor0", 0}, {"TruckColor1", 1}, {"AmbientSound", 3},
-              {"Sea", 3}, {"Car0", 3}, {"Bus0", 3}, {"Truck0", 3}, {"Coins", 1400}, {"LevelXP", 1}};
+    Keys k = {{"OriginalX", width},
+              {"OriginalY", height},
+              {"ResQuality", 3},
+              {"Quality", 3},
+              {"accelSensibility", 10.0f},
+              {"FirstRun", 3},
+              {"CarLevelNum", 1},
+              {"BusLevelNum", 1},
+              {"TruckLevelNum", 1},
+              {"TruckColor0", 0},
+              {"TruckColor1", 1},
+              {"AmbientSound", 3},
+              {"Sea", 3},
+              {"Car0", 3},
+              {"Bus0", 3},
+              {"Truck0", 3},
+              {"Coins", 1400},
+              {"LevelXP", 1}};
     for (int n = 0; n <= 9; ++n) {
-        for (const char* item : {"Ring0", "Exhaust0", "Guard0", "Horn0", "Roof0"}) k[std::to_string(n) + item] = 3;
+        for (const char* item : {"Ring0", "Exhaust0", "Guard0", "Horn0", "Roof0"})
+            k[std::to_string(n) + item] = 3;
     }
     return k;
 }
@@ -25,7 +40,7 @@ Keys FirstRunKeys(int width, int height) {
 TEST_F(ShellTest, FirstRunWritesExactlyItsKeysAndFlushesThem) {
     Start("Garage", "none", 1920, 1080);
     EXPECT_EQ(E().Store().All(), FirstRunKeys(1920, 1080));
-    EXPECT_FALSE(E().Store().HasPending());  // flushed in the same call
+    EXPECT_FALSE(E().Store().HasPending());      // flushed in the same call
     EXPECT_FALSE(E().Store().HasKey("0Flag0"));  // flags are not marked bought
 
     // A restart reads them back from the file and writes nothing new.
@@ -58,13 +73,10 @@ struct ResolutionCase {
 TEST_F(ShellTest, StoredResolutionSteps) {
     const ResolutionCase cases[] = {
         {0, 1001, 2341, 300, 702},  // 30 %, truncated towards zero
-        {1, 1001, 2341, 500, 1170},
-        {2, 1001, 2341, 700, 1638},
-        {3, 1001, 2341, 1001, 2341},
-        {4, 1001, 2341, 800, 600},   // unknown step: left alone
-        {-1, 1001, 2341, 800, 600},
-        {3, 0, 0, 800, 600},         // no native size: never 0 × 0
-        {0, 1, 1, 800, 600},         // 0.3 × 1 truncates to 0: refused
+        {1, 1001, 2341, 500, 1170},  {2, 1001, 2341, 700, 1638},
+        {3, 1001, 2341, 1001, 2341}, {4, 1001, 2341, 800, 600},  // unknown step: left alone
+        {-1, 1001, 2341, 800, 600},  {3, 0, 0, 800, 600},        // no native size: never 0 × 0
+        {0, 1, 1, 800, 600},                                     // 0.3 × 1 truncates to 0: refused
     };
     Start("Splash", "none", 800, 600);
     for (const auto& c : cases) {

@@ -14,7 +14,8 @@ std::string ListScene(ShellTest& t) {
     std::string levels, locks, adButtons;
     for (int i = 0; i < 3; ++i) {
         std::string n = std::to_string(i);
-        levels += std::string(i ? ", " : "") + R"({"name": "Level)" + n + R"(", "children": [{"name": "Lock"}, {"name": "Ad"}]})";
+        levels += std::string(i ? ", " : "") + R"({"name": "Level)" + n +
+                  R"(", "children": [{"name": "Lock"}, {"name": "Ad"}]})";
         locks += std::string(i ? ", " : "") + "\"Canvas/List/Level" + n + "/Lock\"";
         adButtons += std::string(i ? ", " : "") + "\"Canvas/List/Level" + n + "/Ad\"";
     }
@@ -22,11 +23,13 @@ std::string ListScene(ShellTest& t) {
       {"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
       {"name": "Canvas", "children": [
         {"name": "List", "components": [{"type": "LevelSelect", "fields": {
-          "Locks": [)" + locks + R"(], "AdButtons": [)" + adButtons + R"(],
+          "Locks": [)" + locks +
+                          R"(], "AdButtons": [)" + adButtons + R"(],
           "LevelSelectMenu": "Canvas/List", "CarSelectMenu": "Canvas/Cars",
           "requestAdButton": "Canvas/Popup/Request", "watchAdButton": "Canvas/Popup/Watch",
           "statusText": "Canvas/Popup/Status"}}],
-         "children": [)" + levels + R"(]},
+         "children": [)" + levels +
+                          R"(]},
         {"name": "Cars", "active": false},
         {"name": "Popup", "children": [
           {"name": "Request", "components": [{"type": "Button"}]},
@@ -52,12 +55,15 @@ protected:
         std::string s;
         for (int i = 0; i < 3; ++i) {
             std::string n = "Canvas/List/Level" + std::to_string(i);
-            s += Active(n + "/Lock") ? (Active(n + "/Ad") ? "B" : "L") : (Active(n + "/Ad") ? "A" : ".");
+            s += Active(n + "/Lock") ? (Active(n + "/Ad") ? "B" : "L")
+                                     : (Active(n + "/Ad") ? "A" : ".");
         }
         return s;
     }
     std::string Status() { return At("Canvas/Popup/Status")->GetComponent<Text>()->text; }
-    bool Interactable(const char* name) { return At(std::string("Canvas/Popup/") + name)->GetComponent<Button>()->interactable; }
+    bool Interactable(const char* name) {
+        return At(std::string("Canvas/Popup/") + name)->GetComponent<Button>()->interactable;
+    }
     // Stores values as a previous session would have, then reopens the screen.
     void Stored(int levels, int count, const std::string& lastDate, float next) {
         Open();
@@ -76,7 +82,7 @@ struct ListCase {
     int levels;  // stored "TruckLevelNum" (-1: missing)
     int count;
     const char* lastDate;
-    float next;        // stored "NextAdAvailableTime"
+    float next;         // stored "NextAdAvailableTime"
     const char* shown;  // per level: L lock, B lock with ad button, . open
 };
 

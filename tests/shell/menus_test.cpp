@@ -80,7 +80,8 @@ TEST_F(ShellTest, OutsidePagesOpenOnlyForWebAddresses) {
     for (auto& url : opened) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
 
     auto* rate = At("MainUtility")->GetComponent<Rateus>();
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://a b", "-x https://a", "https://a\n"}) {
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://a b",
+                            "-x https://a", "https://a\n"}) {
         rate->storeUrl = bad;
         rate->Rate();
     }
@@ -91,8 +92,12 @@ TEST_F(ShellTest, SchemesAreCaseInsensitive) {
     Start("Garage");
     auto* utility = At("MainUtility")->GetComponent<MainUtility>();
     const std::pair<const char*, bool> cases[] = {
-        {"HTTPS://furrow.example/a", true}, {"Http://furrow.example/b", true}, {"hTtPs://furrow.example/c", true},
-        {"HTTP:/furrow.example", false},    {"HTTPS://", false},              {"FILE:///etc/passwd", false},
+        {"HTTPS://furrow.example/a", true},
+        {"Http://furrow.example/b", true},
+        {"hTtPs://furrow.example/c", true},
+        {"HTTP:/furrow.example", false},
+        {"HTTPS://", false},
+        {"FILE:///etc/passwd", false},
     };
     for (auto& [url, opens] : cases) {
         SCOPED_TRACE(url);
@@ -129,7 +134,8 @@ TEST_F(ShellTest, OpenedPagesLeaveNoDefunctChild) {
     setenv("PATH", bin.c_str(), 1);
     Application::SetUrlOpener(nullptr);
     int before = DefunctChildren();
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Application::OpenURL("https://furrow.example/" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Application::OpenURL("https://furrow.example/" + std::to_string(i)));
     setenv("PATH", path.c_str(), 1);
     int left = 0;
     for (int tries = 0; tries < 200; ++tries) {  // up to 2 s for the openers to end

@@ -1,6 +1,6 @@
 #include "core/engine.h"
-#include "packages/ads/ads_mediation.h"
 #include "core/ui.h"
+#include "packages/ads/ads_mediation.h"
 #include "shell/mediation_manager.h"
 #include "shell_fixture.h"
 
@@ -11,8 +11,10 @@ const char* kClosed = "Interstitial closed. Now running post-ad logic inside Med
 
 // A level-like scene and a garage-like scene of the test's own, each with the ads controller.
 std::string TwoScenes(ShellTest& t) {
-    const std::string ads = R"([{"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]}])";
-    return t.WriteContent({{"MainLevel", ads}, {"Day_Scene", ads}, {"Garage", ads}, {"Elsewhere", ads}});
+    const std::string ads =
+        R"([{"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]}])";
+    return t.WriteContent(
+        {{"MainLevel", ads}, {"Day_Scene", ads}, {"Garage", ads}, {"Elsewhere", ads}});
 }
 
 struct PostAdCase {
@@ -28,7 +30,8 @@ TEST_F(ShellTest, EveryPostAdCodeWithAndWithoutAnInterstitial) {
     std::string content = TwoScenes(*this);
     for (bool ready : {false, true}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(ready ? "interstitial ready" : "no interstitial") + ", code " + std::to_string(c.code));
+            SCOPED_TRACE(std::string(ready ? "interstitial ready" : "no interstitial") + ", code " +
+                         std::to_string(c.code));
             log.Clear();
             Start("Elsewhere", ready ? "ready" : "none", 1080, 2340, false, content);
             Frames(1);
@@ -154,7 +157,8 @@ TEST_F(ShellTest, BannerStripSitsAtTheTopAndTakesItsTaps) {
     Vec2 centre = strip.Center();
     SceneObject* hit = ui::HitTest(E(), centre);
     ASSERT_NE(hit, nullptr);
-    EXPECT_TRUE(hit == At("AdOverlay/Banner") || hit->GetTransform().IsChildOf(At("AdOverlay/Banner")->GetTransform()));
+    EXPECT_TRUE(hit == At("AdOverlay/Banner") ||
+                hit->GetTransform().IsChildOf(At("AdOverlay/Banner")->GetTransform()));
     Mediation_Manager::Find()->HideBanner();
     Frames(1);
     EXPECT_FALSE(Active("AdOverlay/Banner"));

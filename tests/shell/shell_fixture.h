@@ -34,8 +34,8 @@ public:
     }
 
     // Starts the game on `scene` with the ads network in `ads` mode ("ready" / "none").
-    Engine& Start(const std::string& scene, const std::string& ads = "none", int width = 1080, int height = 2340,
-                  bool dev = false, const std::string& contentDir = "") {
+    Engine& Start(const std::string& scene, const std::string& ads = "none", int width = 1080,
+                  int height = 2340, bool dev = false, const std::string& contentDir = "") {
         GameConfig config;
         config.prefsPath = StorePath();
         ParseAdsMode(ads, config.ads);

@@ -17,23 +17,28 @@ class VehicleSelectTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        const std::string ads = R"({"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]})";
+        const std::string ads =
+            R"({"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]})";
         std::string list;
-        for (int i = 0; i < 6; ++i) list += std::string(i ? ", " : "") + "\"Truck" + std::to_string(i) + "\"";
+        for (int i = 0; i < 6; ++i)
+            list += std::string(i ? ", " : "") + "\"Truck" + std::to_string(i) + "\"";
         std::string garage = "[" + ads + R"(,
           {"name": "Spot", "position": [1, 0, 2], "rotation": [0, 90, 0]},
           {"name": "Chooser", "components": [{"type": "VehicleSelect", "fields": {
-            "prevButton": "UI/Prev:Button", "nextButton": "UI/Next:Button", "vehicles": [)" + list + R"(],
+            "prevButton": "UI/Prev:Button", "nextButton": "UI/Next:Button", "vehicles": [)" +
+                             list + R"(],
             "point": "Spot", "Loading": "UI/Loading", "mainMenu": "UI/Main", "customizeMenu": "UI/Customise",
             "selectButtons": "UI/Select"}}]},
           {"name": "UI", "children": [{"name": "Prev", "components": [{"type": "Button"}]},
             {"name": "Next", "components": [{"type": "Button"}]}, {"name": "Loading", "active": false},
             {"name": "Main"}, {"name": "Customise", "active": false}, {"name": "Select"}]}])";
         std::string level = "[" + ads + R"(,
-          {"name": "Start", "position": [5, 0, 5], "components": [{"type": "VehicleLoader", "fields": {"Vehicle": [)" + list + R"(]}}]},
+          {"name": "Start", "position": [5, 0, 5], "components": [{"type": "VehicleLoader", "fields": {"Vehicle": [)" +
+                            list + R"(]}}]},
           {"name": "Levels", "components": [{"type": "LevelLoader", "fields": {"Levels": ["L0", "L1", "L2"]}}]},
           {"name": "L0"}, {"name": "L1", "active": false}, {"name": "L2"}])";
-        content_ = WriteContent({{"Garage", garage}, {"Day_Scene", level}, {"MainLevel", level}, {"MainMenu", level}});
+        content_ = WriteContent(
+            {{"Garage", garage}, {"Day_Scene", level}, {"MainLevel", level}, {"MainMenu", level}});
         std::filesystem::create_directories(content_ + "/templates");
         for (int i = 0; i < 6; ++i) {
             std::ofstream(content_ + "/templates/Truck" + std::to_string(i) + ".json")
@@ -50,7 +55,8 @@ protected:
     std::string Shown() {
         SceneObject* spot = At("Spot");
         std::string names;
-        for (Transform* c : spot->GetTransform().Children()) names += (names.empty() ? "" : ",") + c->Object().Name();
+        for (Transform* c : spot->GetTransform().Children())
+            names += (names.empty() ? "" : ",") + c->Object().Name();
         return names;
     }
     bool Interactable(const char* path) { return At(path)->GetComponent<Button>()->interactable; }
@@ -62,7 +68,9 @@ TEST_F(VehicleSelectTest, BrowsingStaysWithinTheListAndKeepsTheChoice) {
     for (int n = 0; n <= 4; ++n) EXPECT_EQ(E().Store().GetInt("Truck" + std::to_string(n)), 3);
     EXPECT_FALSE(E().Store().HasKey("Truck5"));
     EXPECT_EQ(Shown(), "Truck0");
-    SceneObject* shown = At("Spot")->GetTransform().GetChild(0) ? &At("Spot")->GetTransform().GetChild(0)->Object() : nullptr;
+    SceneObject* shown = At("Spot")->GetTransform().GetChild(0)
+                             ? &At("Spot")->GetTransform().GetChild(0)->Object()
+                             : nullptr;
     ASSERT_NE(shown, nullptr);
     EXPECT_NEAR(shown->GetTransform().Position().x, 1, 1e-5);
     EXPECT_NEAR(shown->GetTransform().EulerAngles().y, 90, 1e-3);
@@ -176,7 +184,7 @@ struct IndexCase {
 
 TEST_F(VehicleSelectTest, LevelSceneIndicesNeverGoOutOfRange) {
     const IndexCase cases[] = {
-        {-1, -1, "Truck0", "L0"}, {0, 0, "Truck0", "L0"}, {5, 2, "Truck5", "L2"},
+        {-1, -1, "Truck0", "L0"}, {0, 0, "Truck0", "L0"},  {5, 2, "Truck5", "L2"},
         {6, 3, "Truck0", "L0"},   {99, 4, "Truck0", "L1"},
     };
     for (const auto& c : cases) {

@@ -104,8 +104,10 @@ TEST_F(AudioTest, PlayingClipHasEnergyAtItsFrequencyAndPitchScalesIt) {
         float expectHz;
     };
     // A clip at another sample rate is resampled to the mixer's, and pitch multiplies the rate.
-    for (Case c : {Case{440, kRate, 1, 440}, Case{440, kRate, 2, 880}, Case{300, 24000, 1, 300}, Case{600, kRate, 0.5f, 300}}) {
-        SCOPED_TRACE(testing::Message() << c.clipHz << " Hz at " << c.clipRate << ", pitch " << c.pitch);
+    for (Case c : {Case{440, kRate, 1, 440}, Case{440, kRate, 2, 880}, Case{300, 24000, 1, 300},
+                   Case{600, kRate, 0.5f, 300}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.clipHz << " Hz at " << c.clipRate << ", pitch " << c.pitch);
         AudioSource* source = MakeSource(Sine(c.clipHz, 1.0f, c.clipRate));
         source->pitch = c.pitch;
         source->Play();
@@ -160,7 +162,8 @@ TEST_F(AudioTest, ListenerOnMainCameraPlacesAndPansTheSound) {
     source->spatialBlend = 1;
     source->Play();
     Stereo out = Mix(0.1f);
-    double expected = 0.5 / std::sqrt(2.0) / 4;  // rms of the sine, rolled off at 4 m, right ear full
+    double expected =
+        0.5 / std::sqrt(2.0) / 4;  // rms of the sine, rolled off at 4 m, right ear full
     EXPECT_NEAR(Rms(out.right), expected, expected * 0.02);
     EXPECT_NEAR(Rms(out.left), expected * 0.2, expected * 0.02);
 
@@ -270,7 +273,9 @@ TEST_F(AudioTest, PlayOnCreateAndClipNamedInSceneData) {
     auto* source = static_cast<AudioSource*>(component);
     EXPECT_EQ(type->FindField("clip")->apply(*component, "horn", context), "");
     EXPECT_EQ(type->FindField("playOnCreate")->apply(*component, true, context), "");
-    EXPECT_NE(type->FindField("clip")->apply(*component, "no-such-sound", context).find("no sound clip named"),
+    EXPECT_NE(type->FindField("clip")
+                  ->apply(*component, "no-such-sound", context)
+                  .find("no sound clip named"),
               std::string::npos);
     EXPECT_EQ(type->FindField("clip")->format(*component), "\"horn\"");
 
@@ -323,7 +328,8 @@ TEST_F(AudioTest, DummyDeviceMixesOnTheAudioThread) {
     EXPECT_FALSE(mixer.HasDevice());
 }
 
-// ---- the built-in clips --------------------------------------------------------------------------
+// ---- the built-in clips
+// --------------------------------------------------------------------------
 
 TEST(SynthesizedClips, EachIsAUsableSound) {
     for (const std::string& name : SynthesizedClipNames()) {
@@ -350,7 +356,9 @@ TEST(SynthesizedClips, EachIsAUsableSound) {
 
 TEST(SynthesizedClips, SoundLikeWhatTheyAre) {
     auto load = [](const char* name) { return SynthesizeClip(name)->samples; };
-    auto louder = [](const std::vector<float>& x, double a, double b) { return Goertzel(x, a) > 4 * Goertzel(x, b); };
+    auto louder = [](const std::vector<float>& x, double a, double b) {
+        return Goertzel(x, a) > 4 * Goertzel(x, b);
+    };
     std::vector<float> horn = load("horn"), horn2 = load("horn2");
     EXPECT_TRUE(louder(Slice(horn, 0.1f, 0.5f), 330, 466));
     EXPECT_TRUE(louder(Slice(horn2, 0.1f, 0.3f), 466, 330));  // the second horn is higher
@@ -377,7 +385,8 @@ TEST(SynthesizedClips, SoundLikeWhatTheyAre) {
 
     std::vector<float> click = load("click");
     EXPECT_LT(click.size(), static_cast<size_t>(kRate / 20));
-    EXPECT_GT(Rms(Slice(click, 0, 0.005f)), 20 * Rms(Slice(click, 0.02f, 0.03f)));  // a tick that dies at once
+    EXPECT_GT(Rms(Slice(click, 0, 0.005f)),
+              20 * Rms(Slice(click, 0.02f, 0.03f)));  // a tick that dies at once
 }
 
 TEST(SynthesizedClips, LoopingClipsJoinWithoutAClick) {
@@ -385,7 +394,8 @@ TEST(SynthesizedClips, LoopingClipsJoinWithoutAClick) {
         SCOPED_TRACE(name);
         const std::vector<float> s = SynthesizeClip(name)->samples;
         float largestStep = 0;
-        for (size_t i = 1; i < s.size(); ++i) largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
+        for (size_t i = 1; i < s.size(); ++i)
+            largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
         EXPECT_LE(std::fabs(s.front() - s.back()), largestStep * 1.01f);
     }
 }

@@ -17,18 +17,26 @@ TEST_F(PhysicsBodies, BodiesFallAndRestOnABox) {
         float restHeight;  // origin above the box top at rest
     };
     const Case cases[] = {
-        {"box", [](SceneObject& o) { o.AddComponent<BoxCollider>()->size = {1, 0.6f, 2}; }, 0.3f},
+        {"box",
+         [](SceneObject& o) {
+             o.AddComponent<BoxCollider>()->size = {1, 0.6f, 2};
+         },
+         0.3f},
         {"sphere", [](SceneObject& o) { o.AddComponent<SphereCollider>()->radius = 0.35f; }, 0.35f},
-        {"capsule", [](SceneObject& o) {
+        {"capsule",
+         [](SceneObject& o) {
              auto* c = o.AddComponent<CapsuleCollider>();
              c->radius = 0.25f;
              c->height = 1.5f;
              c->direction = 0;  // lying along x
-         }, 0.25f},
-        {"offset box", [](SceneObject& o) {
+         },
+         0.25f},
+        {"offset box",
+         [](SceneObject& o) {
              auto* b = o.AddComponent<BoxCollider>();
              b->center = {0, 0.5f, 0};
-         }, 0.0f},
+         },
+         0.0f},
     };
     Object("Table", {0, 1, 0})->AddComponent<BoxCollider>()->size = {20, 2, 20};  // top at y = 2
     float x = -6;
@@ -67,7 +75,8 @@ TEST_F(PhysicsBodies, ChildCollidersJoinTheirAncestorsBody) {
 
     EXPECT_EQ(left->GetComponent<SphereCollider>()->AttachedRigidBody(), body);
     EXPECT_EQ(right->GetComponent<SphereCollider>()->AttachedRigidBody(), body);
-    EXPECT_EQ(rider->GetComponent<BoxCollider>()->AttachedRigidBody(), rider->GetComponent<RigidBody>());
+    EXPECT_EQ(rider->GetComponent<BoxCollider>()->AttachedRigidBody(),
+              rider->GetComponent<RigidBody>());
     // Rests level on both spheres, the children moved with it.
     EXPECT_NEAR(bar->GetTransform().Position().y, 0.5f, 0.01f);
     EXPECT_NEAR(left->GetTransform().Position().y, 0.5f, 0.01f);
@@ -84,7 +93,8 @@ TEST_F(PhysicsBodies, ChildCollidersJoinTheirAncestorsBody) {
 
     // A collider added to a child joins the same body mid-game; the body's contact with the
     // ground now comes through it (it sticks out below the spheres).
-    SceneObject* keel = Object("Keel", bar->GetTransform().Position() + Vec3(0, -0.4f, 0), &bar->GetTransform());
+    SceneObject* keel =
+        Object("Keel", bar->GetTransform().Position() + Vec3(0, -0.4f, 0), &bar->GetTransform());
     keel->AddComponent<BoxCollider>()->size = {0.2f, 0.4f, 0.2f};
     Run(2.0f);
     EXPECT_EQ(keel->GetComponent<BoxCollider>()->AttachedRigidBody(), body);
@@ -150,7 +160,8 @@ TEST_F(PhysicsBodies, TeleportKeepsVelocityAndForcesAccelerate) {
     EXPECT_NEAR(body->Velocity().x - before.x, 2 * 0.02f, 1e-4f);
     body->AddForce({0, 3, 0}, ForceMode::VelocityChange);
     EXPECT_NEAR(body->Velocity().y, 3, 1e-4f);
-    // Spin about y: the point one metre out along x moves along -z (left-handed, clockwise seen from above).
+    // Spin about y: the point one metre out along x moves along -z (left-handed, clockwise seen
+    // from above).
     body->SetVelocity({});
     body->SetAngularVelocity({0, 2, 0});
     Vec3 pv = body->GetPointVelocity(body->WorldCenterOfMass() + Vec3(1, 0, 0));
@@ -172,7 +183,8 @@ TEST_F(PhysicsBodies, CentreOfMassMovesWhereTheBodyTipsOver) {
     Run(2.0f);
     Vec3 rightEnd = plank->GetTransform().TransformPoint({2, 0, 0});
     EXPECT_LT(rightEnd.y, 0.3f);
-    EXPECT_NEAR(body->WorldCenterOfMass().x, plank->GetTransform().TransformPoint({1.5f, 0, 0}).x, 1e-3f);
+    EXPECT_NEAR(body->WorldCenterOfMass().x, plank->GetTransform().TransformPoint({1.5f, 0, 0}).x,
+                1e-3f);
 }
 
 TEST_F(PhysicsBodies, FreezeRotationAndSleep) {
@@ -196,7 +208,9 @@ TEST_F(PhysicsBodies, InterpolatedBodiesShowABlendOnlyToTheLateHooks) {
         std::vector<float> frameY, afterY;
         Ref<SceneObject> target;
         void OnFrame() override { frameY.push_back(target.Get()->GetTransform().Position().y); }
-        void OnAfterFrame() override { afterY.push_back(target.Get()->GetTransform().Position().y); }
+        void OnAfterFrame() override {
+            afterY.push_back(target.Get()->GetTransform().Position().y);
+        }
     };
     RegisterType<Probe>("TestInterpolationProbe");
     SceneObject* early = Object("Early", {});
@@ -338,7 +352,9 @@ TEST_F(PhysicsTerrain, CastsOfAnyLengthStayWithinTheWorldAndReturnPromptly) {
         RaycastHit ray;
         Vec3 d = c.to - c.from;
         bool rayGot = world.Raycast(c.from, d, std::numeric_limits<float>::infinity(), ray);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         EXPECT_LT(ms, 200);
         EXPECT_EQ(got, c.hits);
         EXPECT_EQ(rayGot, c.hits);
@@ -381,19 +397,38 @@ TEST_F(PhysicsBodies, BadValuesAreLoggedAndClampedNeverFatal) {
         const char* logged;
     };
     const Case cases[] = {
-        {"negative radius", [](SceneObject& o) { o.AddComponent<SphereCollider>()->radius = -1; }, "radius"},
-        {"zero box", [](SceneObject& o) { o.AddComponent<BoxCollider>()->size = {0, 1, 1}; }, "size"},
-        {"NaN capsule", [](SceneObject& o) { o.AddComponent<CapsuleCollider>()->height = NAN; }, "height"},
-        {"bad direction", [](SceneObject& o) { o.AddComponent<CapsuleCollider>()->direction = 7; }, "direction"},
+        {"negative radius", [](SceneObject& o) { o.AddComponent<SphereCollider>()->radius = -1; },
+         "radius"},
+        {"zero box",
+         [](SceneObject& o) {
+             o.AddComponent<BoxCollider>()->size = {0, 1, 1};
+         },
+         "size"},
+        {"NaN capsule", [](SceneObject& o) { o.AddComponent<CapsuleCollider>()->height = NAN; },
+         "height"},
+        {"bad direction", [](SceneObject& o) { o.AddComponent<CapsuleCollider>()->direction = 7; },
+         "direction"},
         {"negative mass", [](SceneObject& o) { o.GetComponent<RigidBody>()->mass = -5; }, "mass"},
-        {"NaN velocity", [](SceneObject& o) { o.GetComponent<RigidBody>()->SetVelocity({NAN, 0, 0}); }, "velocity"},
-        {"infinite force", [](SceneObject& o) { o.GetComponent<RigidBody>()->AddForce({0, INFINITY, 0}); }, "force"},
-        {"mesh without mesh", [](SceneObject& o) { o.AddComponent<MeshCollider>()->convex = true; }, "no mesh"},
-        {"terrain collider without terrain", [](SceneObject& o) { o.AddComponent<TerrainCollider>(); }, "Terrain"},
-        {"wheel with negative radius", [](SceneObject& o) {
+        {"NaN velocity",
+         [](SceneObject& o) {
+             o.GetComponent<RigidBody>()->SetVelocity({NAN, 0, 0});
+         },
+         "velocity"},
+        {"infinite force",
+         [](SceneObject& o) {
+             o.GetComponent<RigidBody>()->AddForce({0, INFINITY, 0});
+         },
+         "force"},
+        {"mesh without mesh", [](SceneObject& o) { o.AddComponent<MeshCollider>()->convex = true; },
+         "no mesh"},
+        {"terrain collider without terrain",
+         [](SceneObject& o) { o.AddComponent<TerrainCollider>(); }, "Terrain"},
+        {"wheel with negative radius",
+         [](SceneObject& o) {
              o.AddComponent<BoxCollider>();
              o.AddComponent<WheelCollider>()->radius = -0.3f;
-         }, "radius"},
+         },
+         "radius"},
     };
     Ground(0);
     for (const Case& c : cases) {
@@ -403,7 +438,8 @@ TEST_F(PhysicsBodies, BadValuesAreLoggedAndClampedNeverFatal) {
         o->AddComponent<RigidBody>();
         c.spoil(*o);
         Run(1.0f);
-        EXPECT_TRUE(log.Contains(c.logged)) << (log.lines.empty() ? "(nothing logged)" : log.lines[0].text);
+        EXPECT_TRUE(log.Contains(c.logged))
+            << (log.lines.empty() ? "(nothing logged)" : log.lines[0].text);
         EXPECT_TRUE(IsFinite(o->GetTransform().Position()));
         EXPECT_TRUE(IsFinite(o->GetComponent<RigidBody>()->Velocity()));
         engine.DestroyNow(o);

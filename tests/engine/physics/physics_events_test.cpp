@@ -205,7 +205,8 @@ TEST_F(PhysicsQueries, RaycastHonoursMasksAndTriggers) {
     };
     const Case cases[] = {
         {"default mask hits the trigger first", kDefaultMask, true, 100, "Trigger", 1.5f},
-        {"without triggers the ignore-ray-cast box is skipped", kDefaultMask, false, 100, "Special", 5.5f},
+        {"without triggers the ignore-ray-cast box is skipped", kDefaultMask, false, 100, "Special",
+         5.5f},
         {"all layers include layer 2", kAllLayers, false, 100, "Ignored", 3.5f},
         {"a mask of layer 5 alone", 1u << 5, true, 100, "Special", 5.5f},
         {"a mask of layer 0 alone", 1u << 0, false, 100, "Plain", 7.5f},
@@ -226,7 +227,9 @@ TEST_F(PhysicsQueries, RaycastHonoursMasksAndTriggers) {
         EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
         EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
         EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
-        EXPECT_EQ(hit.body.Get(), std::string(c.expected) == "Special" ? special->GetComponent<RigidBody>() : nullptr);
+        EXPECT_EQ(hit.body.Get(), std::string(c.expected) == "Special"
+                                      ? special->GetComponent<RigidBody>()
+                                      : nullptr);
     }
 }
 
@@ -241,7 +244,10 @@ TEST_F(PhysicsQueries, LinecastStopsAtItsEnd) {
 
 TEST_F(PhysicsQueries, CollidersLeaveAndRejoinTheWorld) {
     RaycastHit hit;
-    auto first = [&] { return world.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, kDefaultMask, false) ? hit.object.Get() : nullptr; };
+    auto first = [&] {
+        return world.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, kDefaultMask, false) ? hit.object.Get()
+                                                                                  : nullptr;
+    };
     ASSERT_EQ(first(), special);
     special->GetComponent<BoxCollider>()->SetEnabled(false);
     EXPECT_EQ(first(), plain);

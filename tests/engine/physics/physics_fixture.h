@@ -38,7 +38,9 @@ public:
         entries.push_back({"enter", other.Object().Name(), {}});
         if (onEnter) onEnter(*this, other);
     }
-    void OnTriggerExit(Collider& other) override { entries.push_back({"exit", other.Object().Name(), {}}); }
+    void OnTriggerExit(Collider& other) override {
+        entries.push_back({"exit", other.Object().Name(), {}});
+    }
     void OnCollisionBegin(const Collision& c) override {
         Collision copy = c;
         entries.push_back({"collision", c.collider ? c.collider->Object().Name() : "", copy});
@@ -90,21 +92,24 @@ protected:
     }
 
     // A static box whose top face is at `topY` (huge and flat unless sized).
-    SceneObject* Ground(float topY = 0, Vec3 size = {400, 1, 400}, Quat rotation = Quat::Identity()) {
+    SceneObject* Ground(float topY = 0, Vec3 size = {400, 1, 400},
+                        Quat rotation = Quat::Identity()) {
         SceneObject* g = Object("Ground", rotation * Vec3(0, topY - size.y * 0.5f, 0));
         g->GetTransform().SetRotation(rotation);
         g->AddComponent<BoxCollider>()->size = size;
         return g;
     }
 
-    SceneObject* BoxBody(const std::string& name, Vec3 position, Vec3 size = Vec3::One(), float mass = 1) {
+    SceneObject* BoxBody(const std::string& name, Vec3 position, Vec3 size = Vec3::One(),
+                         float mass = 1) {
         SceneObject* o = Object(name, position);
         o->AddComponent<BoxCollider>()->size = size;
         o->AddComponent<RigidBody>()->mass = mass;
         return o;
     }
 
-    SceneObject* SphereBody(const std::string& name, Vec3 position, float radius = 0.5f, float mass = 1) {
+    SceneObject* SphereBody(const std::string& name, Vec3 position, float radius = 0.5f,
+                            float mass = 1) {
         SceneObject* o = Object(name, position);
         o->AddComponent<SphereCollider>()->radius = radius;
         o->AddComponent<RigidBody>()->mass = mass;
@@ -113,7 +118,8 @@ protected:
 
     // 1500 kg, 1.8 × 0.6 × 4 m chassis, wheels of 0.4 m radius on a 2.6 m wheelbase. The body's
     // origin rests about 0.18 m above the ground.
-    TestVehicle Vehicle(Vec3 position, Quat rotation = Quat::Identity(), const std::string& name = "Vehicle") {
+    TestVehicle Vehicle(Vec3 position, Quat rotation = Quat::Identity(),
+                        const std::string& name = "Vehicle") {
         TestVehicle v;
         v.root = Object(name, position);
         v.root->GetTransform().SetRotation(rotation);
@@ -122,9 +128,11 @@ protected:
         SceneObject* chassis = Object(name + "Chassis", Vec3(), &v.root->GetTransform());
         chassis->GetTransform().SetLocalPosition({0, 0.6f, 0});
         chassis->AddComponent<BoxCollider>()->size = {1.8f, 0.6f, 4};
-        const Vec3 mounts[4] = {{-0.8f, 0.3f, 1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}};
+        const Vec3 mounts[4] = {
+            {-0.8f, 0.3f, 1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}};
         for (int i = 0; i < 4; ++i) {
-            SceneObject* w = Object(name + "Wheel" + std::to_string(i), Vec3(), &v.root->GetTransform());
+            SceneObject* w =
+                Object(name + "Wheel" + std::to_string(i), Vec3(), &v.root->GetTransform());
             w->GetTransform().SetLocalPosition(mounts[i]);
             WheelCollider* wc = w->AddComponent<WheelCollider>();
             wc->radius = 0.4f;

@@ -18,7 +18,8 @@ protected:
             engine.RunFrame(1 / 60.f);
             for (int w : watched) {
                 WheelHit hit;
-                if (v.wheels[w]->GetGroundHit(hit)) most = std::max(most, std::fabs(hit.sidewaysSlip));
+                if (v.wheels[w]->GetGroundHit(hit))
+                    most = std::max(most, std::fabs(hit.sidewaysSlip));
             }
         }
         return most;
@@ -58,8 +59,10 @@ TEST_F(PhysicsVehicle, BrakedOnATenDegreeSlopeHoldsAndUnbrakedRolls) {
         Vec3 start = v.root->GetTransform().Position();
         Run(10.0f);
         float moved = Distance(v.root->GetTransform().Position(), start);
-        if (c.holds) EXPECT_LT(moved, 0.05f);
-        else EXPECT_GT(moved, 1.0f);
+        if (c.holds)
+            EXPECT_LT(moved, 0.05f);
+        else
+            EXPECT_GT(moved, 1.0f);
         engine.DestroyNow(v.root);
     }
 }
@@ -76,7 +79,8 @@ TEST_F(PhysicsVehicle, StraightDrivingBarelySlipsAndHardCorneringDoes) {
     EXPECT_GT(v.body->Velocity().z, 10.0f);
     EXPECT_GT(v.wheels[0]->Rpm(), 0.0f);
     // A free front wheel rolls with the ground, short only by its rolling resistance.
-    EXPECT_NEAR(v.wheels[0]->AngularVelocity() * 0.4f, v.body->Velocity().z, 0.02f * v.body->Velocity().z);
+    EXPECT_NEAR(v.wheels[0]->AngularVelocity() * 0.4f, v.body->Velocity().z,
+                0.02f * v.body->Velocity().z);
 
     v.Motor(0);
     v.Steer(25);
@@ -102,7 +106,9 @@ TEST_F(PhysicsVehicle, WheelPoseFollowsSuspensionSteerAndSpin) {
     v.wheels[0]->GetWorldPose(pos, rot);
     Vec3 axle = rot * Vec3::Right();
     // Steered 30° right about the vertical; spinning keeps the axle horizontal.
-    EXPECT_NEAR(SignedAngle(v.root->GetTransform().Right(), ProjectOnPlane(axle, Vec3::Up()), Vec3::Up()), 30, 1.0f);
+    EXPECT_NEAR(
+        SignedAngle(v.root->GetTransform().Right(), ProjectOnPlane(axle, Vec3::Up()), Vec3::Up()),
+        30, 1.0f);
     EXPECT_NEAR(axle.y, 0, 0.05f);
 }
 

@@ -20,13 +20,27 @@ void ExpectVec(Vec2 actual, Vec2 expected) {
 
 TEST(EventTranslation, KeysMapByScancode) {
     const std::pair<SDL_Scancode, Key> table[] = {
-        {SDL_SCANCODE_W, Key::W},         {SDL_SCANCODE_A, Key::A},          {SDL_SCANCODE_S, Key::S},
-        {SDL_SCANCODE_D, Key::D},         {SDL_SCANCODE_Z, Key::Z},          {SDL_SCANCODE_0, Key::Alpha0},
-        {SDL_SCANCODE_1, Key::Alpha1},    {SDL_SCANCODE_9, Key::Alpha9},     {SDL_SCANCODE_SPACE, Key::Space},
-        {SDL_SCANCODE_LSHIFT, Key::LeftShift}, {SDL_SCANCODE_ESCAPE, Key::Escape}, {SDL_SCANCODE_RETURN, Key::Return},
-        {SDL_SCANCODE_UP, Key::Up},       {SDL_SCANCODE_DOWN, Key::Down},    {SDL_SCANCODE_LEFT, Key::Left},
-        {SDL_SCANCODE_RIGHT, Key::Right}, {SDL_SCANCODE_F1, Key::F1},        {SDL_SCANCODE_F3, Key::F3},
-        {SDL_SCANCODE_F12, Key::F12},     {SDL_SCANCODE_AC_BACK, Key::Escape}, {SDL_SCANCODE_KP_ENTER, Key::Return},
+        {SDL_SCANCODE_W, Key::W},
+        {SDL_SCANCODE_A, Key::A},
+        {SDL_SCANCODE_S, Key::S},
+        {SDL_SCANCODE_D, Key::D},
+        {SDL_SCANCODE_Z, Key::Z},
+        {SDL_SCANCODE_0, Key::Alpha0},
+        {SDL_SCANCODE_1, Key::Alpha1},
+        {SDL_SCANCODE_9, Key::Alpha9},
+        {SDL_SCANCODE_SPACE, Key::Space},
+        {SDL_SCANCODE_LSHIFT, Key::LeftShift},
+        {SDL_SCANCODE_ESCAPE, Key::Escape},
+        {SDL_SCANCODE_RETURN, Key::Return},
+        {SDL_SCANCODE_UP, Key::Up},
+        {SDL_SCANCODE_DOWN, Key::Down},
+        {SDL_SCANCODE_LEFT, Key::Left},
+        {SDL_SCANCODE_RIGHT, Key::Right},
+        {SDL_SCANCODE_F1, Key::F1},
+        {SDL_SCANCODE_F3, Key::F3},
+        {SDL_SCANCODE_F12, Key::F12},
+        {SDL_SCANCODE_AC_BACK, Key::Escape},
+        {SDL_SCANCODE_KP_ENTER, Key::Return},
         {SDL_SCANCODE_CAPSLOCK, Key::None},
     };
     for (auto [scancode, key] : table) {
@@ -49,8 +63,10 @@ TEST(EventTranslation, KeysMapByScancode) {
     EXPECT_FALSE(input.GetKey(Key::W));
 
     // F11 asks for full screen and still reaches the game.
-    EXPECT_EQ(TranslateEvent(KeyEvent(SDL_SCANCODE_F11, true), input, kMapping), WindowSignal::ToggleFullScreen);
-    EXPECT_EQ(TranslateEvent(KeyEvent(SDL_SCANCODE_F11, false), input, kMapping), WindowSignal::None);
+    EXPECT_EQ(TranslateEvent(KeyEvent(SDL_SCANCODE_F11, true), input, kMapping),
+              WindowSignal::ToggleFullScreen);
+    EXPECT_EQ(TranslateEvent(KeyEvent(SDL_SCANCODE_F11, false), input, kMapping),
+              WindowSignal::None);
     input.BeginFrame();
     EXPECT_TRUE(input.GetKeyDown(Key::F11));
 }
@@ -66,12 +82,14 @@ TEST(EventTranslation, MouseScalesToRenderPixelsWithYUp) {
     EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 2.0f);   // 20 render pixels right
     EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), -4.0f);  // 40 render pixels down
 
-    // Corners: the window's top-left is the render's top-left, its bottom-right (640, 360) is (1280, 0).
+    // Corners: the window's top-left is the render's top-left, its bottom-right (640, 360) is
+    // (1280, 0).
     TranslateEvent(MouseMotion(640, 360), input, kMapping);
     input.BeginFrame();
     ExpectVec(input.PointerPosition(), {1280, 0});
 
-    const std::pair<Uint8, Key> buttons[] = {{SDL_BUTTON_LEFT, Key::Mouse0}, {SDL_BUTTON_RIGHT, Key::Mouse1},
+    const std::pair<Uint8, Key> buttons[] = {{SDL_BUTTON_LEFT, Key::Mouse0},
+                                             {SDL_BUTTON_RIGHT, Key::Mouse1},
                                              {SDL_BUTTON_MIDDLE, Key::Mouse2}};
     for (auto [button, key] : buttons) {
         SCOPED_TRACE(KeyName(key));
@@ -124,7 +142,9 @@ TEST(EventTranslation, FingersBecomeTouchesWithPhases) {
 }
 
 TEST(EventTranslation, TwoFingerPinchReportsFingerDistance) {
-    auto distance = [](const InputState& in) { return Distance(in.GetTouch(0).position, in.GetTouch(1).position); };
+    auto distance = [](const InputState& in) {
+        return Distance(in.GetTouch(0).position, in.GetTouch(1).position);
+    };
     InputState input;
     // 64-bit finger ids keep apart through the translation.
     const SDL_FingerID first = 0x100000001, second = 0x100000002;
@@ -152,9 +172,12 @@ TEST(EventTranslation, WindowEvents) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_EQ(TranslateEvent(quit, input, kMapping), WindowSignal::Quit);
-    EXPECT_EQ(TranslateEvent(WindowEvent(SDL_WINDOWEVENT_CLOSE), input, kMapping), WindowSignal::Quit);
-    EXPECT_EQ(TranslateEvent(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), input, kMapping), WindowSignal::Resized);
-    EXPECT_EQ(TranslateEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), input, kMapping), WindowSignal::FocusGained);
+    EXPECT_EQ(TranslateEvent(WindowEvent(SDL_WINDOWEVENT_CLOSE), input, kMapping),
+              WindowSignal::Quit);
+    EXPECT_EQ(TranslateEvent(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), input, kMapping),
+              WindowSignal::Resized);
+    EXPECT_EQ(TranslateEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), input, kMapping),
+              WindowSignal::FocusGained);
 
     // Losing focus lets go of held keys and pad buttons, so nothing sticks down meanwhile.
     GamepadState pad;
@@ -164,7 +187,8 @@ TEST(EventTranslation, WindowEvents) {
     TranslateEvent(KeyEvent(SDL_SCANCODE_W, true), input, kMapping);
     input.BeginFrame();
     ASSERT_TRUE(input.GetKey(Key::W));
-    EXPECT_EQ(TranslateEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), input, kMapping, &pad), WindowSignal::FocusLost);
+    EXPECT_EQ(TranslateEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), input, kMapping, &pad),
+              WindowSignal::FocusLost);
     input.BeginFrame();
     EXPECT_FALSE(input.GetKey(Key::W));
     EXPECT_FALSE(pad.a);
@@ -218,7 +242,8 @@ TEST(EventTranslation, GamepadButtonsAndAxes) {
         {SDL_CONTROLLER_BUTTON_BACK, &GamepadState::back},
     };
     for (auto [which, field] : table) {
-        SCOPED_TRACE(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(which)));
+        SCOPED_TRACE(
+            SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(which)));
         button(which, true);
         EXPECT_TRUE(pad.*field);
         button(which, false);

@@ -2,8 +2,8 @@
 // and the Platform facade driving a real engine from SDL's own event queue.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <GLES3/gl3.h>
+#include <SDL.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -46,7 +46,8 @@ protected:
     }
     // One pixel of the bound read framebuffer.
     static std::array<int, 4> ReadPixel(unsigned framebuffer, int x, int y) {
-        auto bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+        auto bind =
+            reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
         auto read = reinterpret_cast<PFNGLREADPIXELSPROC>(SDL_GL_GetProcAddress("glReadPixels"));
         bind(GL_READ_FRAMEBUFFER, framebuffer);
         unsigned char rgba[4] = {};
@@ -219,12 +220,14 @@ private:
         if (pipe(fds) != 0) return;
         std::string fd = std::to_string(fds[1]);
         std::string name = ":" + std::to_string(number);
-        const char* argv[] = {"Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
+        const char* argv[] = {"Xvfb", name.c_str(), "-displayfd", fd.c_str(),   "-nolisten",
+                              "tcp",  "-screen",    "0",          "320x240x24", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        int spawned =
+            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (spawned != 0) {
@@ -239,8 +242,10 @@ private:
         char c = 0;
         while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') written += c;
         close(fds[0]);
-        if (!written.empty()) display_ = ":" + written;
-        else Stop();
+        if (!written.empty())
+            display_ = ":" + written;
+        else
+            Stop();
     }
 
     pid_t pid_ = 0;
@@ -260,9 +265,10 @@ TEST(HasDisplay, NeedsADisplayThatShowsSomething) {
     };
     ScopedEnv display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
     wayland.Set(nullptr);
-    for (Case c : {Case{nullptr, "offscreen", false}, Case{"", "x11", false}, Case{":77", "x11", false},
-                   Case{live.c_str(), "offscreen", false}, Case{live.c_str(), "dummy", false},
-                   Case{live.c_str(), "x11", true}, Case{live.c_str(), nullptr, true}}) {
+    for (Case c :
+         {Case{nullptr, "offscreen", false}, Case{"", "x11", false}, Case{":77", "x11", false},
+          Case{live.c_str(), "offscreen", false}, Case{live.c_str(), "dummy", false},
+          Case{live.c_str(), "x11", true}, Case{live.c_str(), nullptr, true}}) {
         SCOPED_TRACE(testing::Message() << (c.display ? c.display : "(unset)") << " "
                                         << (c.driver ? c.driver : "(unset)"));
         display.Set(c.display);
@@ -287,8 +293,8 @@ TEST_F(OffscreenWindow, GamepadHotPlug) {
     window.PumpEvents(input);
     ASSERT_FALSE(window.Gamepad().connected);
 
-    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                           SDL_CONTROLLER_BUTTON_MAX, 0);
+    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                           SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(device, 0) << SDL_GetError();
     SDL_Joystick* stick = SDL_JoystickOpen(device);
     ASSERT_NE(stick, nullptr);

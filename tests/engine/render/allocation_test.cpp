@@ -58,7 +58,8 @@ TEST(LevelAllocation, SteadyStateFramesOfTheDrivenLevelAllocateNothing) {
         });
         EXPECT_EQ(renderOnly, 0) << "allocations in 5 draws of the level";
         EXPECT_EQ(frames, 0) << "allocations in 30 whole frames of the level";
-        EXPECT_GT((player->GetTransform().Position() - from).Length(), 0.3f) << "the tractor drove meanwhile";
+        EXPECT_GT((player->GetTransform().Position() - from).Length(), 0.3f)
+            << "the tractor drove meanwhile";
         engine.SetRenderer(nullptr);
     }
     Log::RemoveSink(sink);

@@ -33,7 +33,8 @@ PixelImage LoadPng(const std::string& path) {
     img.pixels.resize(static_cast<size_t>(w) * h);
     // PNG rows run top-down.
     for (int y = 0; y < h; ++y)
-        std::memcpy(&img.pixels[static_cast<size_t>(h - 1 - y) * w], data + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
+        std::memcpy(&img.pixels[static_cast<size_t>(h - 1 - y) * w],
+                    data + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
     stbi_image_free(data);
     return img;
 }
@@ -48,7 +49,8 @@ void ExpectMatchesGolden(const PixelImage& actual, const std::string& name) {
         return;
     }
     PixelImage expected = LoadPng(golden);
-    ASSERT_FALSE(expected.Empty()) << "no golden " << golden << " (FURROW_UPDATE_GOLDEN=1 writes it from " << out << ")";
+    ASSERT_FALSE(expected.Empty())
+        << "no golden " << golden << " (FURROW_UPDATE_GOLDEN=1 writes it from " << out << ")";
     ASSERT_EQ(expected.width, actual.width);
     ASSERT_EQ(expected.height, actual.height);
     size_t differing = 0;

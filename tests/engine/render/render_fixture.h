@@ -34,12 +34,16 @@ inline OffscreenContext& SharedContext() {
     return context;
 }
 
-inline int Luma(Color32 c) { return (c.r * 299 + c.g * 587 + c.b * 114) / 1000; }
+inline int Luma(Color32 c) {
+    return (c.r * 299 + c.g * 587 + c.b * 114) / 1000;
+}
 inline bool Near(Color32 a, Color32 b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 inline std::string Describe(Color32 c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
 }
 
 class RenderTest : public ::testing::Test {
@@ -98,8 +102,8 @@ public:
         l->shadows = shadows;
         return l;
     }
-    MeshRenderer* MakeMesh(const std::string& meshName, Vec3 position, Vec3 scale, std::shared_ptr<Material> material,
-                           Vec3 euler = {}) {
+    MeshRenderer* MakeMesh(const std::string& meshName, Vec3 position, Vec3 scale,
+                           std::shared_ptr<Material> material, Vec3 euler = {}) {
         SceneObject* o = engine->CreateObject(meshName);
         o->GetTransform().SetPosition(position);
         o->GetTransform().SetEulerAngles(euler);
@@ -110,7 +114,9 @@ public:
         r->SetMaterial(std::move(material));
         return r;
     }
-    static std::shared_ptr<Material> Mat(const std::string& shader, Color c) { return std::make_shared<Material>(shader, c); }
+    static std::shared_ptr<Material> Mat(const std::string& shader, Color c) {
+        return std::make_shared<Material>(shader, c);
+    }
 
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GlRenderer> renderer;

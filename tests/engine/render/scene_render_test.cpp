@@ -44,9 +44,12 @@ TEST_F(RenderTest, LitBoxIsBrighterOnTheSunsSide) {
     for (Case c : {Case{90, true}, Case{0, false}}) {
         sun->GetTransform().SetEulerAngles({10, c.heading, 0});
         Frame();
-        int minusX = Luma(PixelAt(*cam, {-0.5f, 0, 0})), minusZ = Luma(PixelAt(*cam, {0, 0, -0.5f}));
-        if (c.leftFaceLit) EXPECT_GT(minusX, minusZ + 80) << "sun heading " << c.heading;
-        else EXPECT_GT(minusZ, minusX + 80) << "sun heading " << c.heading;
+        int minusX = Luma(PixelAt(*cam, {-0.5f, 0, 0})),
+            minusZ = Luma(PixelAt(*cam, {0, 0, -0.5f}));
+        if (c.leftFaceLit)
+            EXPECT_GT(minusX, minusZ + 80) << "sun heading " << c.heading;
+        else
+            EXPECT_GT(minusZ, minusX + 80) << "sun heading " << c.heading;
         EXPECT_NEAR(std::min(minusX, minusZ), 51, 6) << "the unlit face shows ambient light only";
     }
 }
@@ -68,14 +71,15 @@ TEST_F(RenderTest, FrontFacesSurviveCullingAndInvertedCullingShowsBackFaces) {
     struct Case {
         bool fromAbove, inverted, visible;
     };
-    for (Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}, Case{false, true, true}}) {
+    for (Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false},
+                   Case{false, true, true}}) {
         cam->GetTransform().SetPosition({0, c.fromAbove ? 5.0f : -5.0f, 0});
         cam->GetTransform().SetEulerAngles({c.fromAbove ? 90.0f : -90.0f, 0, 0});
         Camera::invertCulling = c.inverted;
         Frame();
         Color32 p = Pixel(100, 50);
-        EXPECT_EQ(p.r > 200, c.visible) << "from " << (c.fromAbove ? "above" : "below") << ", inverted " << c.inverted
-                                        << ": " << Describe(p);
+        EXPECT_EQ(p.r > 200, c.visible) << "from " << (c.fromAbove ? "above" : "below")
+                                        << ", inverted " << c.inverted << ": " << Describe(p);
     }
 }
 
@@ -97,7 +101,8 @@ TEST_F(RenderTest, CullingMaskHidesALayerAndOnlyDrawnObjectsHearWillRender) {
     cam->cullingMask = ~(1 << 8);
     Frame();
     EXPECT_GT(PixelAt(*cam, {-3, 0, 0}).g, 200);
-    EXPECT_TRUE(Near(PixelAt(*cam, {3, 0, 0}), {0, 0, 0, 255}, 2)) << Describe(PixelAt(*cam, {3, 0, 0}));
+    EXPECT_TRUE(Near(PixelAt(*cam, {3, 0, 0}), {0, 0, 0, 255}, 2))
+        << Describe(PixelAt(*cam, {3, 0, 0}));
     EXPECT_EQ(shownHook->calls, 1);
     EXPECT_EQ(hiddenHook->calls, 0);
     cam->cullingMask = -1;
@@ -117,7 +122,8 @@ TEST_F(RenderTest, TargetTextureCameraFillsItsTextureAndNotTheScreenAndRendersOn
     ASSERT_EQ(tex.width, 64);
     EXPECT_TRUE(Near(tex.At(2, 2), {0, 255, 0, 255}, 2)) << Describe(tex.At(2, 2));
     EXPECT_GT(tex.At(32, 16).b, 200) << "the box shows in the texture";
-    EXPECT_TRUE(Near(Pixel(2, 2), {255, 0, 0, 255}, 2)) << "the later camera must not draw to the screen";
+    EXPECT_TRUE(Near(Pixel(2, 2), {255, 0, 0, 255}, 2))
+        << "the later camera must not draw to the screen";
     EXPECT_GT(Pixel(100, 50).b, 200) << "the screen camera sees the box too";
 
     // A disabled camera draws only when asked.
@@ -142,15 +148,17 @@ TEST_F(RenderTest, OrthographicAndPerspectiveCamerasFrameAKnownBox) {
         Vec3 camPos, boxPos, boxScale;
         float left, right, bottom, top;  // expected pixel extents
     };
-    for (const Case& c : {Case{true, {0, 0, -10}, {3, 1, 0}, {2, 4, 1}, 120, 140, 40, 80},
-                          Case{false, {0, 0, -5}, {0, 0, 0}, {2, 2, 2}, 87.5f, 112.5f, 37.5f, 62.5f}}) {
+    for (const Case& c :
+         {Case{true, {0, 0, -10}, {3, 1, 0}, {2, 4, 1}, 120, 140, 40, 80},
+          Case{false, {0, 0, -5}, {0, 0, 0}, {2, 2, 2}, 87.5f, 112.5f, 37.5f, 62.5f}}) {
         cam->orthographic = c.ortho;
         cam->orthographicSize = 5;
         cam->fieldOfView = 90;
         cam->GetTransform().SetPosition(c.camPos);
         auto* box = MakeMesh("box", c.boxPos, c.boxScale, Mat("Unlit", Color::White()));
         Frame();
-        int yMid = static_cast<int>((c.bottom + c.top) / 2), xMid = static_cast<int>((c.left + c.right) / 2);
+        int yMid = static_cast<int>((c.bottom + c.top) / 2),
+            xMid = static_cast<int>((c.left + c.right) / 2);
         std::string what = c.ortho ? "orthographic" : "perspective";
         EXPECT_GT(Pixel(static_cast<int>(c.left + 1.5f), yMid).r, 200) << what;
         EXPECT_LT(Pixel(static_cast<int>(c.left - 2.5f), yMid).r, 20) << what;
@@ -192,7 +200,8 @@ TEST_F(RenderTest, MirrorSamplesItsReflectionTextureAtScreenPosition) {
     MeshRenderer* r = engine->FindObjectOfType<MeshRenderer>();
     r->SetPropertyBlock(block);
     Frame();
-    EXPECT_TRUE(Near(Pixel(120, 25), {255, 128, 0, 255}, 3)) << "a property block overrides the material";
+    EXPECT_TRUE(Near(Pixel(120, 25), {255, 128, 0, 255}, 3))
+        << "a property block overrides the material";
 }
 
 TEST_F(RenderTest, ShadowDarkensTheGroundUnderABox) {
@@ -225,10 +234,12 @@ TEST_F(RenderTest, ImmediateDrawsShowForOneFrameAndOnlyForTheirCamera) {
     Camera* other = MakeCamera({0, 0, -10}, {});
     other->targetTexture = std::make_shared<RenderTexture>(20, 10);
     auto box = MeshLibrary::Build("box");
-    Graphics::DrawMesh(box, Mat4::TRS({0, 0, 0}, Quat::Identity(), {4, 4, 4}), Mat("Unlit", Color::Green()), 0, cam);
+    Graphics::DrawMesh(box, Mat4::TRS({0, 0, 0}, Quat::Identity(), {4, 4, 4}),
+                       Mat("Unlit", Color::Green()), 0, cam);
     Frame();
     EXPECT_GT(Pixel(100, 50).g, 200);
-    EXPECT_LT(renderer->ReadTexture(*other->targetTexture).At(10, 5).g, 20) << "drawn for one camera only";
+    EXPECT_LT(renderer->ReadTexture(*other->targetTexture).At(10, 5).g, 20)
+        << "drawn for one camera only";
     Frame();
     EXPECT_LT(Pixel(100, 50).g, 20) << "gone the next frame";
 }

@@ -52,12 +52,14 @@ TEST_F(UiRenderTest, ButtonIsDrawnWhereScreenRectSaysAndGreysWhenNotInteractable
     EXPECT_NEAR(drawn.y, expected.y, 1);
     EXPECT_NEAR(drawn.width, expected.width, 1);
     EXPECT_NEAR(drawn.height, expected.height, 1);
-    Color32 normal = Pixel(static_cast<int>(expected.Center().x), static_cast<int>(expected.Center().y));
+    Color32 normal =
+        Pixel(static_cast<int>(expected.Center().x), static_cast<int>(expected.Center().y));
     EXPECT_TRUE(Near(normal, {255, 0, 0, 255}, 3)) << Describe(normal);
 
     b->interactable = false;
     Frame();
-    Color32 grey = Pixel(static_cast<int>(expected.Center().x), static_cast<int>(expected.Center().y));
+    Color32 grey =
+        Pixel(static_cast<int>(expected.Center().x), static_cast<int>(expected.Center().y));
     EXPECT_LT(grey.r, 200) << Describe(grey);
 }
 
@@ -135,9 +137,11 @@ TEST_F(UiRenderTest, SliderFillIsProportionalToItsValue) {
         s->SetValueWithoutNotify(value);
         Frame();
         float edge = r.x + r.width * value;
-        EXPECT_TRUE(isFill(Pixel(static_cast<int>(edge - 14), y))) << value << ": " << Describe(Pixel(static_cast<int>(edge - 14), y));
+        EXPECT_TRUE(isFill(Pixel(static_cast<int>(edge - 14), y)))
+            << value << ": " << Describe(Pixel(static_cast<int>(edge - 14), y));
         EXPECT_TRUE(isFill(Pixel(static_cast<int>(r.x + 3), y))) << value;
-        EXPECT_FALSE(isFill(Pixel(static_cast<int>(edge + 14), y))) << value << ": " << Describe(Pixel(static_cast<int>(edge + 14), y));
+        EXPECT_FALSE(isFill(Pixel(static_cast<int>(edge + 14), y)))
+            << value << ": " << Describe(Pixel(static_cast<int>(edge + 14), y));
     }
 }
 

@@ -133,8 +133,8 @@ protected:
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(dir.Path())) {
             std::string name = entry.path().filename().string();
-            if (name.rfind("prefs.sqlite.damaged-", 0) == 0 && name.find("-wal") == std::string::npos &&
-                name.find("-shm") == std::string::npos)
+            if (name.rfind("prefs.sqlite.damaged-", 0) == 0 &&
+                name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos)
                 found.push_back(entry.path().string());
         }
         return found;
@@ -181,9 +181,8 @@ TEST_F(PrefsDamageTest, EachDamageHasItsOutcome) {
          [](const std::string& p) { FlipBitIn(p, "keep on ploughing", 6); }, Outcome::RowsRepaired,
          Without(newest, "Motto"), "1 reset to their defaults"},
         // In the table and its key index alike, so the file stays consistent.
-        {"bit flip in a key",
-         [](const std::string& p) { FlipBitIn(p, "LevelXP", 1, 2); }, Outcome::RowsRepaired,
-         newest, "1 restored from the copy of"},
+        {"bit flip in a key", [](const std::string& p) { FlipBitIn(p, "LevelXP", 1, 2); },
+         Outcome::RowsRepaired, newest, "1 restored from the copy of"},
         {"bit flip in a key in the table only",
          [](const std::string& p) {
              std::string bytes = ReadFile(p);
@@ -202,8 +201,8 @@ TEST_F(PrefsDamageTest, EachDamageHasItsOutcome) {
              WriteFile(p, bytes.substr(0, bytes.size() / 2));
          },
          Outcome::MovedAside, FirstSession(), "restored from the copy of"},
-        {"truncated to nothing", [](const std::string& p) { WriteFile(p, ""); }, Outcome::MovedAside,
-         FirstSession(), "the file holds no settings"},
+        {"truncated to nothing", [](const std::string& p) { WriteFile(p, ""); },
+         Outcome::MovedAside, FirstSession(), "the file holds no settings"},
         {"header overwritten",
          [](const std::string& p) {
              std::string bytes = ReadFile(p);
@@ -216,18 +215,21 @@ TEST_F(PrefsDamageTest, EachDamageHasItsOutcome) {
          Outcome::MovedAside, newest, "it holds a table named players"},
         {"our table with another layout",
          [](const std::string& p) {
-             RawExec(p, "ALTER TABLE prefs RENAME TO old; CREATE TABLE prefs(key TEXT, value TEXT);"
-                        "INSERT INTO prefs SELECT key, value FROM old; DROP TABLE old;");
+             RawExec(p,
+                     "ALTER TABLE prefs RENAME TO old; CREATE TABLE prefs(key TEXT, value TEXT);"
+                     "INSERT INTO prefs SELECT key, value FROM old; DROP TABLE old;");
          },
          Outcome::MovedAside, FirstSession(), "the prefs table has another layout"},
         {"a view named like our table",
          [](const std::string& p) {
-             RawExec(p, "ALTER TABLE prefs RENAME TO data; CREATE VIEW prefs AS SELECT * FROM data;");
+             RawExec(p,
+                     "ALTER TABLE prefs RENAME TO data; CREATE VIEW prefs AS SELECT * FROM data;");
          },
          Outcome::MovedAside, newest, "it holds a view named prefs"},
         {"a trigger that drops writes",
          [](const std::string& p) {
-             RawExec(p, "CREATE TRIGGER keep BEFORE INSERT ON prefs BEGIN SELECT RAISE(IGNORE); END;");
+             RawExec(p,
+                     "CREATE TRIGGER keep BEFORE INSERT ON prefs BEGIN SELECT RAISE(IGNORE); END;");
          },
          Outcome::MovedAside, newest, "it holds a trigger named keep"},
         {"a folder where the file should be",
@@ -243,10 +245,14 @@ TEST_F(PrefsDamageTest, EachDamageHasItsOutcome) {
              for (int i = 0; i < 100; ++i) bytes[i] = static_cast<char>(i * 29 + 3);
              WriteFile(p, bytes);
          },
-         Outcome::MovedAside, {}, "the game starts with empty settings", true},
+         Outcome::MovedAside,
+         {},
+         "the game starts with empty settings",
+         true},
         {"a trigger and no copy",
          [](const std::string& p) {
-             RawExec(p, "CREATE TRIGGER keep BEFORE UPDATE ON prefs BEGIN SELECT RAISE(IGNORE); END;");
+             RawExec(p,
+                     "CREATE TRIGGER keep BEFORE UPDATE ON prefs BEGIN SELECT RAISE(IGNORE); END;");
          },
          Outcome::MovedAside, newest, "setting(s) that could still be read", true},
     };
@@ -281,7 +287,8 @@ TEST_F(PrefsDamageTest, EachDamageHasItsOutcome) {
             if (c.outcome == Outcome::MovedAside && isFolder) {
                 EXPECT_EQ(ReadFile(damaged[0] + "/inside"), "kept");
             } else if (c.outcome == Outcome::MovedAside) {
-                EXPECT_EQ(ReadFile(damaged[0]), damagedBytes) << "the damaged file is kept as it was";
+                EXPECT_EQ(ReadFile(damaged[0]), damagedBytes)
+                    << "the damaged file is kept as it was";
             } else {
                 // The file as it was, copied with SQLite before its rows were repaired.
                 sqlite3* db = nullptr;

@@ -144,8 +144,8 @@ void ExpectReadOnlyThenSaved(const std::string& path, int32_t coins,
             "open: " + (log.lines.empty() ? std::string("no line") : log.lines[0].text));
     prefs->AddInt("Coins", 100);
     for (int frame = 0; frame < 50; ++frame) r.Check(!prefs->Flush(), "a flush succeeded");
-    r.Check(log.lines.size() == 2, "failing flushes wrote " + std::to_string(log.lines.size() - 1) +
-                                       " lines");
+    r.Check(log.lines.size() == 2,
+            "failing flushes wrote " + std::to_string(log.lines.size() - 1) + " lines");
     r.Check(ReadFile(path) == before, "the file changed");
     r.Check(prefs->GetInt("Coins") == coins + 100, "the change was lost in memory");
 
@@ -159,8 +159,8 @@ void ExpectReadOnlyThenSaved(const std::string& path, int32_t coins,
             "recovery not logged");
     prefs.reset();
     Prefs again(OpenSqlitePrefs(path));
-    r.Check(again.GetInt("Coins") == coins + 100, "coins after reopening: " +
-                                                      std::to_string(again.GetInt("Coins")));
+    r.Check(again.GetInt("Coins") == coins + 100,
+            "coins after reopening: " + std::to_string(again.GetInt("Coins")));
     r.Check(again.GetString("Name") == "grower", "name lost");
 }
 
@@ -297,7 +297,8 @@ TEST(PrefsNoRoomTest, DamagedStoreOnAFullDiskIsRebuiltWhenThereIsRoom) {
             r.Check(prefs->Flush(), "not saved once there was room");
             prefs.reset();
             Prefs again(OpenSqlitePrefs(path));
-            r.Check(again.GetInt("Coins") == 8300, "coins " + std::to_string(again.GetInt("Coins")));
+            r.Check(again.GetInt("Coins") == 8300,
+                    "coins " + std::to_string(again.GetInt("Coins")));
             r.Check(again.GetString("Name") == "grower", "the rest of the copy was not written");
         },
         report);

@@ -264,7 +264,11 @@ TEST(PrefsMemoryTest, WithoutBackendFlushSucceedsAndKeepsValues) {
 }
 
 TEST(PrefsMemoryTest, AddIntSaturatesAtTheIntRange) {
-    struct Case { int32_t start; int32_t delta; int32_t expected; };
+    struct Case {
+        int32_t start;
+        int32_t delta;
+        int32_t expected;
+    };
     const Case cases[] = {
         {5, 7, 12},
         {INT32_MAX - 3, 14000, INT32_MAX},

@@ -8,7 +8,8 @@ namespace {
 
 class VehicleDriving : public VehicleTest {
 protected:
-    vehicle::Vehicle* Tractor(const std::string& name = "Tractor0", Vec3 at = {}, Quat rotation = Quat::Identity()) {
+    vehicle::Vehicle* Tractor(const std::string& name = "Tractor0", Vec3 at = {},
+                              Quat rotation = Quat::Identity()) {
         SceneObject* o = Spawn(name, at, rotation);
         return o ? o->GetComponent<vehicle::Vehicle>() : nullptr;
     }

@@ -14,6 +14,7 @@
 #include "core/reflection.h"
 #include "core/scene_file.h"
 #include "core/script.h"
+#include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/joint.h"
@@ -27,7 +28,6 @@
 #include "packages/vehicle/trailer.h"
 #include "packages/vehicle/vehicle.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
-#include "engine/audio/audio_source.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "tests/support/log_capture.h"
 
@@ -63,7 +63,8 @@ protected:
         return t;
     }
 
-    SceneObject* Spawn(const std::string& templateName, Vec3 position = {}, Quat rotation = Quat::Identity()) {
+    SceneObject* Spawn(const std::string& templateName, Vec3 position = {},
+                       Quat rotation = Quat::Identity()) {
         auto t = LoadTemplate(templateName);
         return t ? engine.Instantiate(*t, position, rotation) : nullptr;
     }

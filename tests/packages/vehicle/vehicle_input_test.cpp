@@ -34,7 +34,9 @@ protected:
         c->type = type;
         return c;
     }
-    static Vec2 Centre(const vehicle::TouchControl& c) { return ui::ScreenRect(c.Object()).Center(); }
+    static Vec2 Centre(const vehicle::TouchControl& c) {
+        return ui::ScreenRect(c.Object()).Center();
+    }
 
     const vehicle::Drivo_Inputs& Record() { return Inputs().inputs; }
     SceneObject* canvas_ = nullptr;
@@ -46,9 +48,10 @@ TEST_F(VehicleInput, KeysMapToPedalsSteeringAndHandbrake) {
         Key key;
         float throttle, brake, steer, handbrake;
     };
-    const Case cases[] = {{Key::W, 1, 0, 0, 0},  {Key::Up, 1, 0, 0, 0},     {Key::S, 0, 1, 0, 0},
-                          {Key::Down, 0, 1, 0, 0}, {Key::D, 0, 0, 1, 0},    {Key::Right, 0, 0, 1, 0},
-                          {Key::A, 0, 0, -1, 0},  {Key::Left, 0, 0, -1, 0}, {Key::Space, 0, 0, 0, 1}};
+    const Case cases[] = {
+        {Key::W, 1, 0, 0, 0},    {Key::Up, 1, 0, 0, 0},    {Key::S, 0, 1, 0, 0},
+        {Key::Down, 0, 1, 0, 0}, {Key::D, 0, 0, 1, 0},     {Key::Right, 0, 0, 1, 0},
+        {Key::A, 0, 0, -1, 0},   {Key::Left, 0, 0, -1, 0}, {Key::Space, 0, 0, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(KeyName(c.key));
         Hold(c.key, 0.1f);
@@ -74,7 +77,8 @@ TEST_F(VehicleInput, CameraKeyRaisesOncePerPressAndLookBackFollowsTheHeldKey) {
     std::vector<bool> looks;
     SceneObject* listener = engine.CreateObject("Listener");
     int a = vehicle::InputManager::OnChangeCamera.Add(*listener, [&] { ++changes; });
-    int b = vehicle::InputManager::OnLookBack.Add(*listener, [&](bool held) { looks.push_back(held); });
+    int b =
+        vehicle::InputManager::OnLookBack.Add(*listener, [&](bool held) { looks.push_back(held); });
     Hold(Key::C, 1);
     Release(Key::C, 0.2f);
     EXPECT_EQ(changes, 1);
@@ -83,7 +87,8 @@ TEST_F(VehicleInput, CameraKeyRaisesOncePerPressAndLookBackFollowsTheHeldKey) {
     Release(Key::B, 0.2f);
     EXPECT_EQ(looks, (std::vector<bool>{true, false}));
     // A camera listening to the events reacts to them.
-    vehicle::FollowCamera* cam = engine.CreateObject("MainCamera")->AddComponent<vehicle::FollowCamera>();
+    vehicle::FollowCamera* cam =
+        engine.CreateObject("MainCamera")->AddComponent<vehicle::FollowCamera>();
     Spawn("Tractor0");
     Hold(Key::B, 0.1f);
     EXPECT_TRUE(cam->IsLookingBack());
@@ -174,7 +179,8 @@ TEST_F(VehicleInput, TouchControlsArePressedWhileATouchOrMouseIsInside) {
 
 TEST_F(VehicleInput, DragAreaFeedsEitherTheCameraOrTheOrbitRecord) {
     vehicle::TouchControl* area = Control(vehicle::TouchType::Drag, {400, 1000});
-    vehicle::FollowCamera* cam = engine.CreateObject("MainCamera")->AddComponent<vehicle::FollowCamera>();
+    vehicle::FollowCamera* cam =
+        engine.CreateObject("MainCamera")->AddComponent<vehicle::FollowCamera>();
     Spawn("Tractor0");
     Inputs().dragSensitivity = 0.5f;
     InputState& in = engine.InputData();
@@ -193,7 +199,8 @@ TEST_F(VehicleInput, DragAreaFeedsEitherTheCameraOrTheOrbitRecord) {
         EXPECT_TRUE(area->IsPressed());
         EXPECT_FLOAT_EQ(Record().orbitX, 40 * recordGain);
         EXPECT_FLOAT_EQ(Record().orbitY, -10 * recordGain);
-        EXPECT_NEAR(Mathf::DeltaAngle(yawBefore, cam->OrbitYaw()), toCamera ? 40 * cam->dragDegreesPerPixel : 0, 1e-3f);
+        EXPECT_NEAR(Mathf::DeltaAngle(yawBefore, cam->OrbitYaw()),
+                    toCamera ? 40 * cam->dragDegreesPerPixel : 0, 1e-3f);
         // Still the same drag outside the area; the orbit is per frame, not accumulated.
         in.QueueTouch(finger, TouchPhase::Moved, p + Vec2(1000, -10));
         engine.RunFrame(1 / 60.f);

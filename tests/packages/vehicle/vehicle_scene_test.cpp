@@ -65,9 +65,10 @@ TEST_F(VehicleScene, PlayerCollisionEventCarriesTheVehicleAndTheRecord) {
     wall->AddComponent<BoxCollider>()->size = {10, 3, 1};
     vehicle::Vehicle* v = Spawn("Tractor0")->GetComponent<vehicle::Vehicle>();
     std::vector<std::string> hits;
-    int id = vehicle::Vehicle::OnPlayerCollision.Add(*wall, [&](vehicle::Vehicle& who, const Collision& c) {
-        if (&who == v && c.object) hits.push_back(c.object->Name());
-    });
+    int id = vehicle::Vehicle::OnPlayerCollision.Add(
+        *wall, [&](vehicle::Vehicle& who, const Collision& c) {
+            if (&who == v && c.object) hits.push_back(c.object->Name());
+        });
     Drive(1, 0, 0);
     Run(5);
     vehicle::Vehicle::OnPlayerCollision.Remove(id);
@@ -117,7 +118,8 @@ TEST_F(VehicleScene, BoundsMeasureTakesTheLargestSideOfRenderersOrColliders) {
     SceneObject* a = engine.CreateObject("A", &root->GetTransform());
     a->AddComponent<BoxCollider>()->size = {2, 1, 1};
     Run(0.1f);  // the collider joins the world at the next step
-    EXPECT_NEAR(vehicle::MeasureBounds(root->GetTransform()), 2, 0.05f);  // no renderer: the collider's box
+    EXPECT_NEAR(vehicle::MeasureBounds(root->GetTransform()), 2,
+                0.05f);  // no renderer: the collider's box
     SceneObject* tractor = Spawn("Tractor4");
     float size = vehicle::MeasureBounds(tractor->GetTransform());
     // About the tractor's length: wheelbase 3.3 m plus the wheels.
@@ -159,7 +161,8 @@ TEST_F(VehicleScene, SettingsAssetLoadsAndAMissingOneIsRetried) {
     const fs::path file = dir / "resources" / "Drivo Assets" / "Drivo_InitialSettings.json";
     std::ofstream(file) << R"({"type": "SomethingElse", "fields": {}})";
     EXPECT_EQ(vehicle::Drivo_InitialSettings::Instance(), nullptr);
-    std::ofstream(file) << R"({"type": "Drivo_InitialSettings", "fields": {"mass": 900, "interpolation": "None"}})";
+    std::ofstream(file)
+        << R"({"type": "Drivo_InitialSettings", "fields": {"mass": 900, "interpolation": "None"}})";
     vehicle::Drivo_InitialSettings* again = vehicle::Drivo_InitialSettings::Instance();
     ASSERT_TRUE(again);
     EXPECT_FLOAT_EQ(again->mass, 900);
@@ -186,7 +189,8 @@ TEST_F(VehicleScene, ContentLoadsWithoutAnyLogFault) {
         ASSERT_TRUE(v && tune);
         ASSERT_EQ(v->Wheels().size(), 4u);
         float front = 0, rear = 0;
-        for (auto& w : v->Wheels()) (w->GetTransform().LocalPosition().z > 0 ? front : rear) = w->radius;
+        for (auto& w : v->Wheels())
+            (w->GetTransform().LocalPosition().z > 0 ? front : rear) = w->radius;
         EXPECT_GT(rear, front * 1.3f);
         for (const char* marker : {"Front", "Back"}) {
             SceneObject* m = engine.FindByName(marker);

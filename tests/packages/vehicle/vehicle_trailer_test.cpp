@@ -34,7 +34,8 @@ protected:
         trailer = t->GetComponent<vehicle::Trailer>();
         hitch = tractor->Object().GetComponentInChildren<vehicle::HitchPoint>();
         ASSERT_TRUE(tractor && trailer && hitch);
-        Vec3 offset = hitch->GetTransform().Position() - trailer->CouplingPosition() - Vec3(0, 0, gap);
+        Vec3 offset =
+            hitch->GetTransform().Position() - trailer->CouplingPosition() - Vec3(0, 0, gap);
         offset.y = 0;
         t->GetTransform().SetPosition(t->GetTransform().Position() + offset);
     }
@@ -56,7 +57,8 @@ TEST_F(VehicleTrailer, HitchesOnlyWithinReachOrByTheHitchOperation) {
     EXPECT_EQ(trailer->AttachedTo(), hitch);
     Run(1);
     // The joint drew the two together.
-    EXPECT_LT(Distance(trailer->Joint()->WorldAnchor(), trailer->Joint()->ConnectedWorldAnchor()), 0.05f);
+    EXPECT_LT(Distance(trailer->Joint()->WorldAnchor(), trailer->Joint()->ConnectedWorldAnchor()),
+              0.05f);
     trailer->Unhitch();
     Run(0.5f);
     EXPECT_FALSE(trailer->IsAttached());
