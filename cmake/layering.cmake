@@ -32,7 +32,7 @@ set(FURROW_LAYERS
   "tests/core:core tests/support"
   "tests/engine/storage:core engine/storage tests/support"
   "tests/engine/physics:core engine/physics tests/support"
-  "tests/engine/render:core engine packages app tests/support"
+  "tests/engine/render:core engine packages shell app tests/support"
   "tests/engine/audio:core engine/audio tests/support"
   "tests/engine/platform:core engine/platform tests/support"
   "tests/packages/ads:core packages/ads tests/support"

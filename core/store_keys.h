@@ -50,8 +50,11 @@ inline constexpr char kBrake[] = "Brake";
 inline std::string UpgradeStep(const char* kind, int vehicle) {
     return kind + std::to_string(vehicle);
 }
+inline std::string TruckColor(const std::string& vehicle) {
+    return "TruckColor" + vehicle;  // the paint loader names its vehicle as text
+}
 inline std::string TruckColor(int vehicle) {
-    return "TruckColor" + std::to_string(vehicle);
+    return TruckColor(std::to_string(vehicle));
 }
 // Accessory kinds: the accessory shown on a vehicle ("2ExhaustID"), and 3 when an item of a kind
 // was bought for a vehicle ("2Exhaust4").

@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "core/screen.h"
+#include "core/store.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/physics/terrain.h"
 #include "engine/render/camera.h"
@@ -12,7 +13,6 @@
 #include "engine/render/quality_settings.h"
 #include "engine/render/terrain_renderer.h"
 #include "shell/main_utility.h"
-#include "core/store.h"
 
 namespace furrow {
 

@@ -1,6 +1,8 @@
 #include "shell/shell_types.h"
 
 #include "packages/vehicle/vehicle_controller_2017.h"
+#include "shell/color_picker.h"
+#include "shell/customisation.h"
 #include "shell/level_loading.h"
 #include "shell/level_select.h"
 #include "shell/main_utility.h"
@@ -8,6 +10,7 @@
 #include "shell/menus.h"
 #include "shell/settings.h"
 #include "shell/statistics.h"
+#include "shell/turntable.h"
 #include "shell/vehicle_select.h"
 
 namespace furrow {
@@ -35,5 +38,9 @@ void RegisterShellTypes() {
     Sliderscript::Register();
     DesktopSettings::Register();
     Statistics::Register();
+    RegisterCustomisationTypes();
+    ColorPicker::Register();
+    ColorLoader::Register();
+    Turntable::Register();
 }
 }  // namespace furrow

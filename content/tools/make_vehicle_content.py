@@ -107,14 +107,15 @@ def tractor(i, t):
     root = obj(f"Tractor{i}", tag="Player", comps=comps, children=kids)
     return {"objects": [root]}
 
-# The tractor as the game spawns it in a level: the package's tractor with the garage's upgrade
-# tables. They stay out of the package's templates, which know nothing of the game.
-def player_tractor(i, t):
+# The tractor as the game spawns it (garage display spot and level): the package's tractor with
+# the garage's upgrade tables and its customisation scripts. They stay out of the package's
+# templates, which know nothing of the game.
+def player_tractor(i, t, customisation):
     upgrades = {"type": "UpgradeLoader", "fields": {
         "enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
         "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
         "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}}
-    return {"objects": [{"name": f"Tractor{i}", "template": f"Tractor{i}", "components": [upgrades]}]}
+    return {"objects": [{"name": f"Tractor{i}", "template": f"Tractor{i}", "components": [upgrades] + customisation}]}
 
 TRACTORS = [
     dict(color="#c23b22", cabin_color="#e8e8e8", cabin_shape="glass", mass=3200, power=5200, top=38, brake=4500,
@@ -133,6 +134,98 @@ TRACTORS = [
          rear_radius=1.05, front_radius=0.75, rear_width=0.7, front_width=0.5, wheelbase=3.3, track=2.2,
          body=(1.3, 1.1, 3.9), cabin=(1.6, 1.9, 1.7), exhaust=1.7, exhaust_side=1, steer=32),
 ]
+
+# Paints of the garage's colour buttons and of every tractor's paint loader (the same list).
+PALETTE = ["#c23b22", "#2f7d32", "#1f4e9c", "#e08a1e", "#6b6f73", "#f2d31b", "#f4f4f4", "#6a2c91"]
+
+def child(o, name):
+    return next(k for k in o["children"] if k["name"] == name)
+
+# Variant objects of one kind under a group object; only variant 0 is switched on as authored, so
+# a tractor never shows two of a kind before its holder has started.
+def variants(group, pos, items):
+    kids = [obj(n, p, children=c, active=None if k == 0 else False) for k, (n, p, c) in enumerate(items)]
+    return obj(group, pos, children=kids)
+
+def variant_paths(i, group, o):
+    return [f"Tractor{i}/{group}/{k['name']}" for k in o["children"]]
+
+# Accessories of the six kinds, placed from the parts the tractor already has, as variant objects
+# in the package's tractor; returns the game's holders and paint loader that switch them.
+def dress(root, i, t):
+    body, cabin, exhaust = child(root, "Body"), child(root, "Cabin"), child(root, "Exhaust")
+    bx, by, bz = body["position"]
+    bw, bh, bl = body["scale"]
+    cx, cy, cz = cabin["position"]
+    roof = child(cabin, "Roof")
+    roof_top = cy + roof["position"][1] + roof["scale"][1] / 2
+    rw, rl = roof["scale"][0], roof["scale"][2]
+    front = bz + bl / 2
+    kids = root["children"]
+    kids.remove(exhaust)
+    ex = exhaust["position"]
+    ex_h = t["exhaust"]
+    exhausts = variants("Exhausts", (0, 0, 0), [
+        ("Standard", ex, exhaust["children"]),
+        ("Twin", (0, ex[1], ex[2]), [cyl(f"Pipe{s}", (s * abs(ex[0]), 0, 0), 0.05, ex_h, "#3a3a3a") for s in (-1, 1)]
+                                    + [cyl(f"Cap{s}", (s * abs(ex[0]), ex_h / 2, 0), 0.07, 0.05, "#1a1a1a") for s in (-1, 1)]),
+        ("Chrome", (ex[0], ex[1] + 0.15, ex[2]), [cyl("Pipe", (0, 0, 0), 0.07, ex_h + 0.3, "#cfd4d8"),
+                                                 box("Tip", (0, ex_h / 2 + 0.18, -0.06), (0.14, 0.06, 0.22), "#e4e7ea", rot=[-30, 0, 0])]),
+    ])
+    pole = lambda h: cyl("Pole", (0, h / 2, 0), 0.02, h, "#d8d8d8")
+    fx, fz = -rw / 2 + 0.08, cz - rl / 2 + 0.1
+    flags = variants("Flags", (fx, roof_top, fz), [
+        ("None", (0, 0, 0), None),
+        ("Red", (0, 0, 0), [pole(1.0), box("Cloth", (-0.28, 0.82, 0), (0.5, 0.32, 0.02), "#d62828")]),
+        ("Blue", (0, 0, 0), [pole(1.0), box("Cloth", (-0.28, 0.82, 0), (0.5, 0.32, 0.02), "#1d4ed8"),
+                             box("Stripe", (-0.28, 0.82, 0), (0.52, 0.08, 0.03), "#f2d31b")]),
+        ("Chequered", (0, 0, 0), [pole(1.2)] + [box(f"Square{r}{c}", (-0.08 - 0.13 * c, 0.93 + 0.13 * r, 0), (0.13, 0.13, 0.02),
+                                                    "#111111" if (r + c) % 2 else "#f4f4f4") for r in range(2) for c in range(4)]),
+    ])
+    gy, gz = by - bh / 2 + 0.35, front + 0.12
+    guards = variants("Guards", (0, gy, gz), [
+        ("None", (0, 0, 0), None),
+        ("BullBar", (0, 0, 0), [box(f"Post{s}", (s * bw * 0.4, 0.1, 0), (0.07, 0.7, 0.07), "#1c1c1c") for s in (-1, 1)]
+                               + [box(f"Bar{k}", (0, -0.1 + 0.35 * k, 0.02), (bw * 0.95, 0.07, 0.07), "#1c1c1c") for k in range(2)]),
+        ("Grille", (0, 0, 0), [box("Plate", (0, 0.15, 0), (bw * 0.9, 0.6, 0.05), "#cfd4d8")]
+                              + [box(f"Slot{k}", (0, -0.05 + 0.12 * k, 0.03), (bw * 0.8, 0.04, 0.02), "#2a2a2a") for k in range(4)]),
+        ("Blade", (0, 0, 0.35), [box("Blade", (0, -0.05, 0), (bw * 1.7, 0.55, 0.08), "#f2c21b", rot=[-15, 0, 0]),
+                                 box(f"Arm", (0, 0, -0.2), (0.1, 0.1, 0.45), "#1c1c1c")]),
+    ])
+    hz = cz + rl / 2 - 0.15
+    horn = lambda x, r, c: cyl(f"Horn{'L' if x < 0 else 'R'}", (x, 0.08, 0), r, 0.35, c, rot=[90, 0, 0])
+    horns = variants("Horns", (0, roof_top, hz), [
+        ("None", (0, 0, 0), None),
+        ("Twin", (0, 0, 0), [horn(-0.12, 0.04, "#cfd4d8"), horn(0.12, 0.05, "#cfd4d8")]),
+        ("Air", (0, 0, 0), [horn(0.2, 0.07, "#b01e1e"), box("Mount", (0.2, 0.02, 0), (0.08, 0.04, 0.2), "#1c1c1c")]),
+    ])
+    roofs = variants("Roofs", (0, roof_top, cz), [
+        ("None", (0, 0, 0), None),
+        ("Beacon", (0, 0, 0), [cyl("Base", (0, 0.03, 0), 0.1, 0.06, "#1c1c1c"), cyl("Lamp", (0, 0.13, 0), 0.08, 0.16, "#ffb000")]),
+        ("LightBar", (0, 0, 0.2), [box("Bar", (0, 0.05, 0), (rw * 0.8, 0.08, 0.12), "#1c1c1c")]
+                                  + [box(f"Lamp{k}", (rw * (-0.3 + 0.2 * k), 0.05, 0.065), (0.12, 0.07, 0.02), "#fff6d0") for k in range(4)]),
+        ("Rack", (0, 0, 0), [box(f"Rail{s}", (s * rw * 0.4, 0.1, 0), (0.05, 0.05, rl * 0.85), "#3a3a3a") for s in (-1, 1)]
+                            + [box(f"Cross{k}", (0, 0.1, rl * (-0.3 + 0.3 * k)), (rw * 0.8, 0.04, 0.04), "#3a3a3a") for k in range(3)]),
+    ])
+    kids += [exhausts, flags, guards, horns, roofs]
+    # Ring groups: a hub ring on the outer face of each wheel, under the wheel's mesh so it turns
+    # with it (in the mesh's unit space: 0.35 wide, 1 across).
+    rings = {}
+    for g, color in enumerate(["#8a8a8a", "#dfe3e6", "#d4a017", "#c0282d"]):
+        for w in ("WheelFL", "WheelFR", "WheelRL", "WheelRR"):
+            mesh_obj = child(child(root, w), "Mesh")
+            side = -1 if w.endswith("L") else 1
+            ring = obj(f"Ring{g}", (side * 0.185, 0, 0), rot=[0, 0, 90], scale=(0.55, 0.01, 0.55),
+                       comps=mesh("cylinder", color), active=None if g == 0 else False)
+            mesh_obj.setdefault("children", []).append(ring)
+            rings.setdefault(g, []).append(f"Tractor{i}/{w}/Mesh/Ring{g}")
+    comps = []
+    for kind, group in (("T_Exhaust", exhausts), ("T_Flag", flags), ("T_Guard", guards), ("T_Horn", horns), ("T_Roof", roofs)):
+        field = {"T_Exhaust": "Exhausts", "T_Flag": "Flags", "T_Guard": "Guards", "T_Horn": "Horns", "T_Roof": "Roofs"}[kind]
+        comps.append({"type": kind, "fields": {"carID": i, field: variant_paths(i, group["name"], group)}})
+    comps.append({"type": "T_Rings", "fields": dict({"carID": i}, **{f"Ring_{g}": paths for g, paths in rings.items()})})
+    comps.append({"type": "ColorLoader", "fields": {"Colors": PALETTE, "mat": f"Lit:{t['color']}", "CarID": str(i)}})
+    return comps
 
 def trailer():
     bed_y = 1.05
@@ -172,8 +265,10 @@ def write(path, data):
 
 os.makedirs(f"{ROOT}/templates", exist_ok=True)
 for i, t in enumerate(TRACTORS):
-    write(f"{ROOT}/templates/Tractor{i}.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in tractor(i, t)["objects"]]})
-    write(f"{ROOT}/templates/PlayerTractor{i}.json", player_tractor(i, t))
+    root = tractor(i, t)["objects"][0]
+    customisation = dress(root, i, t)
+    write(f"{ROOT}/templates/Tractor{i}.json", {"objects": [on_layer(root, VEHICLE_LAYER)]})
+    write(f"{ROOT}/templates/PlayerTractor{i}.json", player_tractor(i, t, customisation))
 write(f"{ROOT}/templates/Trailer.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in trailer()["objects"]]})
 
 # Test track: flat ground, a 10 degree ramp up to a plateau, a hill, a bank of obstacles.

@@ -8,7 +8,6 @@
 
 namespace furrow::physics_detail {
 namespace {
-constexpr int kSubsteps = 4;
 // A manifold point this close (or penetrating) starts a contact or an overlap; the pair then
 // lasts while Bullet keeps any point for it (up to its breaking distance), so resting contacts
 // that jitter around zero do not begin again and again.
