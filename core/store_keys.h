@@ -89,6 +89,14 @@ inline constexpr char kOriginalY[] = "OriginalY";
 inline constexpr char kCameraMode[] = "cameramode";
 inline constexpr char kAmplifyColor[] = "amplifyColor";
 inline constexpr char kDirectionalLightBrightness[] = "directionalLightBrightness";
+// Shadows on (3) or off (0); with no stored choice the light's own setting stands (int).
+inline constexpr char kShadows[] = "Shadows";
+// Full screen (3) or windowed (0); with no stored choice the window stays as it opened (int).
+inline constexpr char kFullScreen[] = "FullScreen";
+// Volumes 0 to 1 (float): all sound, the music group, the effects group.
+inline constexpr char kMasterVolume[] = "MasterVolume";
+inline constexpr char kMusicVolume[] = "MusicVolume";
+inline constexpr char kEffectsVolume[] = "EffectsVolume";
 // The chase view's settings (float).
 inline constexpr char kTPSDistance[] = "TPSDistance";
 inline constexpr char kTPSHeight[] = "TPSHeight";

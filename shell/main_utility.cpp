@@ -40,7 +40,7 @@ void ApplyStoredResolution() {
     if (w < 1 || h < 1) return;
     // A phone is always full screen; on a desktop the player's stored choice stands, and without
     // one the window stays as it was opened.
-    int stored = prefs.GetInt("FullScreen", -1);
+    int stored = prefs.GetInt(keys::kFullScreen, -1);
     Screen::SetResolution(w, h, stored == -1 ? Screen::FullScreen() : stored == 3);
 }
 

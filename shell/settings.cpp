@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/screen.h"
 #include "core/store.h"
+#include "core/store_keys.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/physics/terrain.h"
 #include "engine/render/camera.h"
@@ -39,19 +40,19 @@ const QualityRow* QualityRowFor(int quality) {
     return quality >= 0 && quality <= 5 ? &kQuality[quality] : nullptr;
 }
 const QualityRow* StoredQualityRow() {
-    return QualityRowFor(Store().GetInt("Quality"));
+    return QualityRowFor(Store().GetInt(keys::kQuality));
 }
 
 void ApplyStoredQuality() {
-    if (StoredQualityRow()) QualitySettings::SetQualityLevel(Store().GetInt("Quality"));
+    if (StoredQualityRow()) QualitySettings::SetQualityLevel(Store().GetInt(keys::kQuality));
 }
 
 // ---- Settings
 
 void Settings::OnEnable() {
-    if (Dropdown* d = qualityDrop.Get()) d->SetValueWithoutNotify(Store().GetInt("Quality"));
+    if (Dropdown* d = qualityDrop.Get()) d->SetValueWithoutNotify(Store().GetInt(keys::kQuality));
     if (Dropdown* d = resolutionQuality.Get())
-        d->SetValueWithoutNotify(Store().GetInt("ResQuality"));
+        d->SetValueWithoutNotify(Store().GetInt(keys::kResQuality));
     SetQualityLevel();
     StartRoutine(ApplyResolution());
     Store().Flush();
@@ -60,7 +61,7 @@ void Settings::OnEnable() {
 void Settings::SetQualityLevel() {
     Dropdown* d = qualityDrop.Get();
     if (!d) return;
-    Store().SetInt("Quality", d->value);
+    Store().SetInt(keys::kQuality, d->value);
     ApplyStoredQuality();
     Store().Flush();
 }
@@ -79,7 +80,7 @@ void Settings::ApplyChosenResolution() {
     resolutionPending_ = false;
     Dropdown* d = resolutionQuality.Get();
     if (!d) return;
-    Store().SetInt("ResQuality", d->value);
+    Store().SetInt(keys::kResQuality, d->value);
     ApplyStoredResolution();
     Store().Flush();
 }
@@ -153,7 +154,7 @@ void SettingsLoader1::Register() {
 
 void ShadowToggler::OnStart() {
     Light* light = directionalLight.Get();
-    int stored = Store().GetInt("Shadows", -1);
+    int stored = Store().GetInt(keys::kShadows, -1);
     bool on = stored == -1 ? light && light->shadows != LightShadows::None : stored == 3;
     if (light) light->shadows = on ? LightShadows::Soft : LightShadows::None;
     if (Toggle* t = toggle.Get()) t->SetIsOnWithoutNotify(on);
@@ -162,7 +163,7 @@ void ShadowToggler::OnStart() {
 void ShadowToggler::SetShadows(bool on) {
     if (Light* light = directionalLight.Get())
         light->shadows = on ? LightShadows::Soft : LightShadows::None;
-    Store().SetInt("Shadows", on ? 3 : 0);
+    Store().SetInt(keys::kShadows, on ? 3 : 0);
     Store().Flush();
 }
 
@@ -174,7 +175,7 @@ void ShadowToggler::Register() {
 }
 
 void Sliderscript::OnFrame() {
-    cameram = Store().GetInt("cameramode");
+    cameram = Store().GetInt(keys::kCameraMode);
     SetActive(btnHolder, cameram == 0);
 }
 
@@ -188,9 +189,9 @@ void Sliderscript::Register() {
 
 void ApplyStoredVolumes() {
     AudioMixer& mixer = AudioMixer::Get();
-    mixer.SetMasterVolume(StoredVolume("MasterVolume"));
-    mixer.SetGroupVolume(AudioGroup::Music, StoredVolume("MusicVolume"));
-    mixer.SetGroupVolume(AudioGroup::Effects, StoredVolume("EffectsVolume"));
+    mixer.SetMasterVolume(StoredVolume(keys::kMasterVolume));
+    mixer.SetGroupVolume(AudioGroup::Music, StoredVolume(keys::kMusicVolume));
+    mixer.SetGroupVolume(AudioGroup::Effects, StoredVolume(keys::kEffectsVolume));
 }
 
 void ApplyStoredSettings() {
@@ -202,9 +203,9 @@ void DesktopSettings::OnEnable() {
     auto show = [](const Ref<Slider>& s, const char* key) {
         if (Slider* slider = s.Get()) slider->SetValueWithoutNotify(StoredVolume(key));
     };
-    show(masterVolume, "MasterVolume");
-    show(musicVolume, "MusicVolume");
-    show(effectsVolume, "EffectsVolume");
+    show(masterVolume, keys::kMasterVolume);
+    show(musicVolume, keys::kMusicVolume);
+    show(effectsVolume, keys::kEffectsVolume);
     if (Toggle* t = fullScreen.Get()) t->SetIsOnWithoutNotify(Screen::FullScreen());
 }
 
@@ -217,17 +218,17 @@ void StoreVolume(const char* key, float v) {
 }  // namespace
 
 void DesktopSettings::SetMasterVolume(float v) {
-    StoreVolume("MasterVolume", v);
+    StoreVolume(keys::kMasterVolume, v);
 }
 void DesktopSettings::SetMusicVolume(float v) {
-    StoreVolume("MusicVolume", v);
+    StoreVolume(keys::kMusicVolume, v);
 }
 void DesktopSettings::SetEffectsVolume(float v) {
-    StoreVolume("EffectsVolume", v);
+    StoreVolume(keys::kEffectsVolume, v);
 }
 
 void DesktopSettings::SetFullScreen(bool on) {
-    Store().SetInt("FullScreen", on ? 3 : 0);
+    Store().SetInt(keys::kFullScreen, on ? 3 : 0);
     Screen::SetResolution(Screen::Width(), Screen::Height(), on);
     Store().Flush();
 }

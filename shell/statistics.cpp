@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/store.h"
+#include "core/store_keys.h"
 
 namespace furrow {
 
@@ -22,12 +23,12 @@ void Statistics::OnEnable() {
 }
 
 void Statistics::LoadState() {
-    Show(TotalPassed, Count("TotalPassed"));
-    Show(TotalFailed, Count("TotalFailed"));
-    Show(PassedLevels, Count("PassedLevels"));
-    Show(TotalCollisions, Count("TotalCollisions"));
-    Show(TotalScores, Count("Coins") + " $");
-    int xp = std::max(0, Store().GetInt("LevelXP"));
+    Show(TotalPassed, Count(keys::kTotalPassed));
+    Show(TotalFailed, Count(keys::kTotalFailed));
+    Show(PassedLevels, Count(keys::kPassedLevels));
+    Show(TotalCollisions, Count(keys::kTotalCollisions));
+    Show(TotalScores, Count(keys::kCoins) + " $");
+    int xp = std::max(0, Store().GetInt(keys::kLevelXP));
     // The slider holds it within its own range: a full bar past its maximum.
     if (Slider* s = levelXP.Get()) s->SetValueWithoutNotify(static_cast<float>(xp));
     // The bar fills up at its maximum; the label keeps counting, so experience past it still shows.
