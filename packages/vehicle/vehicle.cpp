@@ -171,9 +171,20 @@ void Vehicle::OnPhysicsStep() {
                                   : 0;
 
     float brakeTorque = brakePower * pedalBrake;
+    float engineBrakeTorque = 0;  // on the driven wheels only: it comes through the driveline
     if (drive == 0 && pedalBrake == 0) {
-        // Parked: hold. Rolling: a little engine braking.
-        brakeTorque = stopped ? brakePower : 0.05f * enginePower;
+        if (stopped) {
+            brakeTorque = brakePower;  // parked: hold
+        } else if (drivenCount > 0) {
+            // A tractor's diesel holds it back hard off the throttle: the same deceleration
+            // whatever it weighs, so every tractor stops in about the same few metres.
+            float radius = 0;
+            for (size_t i = 0; i < wheels_.size(); ++i)
+                if (driven_[i] && wheels_[i]) radius += wheels_[i]->radius;
+            radius /= static_cast<float>(drivenCount);
+            engineBrakeTorque = body->mass * std::max(engineBraking, 0.0f) * radius /
+                                static_cast<float>(drivenCount);
+        }
     }
     const float handbrake = Clamp01(inputs.handbrakeInput) * brakePower * handbrakeTorqueScale;
 
@@ -187,7 +198,8 @@ void Vehicle::OnPhysicsStep() {
         WheelCollider* w = wheels_[i].Get();
         if (!w) continue;
         w->motorTorque = driven_[i] ? wheelTorque : 0;
-        w->brakeTorque = brakeTorque + (steered_[i] ? 0 : handbrake);
+        w->brakeTorque =
+            brakeTorque + (steered_[i] ? 0 : handbrake) + (driven_[i] ? engineBrakeTorque : 0);
         w->steerAngle = steered_[i] ? steerAngle_ : 0;
         if (driven_[i]) spin += std::fabs(w->AngularVelocity() * w->radius);
     }
@@ -230,6 +242,7 @@ void Vehicle::Register() {
         .Field("maxSteerAngle", &Vehicle::maxSteerAngle)
         .Field("highSpeedSteerAngle", &Vehicle::highSpeedSteerAngle)
         .Field("steerRate", &Vehicle::steerRate)
+        .Field("engineBraking", &Vehicle::engineBraking)
         .Field("reverseSpeedRatio", &Vehicle::reverseSpeedRatio)
         .Field("handbrakeTorqueScale", &Vehicle::handbrakeTorqueScale)
         .Field("minEnginePitch", &Vehicle::minEnginePitch)
