@@ -9,8 +9,8 @@ namespace furrow::test {
 namespace {
 
 struct Handling {
-    float coastMetres = 0;  // throttle released at 20 km/h until stopped
-    float brakeMetres = 0;  // full brake at 20 km/h until stopped
+    float coastMetres = 0;   // throttle released at 20 km/h until stopped
+    float brakeMetres = 0;   // full brake at 20 km/h until stopped
     float toTenSeconds = 0;  // full throttle from standstill to 10 km/h
     float lockSeconds = 0;   // steer input to full lock at parking speed
     float turnRadius = 0;    // full lock at walking pace, metres
@@ -103,10 +103,11 @@ TEST_F(VehicleHandling, EveryTractorStopsPullsAwayAndTurnsLikeATractor) {
         const std::string name = "Tractor" + std::to_string(i);
         SCOPED_TRACE(name);
         Handling h = Measure(name);
-        std::printf("%s: coast %.1f m, brake %.1f m, 0-10 %.2f s, lock %.2f s, radius %.1f m, "
-                    "top %.1f km/h\n",
-                    name.c_str(), h.coastMetres, h.brakeMetres, h.toTenSeconds, h.lockSeconds,
-                    h.turnRadius, h.topSpeed);
+        std::printf(
+            "%s: coast %.1f m, brake %.1f m, 0-10 %.2f s, lock %.2f s, radius %.1f m, "
+            "top %.1f km/h\n",
+            name.c_str(), h.coastMetres, h.brakeMetres, h.toTenSeconds, h.lockSeconds, h.turnRadius,
+            h.topSpeed);
         EXPECT_LT(h.coastMetres, 12.5f);
         EXPECT_GT(h.coastMetres, 4);  // it still rolls: a released pedal is not a brake
         EXPECT_LT(h.brakeMetres, 5.5f);
