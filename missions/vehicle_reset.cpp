@@ -4,6 +4,7 @@
 
 #include "core/engine.h"
 #include "core/store.h"
+#include "core/time.h"
 #include "missions/parking_manager.h"
 #include "packages/vehicle/input_manager.h"
 #include "packages/vehicle/vehicle_types.h"
@@ -22,7 +23,8 @@ void VehicleReset::OnDisable() {
 bool VehicleReset::ResetNow() {
     ParkingManager* manager = ParkingManager::Find();
     SceneObject* player = Engine::Current().FindWithTag("Player");
-    if (!manager || manager->HasEnded() || !player) return false;
+    // Paused (or behind an ad) the game stands still, and so does the tractor.
+    if (!manager || manager->HasEnded() || !player || Time::Scale() == 0) return false;
     SceneObject* point = resetPoint.Get();
     if (!point || !point->IsActiveInHierarchy()) {
         Transform* level = manager->GetTransform().Parent();

@@ -1,7 +1,7 @@
 // VehicleReset: puts the player's tractor (and its hitched trailer) back upright on the road when
 // the player asks (the input manager's OnReset: R, the pad's X, the HUD's reset control), at the
 // last reset point reached or the level's start. A reset counts as a collision of the level being
-// played, so it rates and fails like a bump; after the level has ended it does nothing.
+// played, so it rates and fails like a bump; paused, or after the level has ended, it does nothing.
 #pragma once
 #include "core/scene_object.h"
 #include "core/script.h"

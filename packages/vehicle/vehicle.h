@@ -53,6 +53,7 @@ public:
     float highSpeedSteerAngle = 12;  // degrees at maxSpeed
     float steerRate = 150;           // degrees per second the wheels turn
     float engineBraking = 1.8f;      // m/s² of deceleration off the throttle while rolling
+    float lowGearPull = 1.8f;        // × engine torque pulling away, fading out by 12 km/h
     float reverseSpeedRatio = 0.35f;
     float handbrakeTorqueScale = 2;  // × brakePower on the rear wheels
     float minEnginePitch = 0.7f;

@@ -1,8 +1,8 @@
 // The reset on the real level: back at the start (or the last reset point), upright, and a bump.
+#include "missions/vehicle_reset.h"
 #include "core/engine.h"
 #include "engine/physics/rigid_body.h"
 #include "missions/parking_manager.h"
-#include "missions/vehicle_reset.h"
 #include "packages/vehicle/input_manager.h"
 #include "tests/shell/shell_fixture.h"
 

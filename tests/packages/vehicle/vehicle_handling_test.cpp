@@ -15,6 +15,7 @@ struct Handling {
     float lockSeconds = 0;   // steer input to full lock at parking speed
     float turnRadius = 0;    // full lock at walking pace, metres
     float topSpeed = 0;      // km/h after 25 s of full throttle
+    float tapMetres = 0;     // a quarter-second tap of full throttle from standstill
 };
 
 class VehicleHandling : public VehicleTest {
@@ -85,6 +86,14 @@ protected:
         h.turnRadius = ((maxX - minX) + (maxZ - minZ)) / 4;
 
         v = Fresh(name);
+        const Vec3 rest = v->GetTransform().Position();
+        Drive(1, 0, 0);
+        Run(0.25f);
+        Drive(0, 0, 0);
+        Run(3);
+        h.tapMetres = Distance(v->GetTransform().Position(), rest);
+
+        v = Fresh(name);
         Drive(1, 0, 0);
         Run(25);
         h.topSpeed = v->Speed();
@@ -105,15 +114,18 @@ TEST_F(VehicleHandling, EveryTractorStopsPullsAwayAndTurnsLikeATractor) {
         Handling h = Measure(name);
         std::printf(
             "%s: coast %.1f m, brake %.1f m, 0-10 %.2f s, lock %.2f s, radius %.1f m, "
-            "top %.1f km/h\n",
+            "top %.1f km/h, tap %.2f m\n",
             name.c_str(), h.coastMetres, h.brakeMetres, h.toTenSeconds, h.lockSeconds, h.turnRadius,
-            h.topSpeed);
+            h.topSpeed, h.tapMetres);
         EXPECT_LT(h.coastMetres, 12.5f);
         EXPECT_GT(h.coastMetres, 4);  // it still rolls: a released pedal is not a brake
         EXPECT_LT(h.brakeMetres, 5.5f);
         EXPECT_LT(h.toTenSeconds, 2);
         EXPECT_LT(h.lockSeconds, 0.4f);
         EXPECT_LT(h.turnRadius, 9);
+        // A tap nudges it on a little and it stops: no dead pedal, no long roll.
+        EXPECT_GT(h.tapMetres, 0.1f);
+        EXPECT_LT(h.tapMetres, 1.5f);
         all.push_back(h);
     }
     ASSERT_EQ(all.size(), 5u);
