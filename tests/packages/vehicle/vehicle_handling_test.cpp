@@ -58,12 +58,17 @@ protected:
         // Parking speed: creeping at about 5 km/h.
         v = Fresh(name);
         SpeedUp(*v, 5);
-        Drive(0.3f, 1, 0);
+        // The player's way: W and D held on the keyboard, which swing the steering smoothly.
+        Inputs().ClearScriptedInput();
+        engine.InputData().QueueKey(Key::D, true);
         std::vector<float> angles;
         for (int i = 0; i < 90; ++i) {
+            engine.InputData().QueueKey(Key::W, v->Speed() < 5);
             engine.RunFrame(1 / 60.f);
             angles.push_back(v->SteerAngle());
         }
+        engine.InputData().QueueKey(Key::D, false);
+        engine.InputData().QueueKey(Key::W, false);
         // Full lock: within a degree of where the wheels settle.
         frames = 0;
         while (frames < 90 && angles[frames] < angles.back() - 1) ++frames;
