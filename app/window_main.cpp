@@ -133,6 +133,7 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
             g.handbrake = pad.a;
             g.changeCamera = pad.y;
             g.lookBack = pad.b;
+            g.reset = pad.x;
             g.orbit = pad.rightStick;
             return g;
         });

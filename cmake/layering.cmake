@@ -20,7 +20,7 @@ set(FURROW_LAYERS
   "packages/vehicle:core engine/physics engine/render engine/audio"
   "content:core engine/physics engine/render"
   "shell:core engine/physics engine/render engine/audio packages/ads packages/vehicle"
-  "missions:core engine/physics engine/render engine/audio shell"
+  "missions:core engine/physics engine/render engine/audio packages/vehicle shell"
   "cameras:core engine/physics engine/render engine/audio packages/vehicle"
   "world:core engine packages"
   "app:core engine packages content shell missions cameras world"

@@ -226,6 +226,12 @@ void ParkingManager::CollisionsFailed() {
     SetEnabled(false);
 }
 
+void ParkingManager::ZoneFailed(const std::string& reason) {
+    if (HasEnded()) return;
+    SetText(FailedReason, reason);
+    CollisionsFailed();
+}
+
 int ParkingManager::LevelId() const {
     if (auto* loader = Object().GetComponentInParent<LevelLoader>()) {
         if (int index = loader->IndexOf(Object()); index >= 0) return index;
@@ -265,6 +271,7 @@ void ParkingManager::Register() {
         .Field("TimerCountMen", &ParkingManager::TimerCountMen)
         .Field("Controller", &ParkingManager::Controller)
         .Field("FailedMenu", &ParkingManager::FailedMenu)
+        .Field("FailedReason", &ParkingManager::FailedReason)
         .Field("CollisionScore0", &ParkingManager::CollisionScore0)
         .Field("CollisionScore1", &ParkingManager::CollisionScore1)
         .Field("CollisionScore2", &ParkingManager::CollisionScore2)

@@ -28,6 +28,7 @@ public:
     Ref<SceneObject> TimerCountMen;
     Ref<SceneObject> Controller;
     Ref<SceneObject> FailedMenu;
+    Ref<Text> FailedReason;  // on the failure panel: why the level failed
     int32_t CollisionScore0 = 3;
     int32_t CollisionScore1 = 2;
     int32_t CollisionScore2 = 1;
@@ -62,6 +63,9 @@ public:
     void CountCollision();
     // The fourth counted collision: the failure panel, and the player's vehicle stops.
     void CollisionsFailed();
+    // A failure zone was entered (the player's vehicle left the map): fails the level as the
+    // fourth collision does, with `reason` on the failure panel.
+    void ZoneFailed(const std::string& reason);
     bool FinishPending() const { return static_cast<bool>(finishCheck_); }
 
     // How the level ended, decided once: the finish passes it, the time-out or the fourth

@@ -136,6 +136,7 @@ def level(group, index, spec, trailer):
         "ParkRenderer": path + "/Bay/Marking:MeshRenderer", "AlarmSound": "Sounds:AudioSource",
         "star1": "HUD/Finish/Stars/Star1", "star2": "HUD/Finish/Stars/Star2", "star3": "HUD/Finish/Stars/Star3",
         "clipSucces": "success", "clipLost": "lost", "TimeDownMenu": "HUD/Time", "_text": "HUD/Time/Label:Text",
+        "FailedReason": "HUD/Failed/Reason:Text",
     }
     if spec["limit"]:
         manager_fields.update({"timeLimit": True, "minutes": spec["limit"][0], "seconds": spec["limit"][1]})
@@ -241,6 +242,28 @@ def touch(name, label, kind, amin, pos, size=(190, 190)):
             "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(label, 44, "#ffffffd0")]}]}
 
 
+# The edge of the world: a fence just inside the terrain's edge, and the bounds past which the
+# player's vehicle fails the level (through the fence, or fallen off the world).
+MAP_HALF = 300       # the terrain spans -300..300 on x and z
+FENCE_HALF = 292
+
+
+def map_edge():
+    posts = []
+    for side, (x, z, sx, sz) in enumerate([(0, FENCE_HALF, 2 * FENCE_HALF, 0.3), (0, -FENCE_HALF, 2 * FENCE_HALF, 0.3),
+                                           (FENCE_HALF, 0, 0.3, 2 * FENCE_HALF), (-FENCE_HALF, 0, 0.3, 2 * FENCE_HALF)]):
+        # Tall enough that the terrain's hills at the edge cannot carry a tractor over it.
+        posts.append(box("Fence%d" % side, (x, 6, z), (sx, 30, sz), "Lit:#7a5a3a"))
+    bounds = obj("MapBounds", (0, 30, 0), comps=[{"type": "MapBounds", "fields": {
+        "size": [2 * MAP_HALF - 4, 100, 2 * MAP_HALF - 4], "message": "You left the farm: the level is failed."}}])
+    return [obj("MapEdge", children=posts), bounds]
+
+
+# The HUD's reset control: puts the tractor back on the road (as R or the pad's X do).
+def reset_control():
+    return touch("Reset", "RESET", "Reset", (0, 1), (90, -200), (150, 100))
+
+
 def hud():
     # StarN shows N stars (one of the three is switched on by the rating).
     def star_row(n):
@@ -257,6 +280,7 @@ def hud():
             touch("Throttle", "GO", "Throttle", (1, 0), (-150, 170), (200, 240)), touch("Brake", "STOP", "Brake", (1, 0), (-380, 140)),
             touch("Handbrake", "P", "Handbrake", (1, 0), (-380, 360), (130, 130)),
             touch("Camera", "CAM", "Camera", (1, 1), (-100, -100), (130, 130)), touch("LookBack", "BACK", "LookBack", (1, 1), (-250, -100), (130, 130)),
+            reset_control(),
         ]},
         button("PauseButton", "II", [bind("Pause", "PauseMen.Pause")], (0, 1), (90, -80), (120, 100), "#00000088"),
         {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -60), (260, 80)), image("#00000088")],
@@ -280,6 +304,7 @@ def hud():
                   {"type": "PopupAnimatorManager"}]),
         panel("Failed", [
             {"name": "Title", "components": [rect((0.5, 0.7), (0, 0), (1200, 120)), text("Level failed", 90, "#f0a090")]},
+            {"name": "Reason", "components": [rect((0.5, 0.58), (0, 0), (1400, 80)), text("", 48, "#f3e6b5", False)]},
             button("Retry", "Retry", [bind("Pause", "PauseMen.Retry")], (0.5, 0.4), (180, 0)),
             button("Exit", "Garage", [bind("Pause", "PauseMen.Exit")], (0.5, 0.4), (-180, 0), color="#8a2a2a"),
         ]),
@@ -308,6 +333,8 @@ def scene():
         {"type": "terrainsettings"},
     ]))
     objects.append(farm())
+    objects += map_edge()
+    objects.append(obj("Reset", comps=[{"type": "VehicleReset"}]))
     objects.append(fields())
     objects.append(road_meshes())
     objects.append(group("TrailerLevels", True))

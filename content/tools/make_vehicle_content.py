@@ -99,13 +99,22 @@ def tractor(i, t):
     kids.append(obj("WheelCamera", (-track / 2 - 0.45, fr + 0.2, zf - 0.3), comps=[{"type": "WheelCamera"}]))
     comps = [
         {"type": "RigidBody", "fields": {"mass": t["mass"], "centerOfMass": [0, 0.7, (zf + zr) / 2 - 0.2]}},
-        {"type": "Vehicle", "fields": {"bodyMass": t["mass"], "maxSteerAngle": t["steer"]}},
+        {"type": "Vehicle", "fields": driving(i, t)},
         {"type": "VehicleController2017", "fields": {"enginePower": t["power"], "maxSpeed": t["top"], "brakePower": t["brake"]}},
         {"type": "AudioSource", "fields": {"clip": "engine", "loop": True, "playOnCreate": True, "spatialBlend": 0.6,
                                             "volume": 0.45, "minDistance": 6}},
     ]
     root = obj(f"Tractor{i}", tag="Player", comps=comps, children=kids)
     return {"objects": [root]}
+
+# Driving: the steering lock sets the turning circle (the small orange tractor turns on about
+# 5.5 m, the big ones wider); the engine braking is a deceleration, the same for every weight.
+# One entry per tractor, in TRACTORS' order: steering lock in degrees.
+DRIVING_STEER = [30, 29, 28, 27, 27]
+ENGINE_BRAKING = 1.8  # m/s²
+
+def driving(i, t):
+    return {"bodyMass": t["mass"], "maxSteerAngle": DRIVING_STEER[i], "engineBraking": ENGINE_BRAKING}
 
 # The tractor as the game spawns it (garage display spot and level): the package's tractor with
 # the garage's upgrade tables and its customisation scripts. They stay out of the package's

@@ -35,6 +35,7 @@ bool Live(TouchPhase p) {
 }  // namespace
 
 Event<> InputManager::OnChangeCamera;
+Event<> InputManager::OnReset;
 Event<bool> InputManager::OnLookBack;
 
 const std::vector<Ref<TouchControl>>& TouchControl::AllEnabled() {
@@ -96,6 +97,10 @@ void InputManager::ChangeCamera() {
     }
 }
 
+void InputManager::ResetVehicle() {
+    OnReset.Raise();
+}
+
 void InputManager::Refresh() {
     // A second read in the same frame (after SetScriptedInput) refreshes the values only.
     const bool newFrame = eventsFrame_ != Time::FrameCount();
@@ -106,7 +111,7 @@ void InputManager::Refresh() {
 
     // Touch and mouse presses on the on-screen controls.
     bool touchThrottle = false, touchBrake = false, touchLeft = false, touchRight = false;
-    bool touchHandbrake = false, touchCamera = false, touchLookBack = false;
+    bool touchHandbrake = false, touchCamera = false, touchLookBack = false, touchReset = false;
     Vec2 drag;
     bool dragging = false;
     const bool mouseHeld = in.GetKey(Key::Mouse0);
@@ -162,6 +167,9 @@ void InputManager::Refresh() {
                 break;
             case TouchType::LookBack:
                 touchLookBack |= pressed;
+                break;
+            case TouchType::Reset:
+                touchReset |= pressed;
                 break;
             case TouchType::Drag:
                 break;
@@ -240,7 +248,11 @@ void InputManager::Refresh() {
     bool cameraPressed = in.GetKeyDown(Key::C) || (cameraNow && !cameraHeld_);
     cameraHeld_ = cameraNow;
     bool lookNow = in.GetKey(Key::B) || touchLookBack || pad.lookBack;
+    bool resetNow = touchReset || pad.reset;
+    bool resetPressed = in.GetKeyDown(Key::R) || (resetNow && !resetHeld_);
+    resetHeld_ = resetNow;
     if (cameraPressed) OnChangeCamera.Raise();
+    if (resetPressed) OnReset.Raise();
     if (lookNow != lookBack_) {
         lookBack_ = lookNow;
         OnLookBack.Raise(lookNow);
@@ -256,6 +268,7 @@ void InputManager::Register() {
         .Field("dragSensitivity", &InputManager::dragSensitivity)
         .Field("gamepadOrbitSpeed", &InputManager::gamepadOrbitSpeed)
         .Op("ChangeCamera", &InputManager::ChangeCamera)
+        .Op("ResetVehicle", &InputManager::ResetVehicle)
         .Op("ClearScriptedInput", &InputManager::ClearScriptedInput);
 }
 

@@ -4,10 +4,10 @@
 // Every frame (at the first read of the frame: a vehicle's physics step, or the manager's own
 // OnFrame) it fills `inputs` from, combined:
 //   keyboard  W / Up throttle, S / Down brake (and reverse once stopped), A / Left and D / Right
-//             steer, Space handbrake, C change camera, B held looks back;
+//             steer, Space handbrake, C change camera, B held looks back, R reset;
 //   gamepad   through the source the application sets (SetGamepadSource): left stick steers,
 //             right trigger throttle, left trigger brake, A handbrake, Y change camera, B held
-//             looks back, right stick orbits;
+//             looks back, X reset, right stick orbits;
 //   touch     the enabled TouchControl components: a control is pressed while a touch, or
 //             a held left mouse button, is inside its screen rect; a Drag control passes the
 //             drags that began on it to the camera's OnDrag (or to orbitX / orbitY, see
@@ -15,7 +15,7 @@
 // SetScriptedInput (used by `furrow sim drive`) holds throttle, steer, brake and handbrake from
 // then on, overriding keys, pad and touch for those four.
 // Events: OnChangeCamera (a press of C, Y or a Camera control), OnLookBack(held) whenever the
-// look-back state changes.
+// look-back state changes, OnReset (a press of R, X or a Reset control).
 #pragma once
 #include <functional>
 #include <vector>
@@ -27,9 +27,9 @@
 
 namespace furrow::vehicle {
 
-enum class TouchType { Throttle, Brake, Left, Right, Handbrake, Camera, LookBack, Drag };
+enum class TouchType { Throttle, Brake, Left, Right, Handbrake, Camera, LookBack, Drag, Reset };
 FURROW_ENUM(TouchType, "Throttle", "Brake", "Left", "Right", "Handbrake", "Camera", "LookBack",
-            "Drag")
+            "Drag", "Reset")
 
 // An on-screen driving control: put it on a UI element (a Button or an Image under a canvas).
 class TouchControl : public Script {
@@ -58,6 +58,7 @@ struct GamepadInput {
     bool handbrake = false;
     bool changeCamera = false;  // held
     bool lookBack = false;      // held
+    bool reset = false;         // held
     Vec2 orbit;                 // [−1, 1] each
 };
 
@@ -87,10 +88,14 @@ public:
 
     // UI operation: asks the followed camera for its next view.
     void ChangeCamera();
+    // UI operation: asks for the vehicle to be put back on the road (raises OnReset).
+    void ResetVehicle();
 
     static void SetGamepadSource(std::function<GamepadInput()> source);
 
     static Event<> OnChangeCamera;
+    // A press of R, the pad's X or a Reset control: the game puts the vehicle back on the road.
+    static Event<> OnReset;
     static Event<bool> OnLookBack;
 
     void OnFrame() override;
@@ -104,6 +109,7 @@ private:
     float keySteer_ = 0;
     bool lookBack_ = false;
     bool cameraHeld_ = false;
+    bool resetHeld_ = false;
     bool scripted_ = false;
     float scriptedThrottle_ = 0, scriptedSteer_ = 0, scriptedBrake_ = 0, scriptedHandbrake_ = 0;
     int dragPointer_ = -1000;  // finger id of the drag, -1 for the mouse, -1000 none

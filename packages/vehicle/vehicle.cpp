@@ -21,6 +21,7 @@ namespace {
 
 constexpr float kStoppedKmh = 1.5f;  // below this the gear may change and the brakes hold
 constexpr float kMsToKmh = 3.6f;
+constexpr float kLowGearKmh = 12;  // the low gear's extra pull is gone by this speed
 
 const Drivo_InitialSettings& Settings() {
     if (Drivo_InitialSettings* s = Drivo_InitialSettings::Instance()) return *s;
@@ -162,18 +163,32 @@ void Vehicle::OnPhysicsStep() {
     // settles at it instead of hunting around it.
     const float band = std::max(0.02f * topSpeed, 0.5f);
     const float limiter = Clamp01((topSpeed - along) / band);
+    // Low gear: pulling away, a tractor has far more torque than at speed, so even a tap of
+    // the pedal moves it.
+    const float pull = Lerp(std::max(lowGearPull, 1.0f), 1.0f, Clamp01(along / kLowGearKmh));
 
     int drivenCount = 0;
     for (size_t i = 0; i < wheels_.size(); ++i) drivenCount += driven_[i] && wheels_[i] ? 1 : 0;
-    const float wheelTorque = drivenCount > 0
-                                  ? enginePower * drive * limiter * static_cast<float>(direction) /
-                                        static_cast<float>(drivenCount)
-                                  : 0;
+    const float wheelTorque = drivenCount > 0 ? enginePower * pull * drive * limiter *
+                                                    static_cast<float>(direction) /
+                                                    static_cast<float>(drivenCount)
+                                              : 0;
 
     float brakeTorque = brakePower * pedalBrake;
+    float engineBrakeTorque = 0;  // on the driven wheels only: it comes through the driveline
     if (drive == 0 && pedalBrake == 0) {
-        // Parked: hold. Rolling: a little engine braking.
-        brakeTorque = stopped ? brakePower : 0.05f * enginePower;
+        if (stopped) {
+            brakeTorque = brakePower;  // parked: hold
+        } else if (drivenCount > 0) {
+            // A tractor's diesel holds it back hard off the throttle: the same deceleration
+            // whatever it weighs, so every tractor stops in about the same few metres.
+            float radius = 0;
+            for (size_t i = 0; i < wheels_.size(); ++i)
+                if (driven_[i] && wheels_[i]) radius += wheels_[i]->radius;
+            radius /= static_cast<float>(drivenCount);
+            engineBrakeTorque = body->mass * std::max(engineBraking, 0.0f) * radius /
+                                static_cast<float>(drivenCount);
+        }
     }
     const float handbrake = Clamp01(inputs.handbrakeInput) * brakePower * handbrakeTorqueScale;
 
@@ -187,7 +202,8 @@ void Vehicle::OnPhysicsStep() {
         WheelCollider* w = wheels_[i].Get();
         if (!w) continue;
         w->motorTorque = driven_[i] ? wheelTorque : 0;
-        w->brakeTorque = brakeTorque + (steered_[i] ? 0 : handbrake);
+        w->brakeTorque =
+            brakeTorque + (steered_[i] ? 0 : handbrake) + (driven_[i] ? engineBrakeTorque : 0);
         w->steerAngle = steered_[i] ? steerAngle_ : 0;
         if (driven_[i]) spin += std::fabs(w->AngularVelocity() * w->radius);
     }
@@ -230,6 +246,8 @@ void Vehicle::Register() {
         .Field("maxSteerAngle", &Vehicle::maxSteerAngle)
         .Field("highSpeedSteerAngle", &Vehicle::highSpeedSteerAngle)
         .Field("steerRate", &Vehicle::steerRate)
+        .Field("engineBraking", &Vehicle::engineBraking)
+        .Field("lowGearPull", &Vehicle::lowGearPull)
         .Field("reverseSpeedRatio", &Vehicle::reverseSpeedRatio)
         .Field("handbrakeTorqueScale", &Vehicle::handbrakeTorqueScale)
         .Field("minEnginePitch", &Vehicle::minEnginePitch)

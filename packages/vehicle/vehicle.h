@@ -14,8 +14,9 @@
 // pedal brakes while moving forward and, once stopped, engages reverse, where it drives
 // backwards (up to maxSpeed × reverseSpeedRatio) and the throttle brakes; the throttle at a
 // standstill engages forward again. With no pedal pressed at walking pace or below the brakes
-// hold the vehicle, so a parked vehicle does not creep. Steering lock shrinks from
-// maxSteerAngle at rest to highSpeedSteerAngle at maxSpeed.
+// hold the vehicle, so a parked vehicle does not creep; rolling with no pedal the engine brakes
+// the driven wheels (`engineBraking`, a deceleration, so every weight stops alike). Steering lock
+// shrinks from maxSteerAngle at rest to highSpeedSteerAngle at maxSpeed.
 //
 // Every frame the wheel meshes (the first child of each wheel collider's object) take the
 // wheels' world poses, and an AudioSource on the object gets its pitch from the engine's revs.
@@ -50,7 +51,9 @@ public:
     bool driveFrontWheels = false;
     float maxSteerAngle = 35;        // degrees at rest
     float highSpeedSteerAngle = 12;  // degrees at maxSpeed
-    float steerRate = 90;            // degrees per second the wheels turn
+    float steerRate = 150;           // degrees per second the wheels turn
+    float engineBraking = 1.8f;      // m/s² of deceleration off the throttle while rolling
+    float lowGearPull = 1.8f;        // × engine torque pulling away, fading out by 12 km/h
     float reverseSpeedRatio = 0.35f;
     float handbrakeTorqueScale = 2;  // × brakePower on the rear wheels
     float minEnginePitch = 0.7f;

@@ -1,5 +1,8 @@
 #include "packages/vehicle/vehicle_types.h"
 
+#include <vector>
+
+#include "core/engine.h"
 #include "core/scene_object.h"
 #include "engine/physics/rigid_body.h"
 #include "packages/vehicle/camera_rigs.h"
@@ -35,6 +38,29 @@ void Teleport(SceneObject& object, Vec3 position, const float* heading) {
     if (RigidBody* body = object.GetComponent<RigidBody>()) {
         body->SetVelocity(Vec3());
         body->SetAngularVelocity(Vec3());
+    }
+}
+
+void ResetUpright(SceneObject& vehicle, Vec3 position, float heading) {
+    // Where each hitched trailer's coupling sits on it, read before anything moves.
+    struct Towed {
+        Trailer* trailer;
+        Vec3 hitch;     // in the vehicle's frame
+        Vec3 coupling;  // in the trailer's frame
+    };
+    std::vector<Towed> towed;
+    for (Trailer* t : Engine::Current().FindObjectsOfType<Trailer>()) {
+        HitchPoint* p = t->AttachedTo();
+        if (!p || !p->Object().GetTransform().IsChildOf(vehicle.GetTransform())) continue;
+        towed.push_back({t,
+                         vehicle.GetTransform().InverseTransformPoint(p->GetTransform().Position()),
+                         t->GetTransform().InverseTransformPoint(t->CouplingPosition())});
+    }
+    Teleport(vehicle, position, &heading);
+    const Quat upright = Quat::Euler(0, heading, 0);
+    for (const Towed& t : towed) {
+        const Vec3 at = position + upright * t.hitch - upright * t.coupling;
+        Teleport(t.trailer->Object(), at, &heading);
     }
 }
 

@@ -17,4 +17,8 @@ void RegisterVehicleTypes();
 // given, is the new rotation about the vertical in degrees.
 void Teleport(SceneObject& object, Vec3 position, const float* heading = nullptr);
 
+// Puts a vehicle back on its wheels at `position` facing `heading` (degrees), at rest, and a
+// trailer hitched to it straight behind it, its coupling on the hitch point.
+void ResetUpright(SceneObject& vehicle, Vec3 position, float heading);
+
 }  // namespace furrow::vehicle

@@ -146,6 +146,34 @@ TEST_F(VehicleInput, HandlersOfADestroyedOwnerNeverRunAgain) {
     EXPECT_EQ(event.Count(), before);
 }
 
+TEST_F(VehicleInput, ResetRaisesOncePerPressOfTheKeyThePadOrTheControl) {
+    vehicle::TouchControl* reset = Control(vehicle::TouchType::Reset, {0, 0});
+    vehicle::GamepadInput pad;
+    pad.connected = true;
+    vehicle::InputManager::SetGamepadSource([&] { return pad; });
+    Inputs();
+    int resets = 0;
+    SceneObject* listener = engine.CreateObject("Listener");
+    int id = vehicle::InputManager::OnReset.Add(*listener, [&] { ++resets; });
+    Hold(Key::R, 1);
+    Release(Key::R, 0.2f);
+    EXPECT_EQ(resets, 1);
+    pad.reset = true;
+    Run(1);
+    pad.reset = false;
+    Run(0.2f);
+    EXPECT_EQ(resets, 2);
+    InputState& in = engine.InputData();
+    in.QueueTouch(1, TouchPhase::Began, Centre(*reset));
+    Run(1);
+    in.QueueTouch(1, TouchPhase::Ended, Centre(*reset));
+    Run(0.2f);
+    EXPECT_EQ(resets, 3);
+    Inputs().ResetVehicle();  // the operation a HUD button binds
+    EXPECT_EQ(resets, 4);
+    vehicle::InputManager::OnReset.Remove(id);
+}
+
 TEST_F(VehicleInput, TouchControlsArePressedWhileATouchOrMouseIsInside) {
     vehicle::TouchControl* gas = Control(vehicle::TouchType::Throttle, {0, 0});
     vehicle::TouchControl* left = Control(vehicle::TouchType::Left, {300, 0});

@@ -146,5 +146,35 @@ TEST_F(VehicleTrailer, HitchedTrailerFollowsATurnAndAReverseWithoutSeparating) {
     EXPECT_LT(worst, 0.05f);
 }
 
+TEST_F(VehicleTrailer, ResetPutsATippedTractorAndItsJackknifedTrailerUprightInLine) {
+    Ground();
+    Place(0.5f);
+    Run(1);
+    ASSERT_TRUE(trailer->IsAttached());
+    // Jackknife the pair in a hard turn, then roll the tractor onto its side.
+    Drive(0.8f, 1, 0);
+    Run(4);
+    Inputs().ClearScriptedInput();
+    Transform& t = tractor->GetTransform();
+    t.SetPositionAndRotation(t.Position() + Vec3(0, 1, 0), Quat::Euler(0, 40, 95));
+    Run(2);
+    ASSERT_LT(t.Up().y, 0.5f);
+
+    vehicle::ResetUpright(tractor->Object(), {30, 0.3f, 40}, 90);
+    Run(2);
+    EXPECT_GT(t.Up().y, 0.99f);
+    EXPECT_NEAR(Heading(t), 90, 2);
+    EXPECT_LT(Distance(t.Position(), {30, 0, 40}), 0.5f);
+    EXPECT_TRUE(tractor->IsGrounded());
+    EXPECT_LT(tractor->Body()->Velocity().Length(), 0.2f);
+    // The trailer is still hitched, straight behind the tractor (to its west) and at rest.
+    EXPECT_TRUE(trailer->IsAttached());
+    EXPECT_NEAR(Heading(trailer->GetTransform()), 90, 3);
+    EXPECT_LT(trailer->GetTransform().Position().x, 30 - 4);
+    EXPECT_NEAR(trailer->GetTransform().Position().z, 40, 0.3f);
+    EXPECT_LT(Distance(trailer->CouplingPosition(), hitch->GetTransform().Position()), 0.15f);
+    EXPECT_LT(trailer->GetComponent<RigidBody>()->Velocity().Length(), 0.2f);
+}
+
 }  // namespace
 }  // namespace furrow::test
