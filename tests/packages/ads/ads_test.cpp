@@ -129,7 +129,9 @@ TEST_F(AdsTest, RealisticFailuresFollowTheSeed) {
 }
 
 TEST_F(AdsTest, RealisticInterstitialReloadsAfterShowAndRetriesAfterFailure) {
-    Start(Config(Availability::Realistic));
+    AdsConfig uncapped = Config(Availability::Realistic);
+    uncapped.interstitialInterval = 0;
+    Start(uncapped);
     ads.Initialize(nullptr);
     ads.Update(2.5f);
     ASSERT_TRUE(ads.IsInterstitialAvailable());
@@ -154,6 +156,52 @@ TEST_F(AdsTest, RealisticInterstitialReloadsAfterShowAndRetriesAfterFailure) {
     EXPECT_FALSE(ads.IsInterstitialAvailable());
     for (int i = 0; i < 30 && !ads.IsInterstitialAvailable(); ++i) ads.Update(2.5f);
     EXPECT_TRUE(ads.IsInterstitialAvailable());
+}
+
+// The frequency cap: after one is shown the next waits for interstitialInterval seconds of play
+// (the time an ad is on screen does not count), however often the game asks; the pinned Ready
+// mode has no cap.
+TEST_F(AdsTest, InterstitialFrequencyCapCountsPlayTimeSinceTheLastOneShown) {
+    struct Case {
+        const char* name;
+        Availability mode;
+        float interval;
+        float onScreen;      // seconds the shown ad stays up
+        float readyAgainAt;  // seconds of play after closing when the next one is available
+    };
+    const Case cases[] = {
+        {"default cap of 3 minutes", Availability::Realistic, 180, 0, 180},
+        {"time on screen does not count", Availability::Realistic, 180, 30, 180},
+        {"short cap: the reload decides", Availability::Realistic, 1, 0, 2.5f},
+        {"no cap", Availability::Realistic, 0, 0, 2.5f},
+        {"ready mode has none", Availability::Ready, 180, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsConfig config = Config(c.mode);
+        config.interstitialInterval = c.interval;
+        Start(config);
+        ads.Initialize(nullptr);
+        ads.Update(2.5f);
+        ASSERT_TRUE(ads.IsInterstitialAvailable());
+        int closed = 0;
+        ads.ShowInterstitial([&] { ++closed; });
+        ads.Update(c.onScreen);
+        ads.Skip();
+        ads.Update(0);
+        EXPECT_EQ(closed, 1);
+        // A transition that finds no ad ready goes on at once: `closed` runs in the next Update.
+        const float step = 0.25f;
+        float played = 0;
+        while (!ads.IsInterstitialAvailable() && played < 400) {
+            ads.ShowInterstitial([&] { ++closed; });
+            EXPECT_EQ(ads.Showing(), Overlay::None);
+            ads.Update(step);
+            played += step;
+        }
+        EXPECT_NEAR(played, c.readyAgainAt, step);
+        EXPECT_EQ(closed, 1 + static_cast<int>(played / step));
+    }
 }
 
 TEST_F(AdsTest, InterstitialClosesOnlyAfterDelay) {
