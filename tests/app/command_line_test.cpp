@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,11 +36,11 @@ TEST(RenderScale, IsAFactorUpToTwoAndAPercentageAboveOrWithASign) {
         float scale;
     };
     const Case cases[] = {
-        {"50", true, 0.5f},  {"50%", true, 0.5f},  {"0.5", true, 0.5f}, {"1", true, 1},
-        {"2", true, 2},      {"200", true, 2},     {"150%", true, 1.5f}, {"100", true, 1},
-        {"0", false, 0},     {"0%", false, 0},     {"201", false, 0},    {"250%", false, 0},
-        {"-1", false, 0},    {"", false, 0},       {"%", false, 0},      {"abc", false, 0},
-        {"nan", false, 0},   {"1e2", false, 0},    {"50 %", false, 0},   {"0x10", false, 0},
+        {"50", true, 0.5f}, {"50%", true, 0.5f}, {"0.5", true, 0.5f},  {"1", true, 1},
+        {"2", true, 2},     {"200", true, 2},    {"150%", true, 1.5f}, {"100", true, 1},
+        {"0", false, 0},    {"0%", false, 0},    {"201", false, 0},    {"250%", false, 0},
+        {"-1", false, 0},   {"", false, 0},      {"%", false, 0},      {"abc", false, 0},
+        {"nan", false, 0},  {"1e2", false, 0},   {"50 %", false, 0},   {"0x10", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -86,8 +85,8 @@ TEST(PlayOptions, ValuesLandAndTheFirstWindowOptionIsNamed) {
     PlayOptions o;
     std::ostringstream out, err;
     ASSERT_EQ(ParsePlayOptions({"--prefs", "-", "--render-scale", "50", "--fullscreen", "--vsync",
-                                "off", "--ad-interval", "0", "--verbose", "--dev", "--frames",
-                                "3", "--resolution", "640x480"},
+                                "off", "--ad-interval", "0", "--verbose", "--dev", "--frames", "3",
+                                "--resolution", "640x480"},
                                o, out, err),
               -1)
         << err.str();
@@ -115,18 +114,25 @@ TEST(Help, ListsPlayOptionsTheParserKnowsAndMatchesTheReadme) {
     const size_t play = help.find("options of play:");
     const size_t end = help.find("\n\n", play);
     ASSERT_NE(play, std::string::npos);
-    std::string section = help.substr(play, end - play);
-    std::regex option(R"(\n  (--[a-z-]+)( [A-Za-z|]+)?)");
+    std::istringstream section(help.substr(play, end - play));
     int seen = 0;
-    for (std::sregex_iterator it(section.begin(), section.end(), option), none; it != none; ++it) {
-        std::vector<std::string> args{(*it)[1].str()};
-        const std::string value = (*it)[2].str();
+    for (std::string line; std::getline(section, line);) {
+        if (!line.starts_with("  --")) continue;
+        // "  --name VALUE   what it does": the option, then its value's kind if it has one.
+        std::istringstream words(line.substr(0, line.find("   ")));
+        std::string name, value;
+        words >> name >> value;
+        std::vector<std::string> args{name};
         // A value of the kind the help names.
-        if (value == " WxH") args.push_back("640x480");
-        else if (value == " off|on|adaptive") args.push_back("on");
-        else if (value == " P" || value == " N" || value == " S") args.push_back("50");
-        else if (!value.empty()) args.push_back("x");
-        SCOPED_TRACE(args[0]);
+        if (value == "WxH")
+            args.push_back("640x480");
+        else if (value == "off|on|adaptive")
+            args.push_back("on");
+        else if (value == "P" || value == "N" || value == "S")
+            args.push_back("50");
+        else if (!value.empty())
+            args.push_back("x");
+        SCOPED_TRACE(name);
         PlayOptions o;
         std::ostringstream out, err;
         EXPECT_EQ(ParsePlayOptions(args, o, out, err), -1) << err.str();
@@ -138,19 +144,19 @@ TEST(Help, ListsPlayOptionsTheParserKnowsAndMatchesTheReadme) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
 
     const std::string readme = ReadAll(std::string(FURROW_TEST_DIR) + "/../README.md");
-    const std::string marker = "`furrow --help` prints this (a test keeps the two the same):\n\n```\n";
+    const std::string marker =
+        "`furrow --help` prints this (a test keeps the two the same):\n\n```\n";
     const size_t at = readme.find(marker);
     ASSERT_NE(at, std::string::npos);
     const size_t from = at + marker.size();
     EXPECT_EQ(readme.substr(from, readme.find("```\n", from) - from), help);
     // And each row of the README's controls table is in the help's controls.
-    std::regex row(R"(\n\| ([^|`]+?) \| )");
-    const size_t table = readme.find("## Controls");
-    std::string controls = readme.substr(table, readme.find("\n\n", readme.find("| input", table)) - table);
+    std::istringstream table(readme.substr(readme.find("## Controls")));
     int rows = 0;
-    for (std::sregex_iterator it(controls.begin(), controls.end(), row), none; it != none; ++it) {
-        if ((*it)[1] == "input" || (*it)[1].str().starts_with("---")) continue;
-        EXPECT_NE(help.find("\n  " + (*it)[1].str() + " "), std::string::npos) << (*it)[1];
+    for (std::string line; std::getline(table, line) && (rows == 0 || line.starts_with("|"));) {
+        if (!line.starts_with("| ") || line.starts_with("| input")) continue;
+        const std::string input = line.substr(2, line.find(" |") - 2);
+        EXPECT_NE(help.find("\n  " + input + " "), std::string::npos) << input;
         ++rows;
     }
     EXPECT_GE(rows, 11);
@@ -164,7 +170,8 @@ TEST(PlayLog, WritesTheFileUnderXdgStateHomeAndStdoutOnlyWhenVerbose) {
     state.Set(dir.Path().c_str());
     const std::string file = dir.Path() + "/furrow/furrow.log";
     ASSERT_EQ(DefaultLogPath(), file);
-    const char* chatter = "Interstitial closed. Now running post-ad logic inside Mediation_Manager.";
+    const char* chatter =
+        "Interstitial closed. Now running post-ad logic inside Mediation_Manager.";
     for (bool verbose : {false, true}) {
         SCOPED_TRACE(verbose ? "verbose" : "quiet");
         testing::internal::CaptureStdout();
