@@ -87,6 +87,8 @@ void AdsMediation::Initialize(std::function<void()> completion) {
     if (config_.mode == Availability::Realistic && interstitialState_ == LoadState::Idle) {
         interstitialState_ = LoadState::Loading;
         interstitialLoadLeft_ = config_.loadSeconds;
+        // Nor is the first one shown before the player has played a while.
+        interstitialCapLeft_ = config_.interstitialInterval;
     }
 }
 

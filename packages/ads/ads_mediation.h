@@ -33,9 +33,9 @@ struct AdsConfig {
     float failChance = 0.15f;             // chance that a realistic load fails
     float interstitialCloseDelay = 2.0f;  // unscaled seconds before the close button appears
     float rewardedSeconds = 15.0f;        // length of a rewarded video
-    // The realistic network's frequency cap: after an interstitial was shown, the next one is
-    // not ready until this many unscaled seconds of play have passed (0: no cap). Ready and None
-    // modes have no cap.
+    // The realistic network's frequency cap: the first interstitial is not ready until this many
+    // unscaled seconds of play after Initialize, and each next one as long after the last one
+    // shown (0: no cap). Ready and None modes have no cap.
     float interstitialInterval = 180.0f;
     uint32_t seed = 1;  // random source of the realistic network
 };
@@ -67,7 +67,7 @@ public:
 
     // True only when an interstitial can be shown now (and nothing is on screen). Ready mode has
     // one even before Initialize; the realistic network only after Initialize and a load, and not
-    // within interstitialInterval of the last one shown.
+    // within interstitialInterval of Initialize or of the last one shown.
     bool IsInterstitialAvailable() const;
     // Shows the interstitial; `closed` runs once, in the Update after the one it was closed in
     // (or after Close() outside Update). Without one available, or while something is on screen,

@@ -49,8 +49,8 @@ TEST_F(AdCardRenderTest, CardHidesTheSceneAndItsTextsFitTheScreen) {
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
                 Color32 a = covered.At(x, y), b = frame.At(x, y);
-                differing += std::abs(a.r - b.r) > 1 || std::abs(a.g - b.g) > 1 ||
-                             std::abs(a.b - b.b) > 1;
+                differing +=
+                    std::abs(a.r - b.r) > 1 || std::abs(a.g - b.g) > 1 || std::abs(a.b - b.b) > 1;
             }
         EXPECT_EQ(differing, 0);
 

@@ -58,8 +58,7 @@ class FontCoverage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const char* files[2] = {FontAtlas::kRegularFile, FontAtlas::kBoldFile};
-        for (int b = 0; b < 2; ++b)
-            ASSERT_TRUE(atlases[b].Bake(files[b], 24, 1024)) << files[b];
+        for (int b = 0; b < 2; ++b) ASSERT_TRUE(atlases[b].Bake(files[b], 24, 1024)) << files[b];
     }
     static FontAtlas atlases[2];
 };
