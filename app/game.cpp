@@ -87,7 +87,7 @@ Game::Game(const GameConfig& config) {
     adsHook_ =
         engine_->AddFrameBeginHook([](float dt) { ads::AdsMediation::Instance().Update(dt); });
     ui::SetPointerBlocker(
-        [] { return ads::AdsMediation::Instance().Showing() != ads::Overlay::None; });
+        [engine = engine_.get()] { return ads::AdOverlay::TakeInput(engine->InputData()); });
     // Every scene gets the card an ad is shown on.
     Engine* engine = engine_.get();
     engine_->AddSceneActivatedHook([engine](const std::string&) {

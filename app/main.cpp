@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,31 +51,35 @@ int RunBench(const std::vector<std::string>& args) {
 // Headless play and the demo: the game runs by itself from the splash into the garage and opens
 // its panels, printing what happens; with --render DIR it writes a picture of each step there.
 int RunHeadless(const std::vector<std::string>& args, bool demo) {
-    furrow::GameConfig config;
-    config.prefsPath = demo ? "" : furrow::DefaultPrefsPath();
-    std::string renderDir;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (furrow::PrintInfoFlag(args[i], std::cout)) {
-            return 0;
-        } else if (args[i] == "--prefs" && i + 1 < args.size()) {
-            config.prefsPath = args[++i];
-        } else if (args[i] == "--dev") {
-            config.developerMode = true;
-        } else if (args[i] == "--render" && i + 1 < args.size()) {
-            renderDir = args[++i];
-        } else {
-            std::cerr << "furrow: unknown option " << args[i] << "\n";
-            furrow::PrintUsage(std::cerr);
-            return 2;
-        }
+    furrow::PlayOptions options;
+    if (int status = furrow::ParsePlayOptions(args, options, std::cout, std::cerr); status >= 0)
+        return status;
+    if (!options.windowFlag.empty()) {
+        std::cerr << "furrow: " << options.windowFlag
+                  << (demo ? " is for furrow play in a window; the demo has none\n"
+                           : " needs a display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+        return 2;
     }
+    furrow::GameConfig config;
+    config.prefsPath = !options.prefsPath.empty() ? options.prefsPath
+                       : demo                     ? ""
+                                                  : furrow::DefaultPrefsPath();
+    config.developerMode = options.developerMode;
+    if (options.adInterval >= 0) config.ads.interstitialInterval = options.adInterval;
+    const std::string& renderDir = options.renderDir;
     config.screenWidth = 1280;
     config.screenHeight = 720;
     // The demo plays without ads so that it never waits on one.
     if (demo) furrow::ParseAdsMode("none", config.ads);
     if (!demo) std::cout << "No display: running the game without a window.\n";
-    int sink = furrow::Log::AddSink(
-        [](furrow::LogLevel, std::string_view text) { std::cout << "log: " << text << "\n"; });
+    // The demo reports what it does, log lines included; play keeps its log in the log file.
+    std::optional<furrow::PlayLog> playLog;
+    int sink = 0;
+    if (demo)
+        sink = furrow::Log::AddSink(
+            [](furrow::LogLevel, std::string_view text) { std::cout << "log: " << text << "\n"; });
+    else
+        playLog.emplace(options.verbose);
     int status = 0;
     {
         furrow::Game game(config);
@@ -187,7 +192,7 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
             if (pictures) std::cout << "The pictures are in " << renderDir << "\n";
         }
     }
-    furrow::Log::RemoveSink(sink);
+    if (sink) furrow::Log::RemoveSink(sink);
     return status;
 }
 

@@ -525,11 +525,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& into) { return TakeValue(args, i, into); };
         std::string v;
         if (PrintInfoFlag(a, out)) {
             return 0;

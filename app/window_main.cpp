@@ -22,80 +22,22 @@
 #include "packages/vehicle/input_manager.h"
 
 namespace furrow {
-namespace {
-
-bool ParseSize(const std::string& text, int& w, int& h) {
-    size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    char* end = nullptr;
-    long a = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() + x) return false;
-    long b = std::strtol(text.c_str() + x + 1, &end, 10);
-    if (*end != '\0' || a < 1 || b < 1 || a > 16384 || b > 16384) return false;
-    w = static_cast<int>(a);
-    h = static_cast<int>(b);
-    return true;
-}
-
-bool ParseScale(std::string text, float& scale) {
-    bool percent = !text.empty() && text.back() == '%';
-    if (percent) text.pop_back();
-    char* end = nullptr;
-    float v = std::strtof(text.c_str(), &end);
-    if (text.empty() || *end != '\0') return false;
-    if (percent) v /= 100;
-    if (!(v > 0 && v <= 2)) return false;
-    scale = v;
-    return true;
-}
-
-}  // namespace
 
 int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, int h)> draw) {
-    WindowOptions options;
-    GameConfig config;
-    config.prefsPath = DefaultPrefsPath();
-    float renderScale = 1;
-    long maxFrames = -1;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool hasValue = i + 1 < args.size();
-        if (PrintInfoFlag(a, std::cout)) {
-            return 0;
-        } else if (a == "--windowed") {
-            options.fullScreen = false;
-        } else if (a == "--fullscreen") {
-            options.fullScreen = true;
-        } else if (a == "--resolution" && hasValue) {
-            if (!ParseSize(args[++i], options.renderWidth, options.renderHeight)) {
-                std::cerr << "furrow: --resolution wants WxH, e.g. 1280x720, not \"" << args[i]
-                          << "\"\n";
-                return 2;
-            }
-        } else if (a == "--render-scale" && hasValue) {
-            if (!ParseScale(args[++i], renderScale)) {
-                std::cerr
-                    << "furrow: --render-scale wants a factor in (0, 2] or a percentage, not \""
-                    << args[i] << "\"\n";
-                return 2;
-            }
-        } else if (a == "--vsync" && hasValue) {
-            if (!ParseVsyncMode(args[++i], options.vsync)) {
-                std::cerr << "furrow: --vsync wants off, on or adaptive, not \"" << args[i]
-                          << "\"\n";
-                return 2;
-            }
-        } else if (a == "--prefs" && hasValue) {
-            config.prefsPath = args[++i];
-        } else if (a == "--dev") {
-            config.developerMode = true;
-        } else if (a == "--frames" && hasValue) {
-            maxFrames = std::strtol(args[++i].c_str(), nullptr, 10);
-        } else {
-            std::cerr << "furrow: unknown option " << a << "\n";
-            return 2;
-        }
+    PlayOptions play;
+    if (int status = ParsePlayOptions(args, play, std::cout, std::cerr); status >= 0) return status;
+    if (!play.renderDir.empty()) {
+        std::cerr << "furrow: --render is for furrow demo and play without a display\n";
+        return 2;
     }
+    WindowOptions& options = play.window;
+    const float renderScale = play.renderScale;
+    const long maxFrames = play.maxFrames;
+    GameConfig config;
+    config.prefsPath = play.prefsPath.empty() ? DefaultPrefsPath() : play.prefsPath;
+    config.developerMode = play.developerMode;
+    if (play.adInterval >= 0) config.ads.interstitialInterval = play.adInterval;
+    PlayLog log(play.verbose);
 
     Platform platform;
     if (!platform.OpenWindow(options)) {

@@ -112,6 +112,9 @@ public:
     bool GetKeyDown(Key key) const { return down_[Index(key)]; }
     bool GetKeyUp(Key key) const { return up_[Index(key)]; }
     bool AnyKeyDown() const;
+    // Takes this frame's press and release of `key` away from every later reader (an overlay that
+    // answered the key); the key still counts as held.
+    void ClaimKey(Key key) { down_[Index(key)] = up_[Index(key)] = false; }
     // "Mouse X", "Mouse Y" (pointer movement this frame, 0.1 per pixel), "Mouse ScrollWheel"
     // (0.1 per notch); any other name reads 0.
     float GetAxis(std::string_view name) const;

@@ -23,6 +23,12 @@ public:
     // Returns an id for RemoveSink. Sinks added while a line is being written see the next line.
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
+
+    // A sink that appends each line, with its time and level, to the file at `path` (its folder
+    // is made when missing) and flushes it, so the lines survive a crash. The previous run's file
+    // is kept as `path` + ".old". Returns the sink id, or 0 with `error` set when the file cannot
+    // be written; RemoveSink closes it.
+    static int AddFileSink(const std::string& path, std::string& error);
 };
 
 }  // namespace furrow

@@ -167,7 +167,8 @@ SceneObject* HitTest(Engine& engine, Vec2 screenPoint);
 // release over it clicks a button or flips a toggle; a press on a slider drags it; a release
 // on a dropdown steps to its next option.
 void ProcessPointer(Engine& engine);
-// While this returns true (an ad covers the screen) the UI takes no pointer input.
+// While this returns true (an ad covers the screen) the UI takes no pointer input. Called once
+// a frame, right after input is read and before any script sees it.
 void SetPointerBlocker(std::function<bool()> blocker);
 // Played whenever a button is clicked (the audio backend sets it; none by default).
 void SetClickSound(std::function<void()> sound);

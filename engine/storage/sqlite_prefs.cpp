@@ -487,9 +487,9 @@ std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const std::string& path,
     return store;
 }
 
-std::string DefaultPrefsPath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/furrow/prefs.sqlite";
+std::string XdgFolder(const char* variable, const char* fallback) {
+    const char* xdg = std::getenv(variable);
+    if (xdg && xdg[0] == '/') return xdg;
     std::string home;
     if (const char* env = std::getenv("HOME"); env && env[0] != '\0') {
         home = env;
@@ -498,7 +498,11 @@ std::string DefaultPrefsPath() {
     } else {
         home = ".";
     }
-    return home + "/.local/share/furrow/prefs.sqlite";
+    return home + "/" + fallback;
+}
+
+std::string DefaultPrefsPath() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share") + "/furrow/prefs.sqlite";
 }
 
 }  // namespace furrow

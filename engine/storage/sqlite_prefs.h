@@ -45,5 +45,7 @@ std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const std::string& path,
 
 // $XDG_DATA_HOME/furrow/prefs.sqlite, or ~/.local/share/furrow/prefs.sqlite.
 std::string DefaultPrefsPath();
+// $VARIABLE when it holds an absolute path, else $HOME/`fallback` (an XDG base folder).
+std::string XdgFolder(const char* variable, const char* fallback);
 
 }  // namespace furrow

@@ -1,6 +1,7 @@
 #include "engine/ui/font_atlas_internal.h"
 
 #include <cstdio>
+#include <iterator>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STB_RECT_PACK_IMPLEMENTATION
@@ -8,6 +9,27 @@
 #include "stb_truetype.h"
 
 namespace furrow {
+namespace {
+
+constexpr size_t kRangeCount = std::size(FontAtlas::kRanges);
+
+constexpr size_t GlyphCount() {
+    size_t n = 0;
+    for (const CodepointRange& r : FontAtlas::kRanges) n += r.count;
+    return n;
+}
+
+// Where a code point sits among the baked glyphs; -1 when it is not baked.
+int GlyphIndex(uint32_t cp) {
+    int base = 0;
+    for (const CodepointRange& r : FontAtlas::kRanges) {
+        if (cp >= r.first && cp < r.first + r.count) return base + static_cast<int>(cp - r.first);
+        base += static_cast<int>(r.count);
+    }
+    return -1;
+}
+
+}  // namespace
 
 bool FontAtlas::Bake(const std::string& fontPath, float pixelHeight, int atlasSize) {
     FILE* f = std::fopen(fontPath.c_str(), "rb");
@@ -22,12 +44,21 @@ bool FontAtlas::Bake(const std::string& fontPath, float pixelHeight, int atlasSi
         return false;
 
     std::vector<uint8_t> pixels(static_cast<size_t>(atlasSize) * atlasSize);
-    std::vector<stbtt_packedchar> packed(kCharCount);
+    std::vector<stbtt_packedchar> packed(GlyphCount());
+    stbtt_pack_range ranges[kRangeCount];
+    size_t offset = 0;
+    for (size_t r = 0; r < kRangeCount; ++r) {
+        ranges[r] = {};
+        ranges[r].font_size = pixelHeight;
+        ranges[r].first_unicode_codepoint_in_range = static_cast<int>(kRanges[r].first);
+        ranges[r].num_chars = static_cast<int>(kRanges[r].count);
+        ranges[r].chardata_for_range = packed.data() + offset;
+        offset += kRanges[r].count;
+    }
     stbtt_pack_context pack;
     if (!stbtt_PackBegin(&pack, pixels.data(), atlasSize, atlasSize, 0, 2, nullptr)) return false;
     stbtt_PackSetOversampling(&pack, 2, 2);
-    bool ok = stbtt_PackFontRange(&pack, data.data(), 0, pixelHeight, kFirstChar, kCharCount,
-                                  packed.data()) != 0;
+    bool ok = stbtt_PackFontRanges(&pack, data.data(), 0, ranges, kRangeCount) != 0;
     stbtt_PackEnd(&pack);
     if (!ok) return false;
 
@@ -40,22 +71,33 @@ bool FontAtlas::Bake(const std::string& fontPath, float pixelHeight, int atlasSi
     pixelHeight_ = pixelHeight;
     size_ = atlasSize;
 
-    glyphs_.resize(kCharCount);
-    for (int c = 0; c < kCharCount; ++c) {
-        float x = 0, y = 0;
-        stbtt_aligned_quad q;
-        stbtt_GetPackedQuad(packed.data(), atlasSize, atlasSize, c, &x, &y, &q, 0);
-        // stb lays glyphs out with y down and atlas row 0 at the top; the atlas is uploaded as
-        // is, so v stays as stb gives it while the pixel y flips to point up.
-        glyphs_[c] = {q.x0, -q.y1, q.x1, -q.y0, q.s0, q.t1, q.s1, q.t0, packed[c].xadvance};
+    glyphs_.resize(packed.size());
+    inFont_.assign(packed.size(), false);
+    int c = 0;
+    for (const CodepointRange& r : kRanges) {
+        for (uint32_t cp = r.first; cp < r.first + r.count; ++cp, ++c) {
+            float x = 0, y = 0;
+            stbtt_aligned_quad q;
+            stbtt_GetPackedQuad(packed.data(), atlasSize, atlasSize, c, &x, &y, &q, 0);
+            // stb lays glyphs out with y down and atlas row 0 at the top; the atlas is uploaded as
+            // is, so v stays as stb gives it while the pixel y flips to point up.
+            glyphs_[c] = {q.x0, -q.y1, q.x1, -q.y0, q.s0, q.t1, q.s1, q.t0, packed[c].xadvance};
+            inFont_[c] = stbtt_FindGlyphIndex(&info, static_cast<int>(cp)) != 0;
+        }
     }
     pixels_ = std::move(pixels);
     return true;
 }
 
 const GlyphQuad& FontAtlas::Glyph(uint32_t cp) const {
-    if (cp < kFirstChar || cp >= kFirstChar + kCharCount) cp = '?';
-    return glyphs_[cp - kFirstChar];
+    int index = GlyphIndex(cp);
+    if (index < 0 || !inFont_[index]) index = GlyphIndex('?');
+    return glyphs_[index];
+}
+
+bool FontAtlas::Covers(uint32_t cp) const {
+    int index = GlyphIndex(cp);
+    return index >= 0 && inFont_[index];
 }
 
 uint32_t NextCodepoint(std::string_view s, size_t& i) {

@@ -13,10 +13,24 @@ struct GlyphQuad {
     float advance;
 };
 
+// A run of code points baked into the atlas.
+struct CodepointRange {
+    uint32_t first;
+    uint32_t count;
+};
+
 class FontAtlas {
 public:
-    static constexpr int kFirstChar = 32;
-    static constexpr int kCharCount = 224;  // Latin-1
+    // What the game's texts use: Latin-1, then the dashes, quotes, bullet and ellipsis, the
+    // euro sign, arrows, the minus sign, stars and check marks. A character outside these shows
+    // as '?'.
+    static constexpr CodepointRange kRanges[] = {
+        {0x20, 0xE0},   {0x2010, 0x18}, {0x2030, 0x01}, {0x2032, 0x02},
+        {0x2039, 0x02}, {0x20AC, 0x01}, {0x2122, 0x01}, {0x2190, 0x04},
+        {0x2212, 0x01}, {0x2605, 0x02}, {0x2713, 0x02},
+    };
+    static constexpr const char* kRegularFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* kBoldFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
     // Bakes the font file at pixelHeight into a size × size atlas; false when the file is missing.
     bool Bake(const std::string& fontPath, float pixelHeight, int atlasSize);
@@ -29,12 +43,15 @@ public:
     const std::vector<uint8_t>& Pixels() const { return pixels_; }
     // Unknown code points read as '?'.
     const GlyphQuad& Glyph(uint32_t codepoint) const;
+    // True when the code point is drawn with its own glyph (in kRanges and in the font file).
+    bool Covers(uint32_t codepoint) const;
 
 private:
     float pixelHeight_ = 0, ascent_ = 0, descent_ = 0, lineGap_ = 0;
     int size_ = 0;
     std::vector<uint8_t> pixels_;
-    std::vector<GlyphQuad> glyphs_;
+    std::vector<GlyphQuad> glyphs_;  // kRanges in order
+    std::vector<bool> inFont_;       // beside glyphs_: the font file has this glyph
 };
 
 // Next code point of UTF-8 text at `i` (advanced); malformed bytes read as '?'.

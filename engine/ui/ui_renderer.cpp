@@ -13,9 +13,6 @@ namespace furrow {
 
 namespace {
 
-constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 const char* const kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUV;
@@ -133,7 +130,7 @@ bool UiRenderer::Init(std::string& error) {
     glBindVertexArray(0);
 
     // Fonts: a small and a large bake of each weight; text picks the nearest above.
-    const char* files[2] = {kFontRegular, kFontBold};
+    const char* files[2] = {FontAtlas::kRegularFile, FontAtlas::kBoldFile};
     for (int b = 0; b < 2; ++b) {
         for (int large = 0; large < 2; ++large) {
             FontAtlas& f = fonts_[b][large];

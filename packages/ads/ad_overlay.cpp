@@ -25,7 +25,9 @@ Text* Label(SceneObject* o, float size, Color color, bool bold) {
     t->bold = bold;
     return t;
 }
-constexpr Color kCardColor{0.09f, 0.13f, 0.07f, 0.97f};
+// Opaque: the card hides whatever the scene under it shows (a loading text, a panel).
+constexpr Color kCardColor{0.09f, 0.13f, 0.07f, 1};
+constexpr float kCardMargin = 60;
 constexpr Color kBadgeColor{0.95f, 0.78f, 0.2f, 1};
 constexpr Color kTitleColor{0.95f, 0.9f, 0.7f, 1};
 }  // namespace
@@ -57,11 +59,16 @@ void AdOverlay::OnCreate() {
     Label(Child(e, "Label", badge->GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0}), 28,
           Color::Black(), true)
         ->text = "AD";
+    // The texts stretch across the card with a margin and wrap, so they fit a portrait phone
+    // as well as a wide window.
     title_ =
-        Ref<Text>(Label(Child(e, "Title", c, {0.5f, 0.62f}, {0.5f, 0.62f}, {0, 0}, {1600, 140}), 80,
-                        kTitleColor, true));
-    body_ = Ref<Text>(Label(Child(e, "Text", c, {0.5f, 0.45f}, {0.5f, 0.45f}, {0, 0}, {1600, 100}),
-                            44, {0.85f, 0.85f, 0.8f, 1}, false));
+        Ref<Text>(Label(Child(e, "Title", c, {0, 0.55f}, {1, 0.8f}, {0, 0}, {-2 * kCardMargin, 0}),
+                        80, kTitleColor, true));
+    title_.Get()->alignment = TextAlignment::LowerCenter;
+    body_ =
+        Ref<Text>(Label(Child(e, "Text", c, {0, 0.25f}, {1, 0.52f}, {0, 0}, {-2 * kCardMargin, 0}),
+                        44, {0.85f, 0.85f, 0.8f, 1}, false));
+    body_.Get()->alignment = TextAlignment::UpperCenter;
     countdown_ = Ref<Text>(Label(Child(e, "Countdown", c, {1, 1}, {1, 1}, {-120, -50}, {200, 60}),
                                  36, Color::White(), false));
     SceneObject* close = Child(e, "Close", c, {1, 1}, {1, 1}, {-70, -60}, {90, 90});
@@ -123,6 +130,16 @@ void AdOverlay::OnFrame() {
 
 void AdOverlay::Register() {
     RegisterType<AdOverlay>("AdOverlay");
+}
+
+bool AdOverlay::TakeInput(InputState& input) {
+    AdsMediation& ads = AdsMediation::Instance();
+    if (ads.Showing() == Overlay::None) return false;
+    if (input.GetKeyDown(Key::Escape)) {
+        input.ClaimKey(Key::Escape);
+        ads.Close();
+    }
+    return true;
 }
 
 SceneObject* AdOverlay::AddTo(Engine& engine) {

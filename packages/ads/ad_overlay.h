@@ -6,6 +6,7 @@
 // While an ad shows, the rest of the UI takes no pointer input (ui::SetPointerBlocker), so the
 // overlay reads the pointer itself.
 #pragma once
+#include "core/input.h"
 #include "core/scene_object.h"
 #include "core/script.h"
 #include "core/ui.h"
@@ -22,6 +23,11 @@ public:
     // Adds an overlay object to the active scene (one per scene; the game does this whenever a
     // scene becomes active).
     static SceneObject* AddTo(Engine& engine);
+    // Input for the ad on screen, called once a frame right after input is read and before any
+    // script sees it: Escape closes the ad once its close button shows, and while an ad is on
+    // screen Escape never reaches the game under it. Returns whether an ad is on screen (the rest
+    // of the UI then takes no pointer input).
+    static bool TakeInput(InputState& input);
 
     // Height of the banner strip in canvas units (a phone's standard banner is 50 dp).
     static constexpr float kBannerHeight = 110;

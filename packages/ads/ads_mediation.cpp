@@ -53,6 +53,7 @@ void AdsMediation::Configure(const AdsConfig& config) {
     config_.interstitialCloseDelay =
         NonNegative(config.interstitialCloseDelay, "interstitialCloseDelay");
     config_.rewardedSeconds = NonNegative(config.rewardedSeconds, "rewardedSeconds");
+    config_.interstitialInterval = NonNegative(config.interstitialInterval, "interstitialInterval");
     if (!(config.failChance >= 0 && config.failChance <= 1)) {
         Log::Warning("ads: failChance must be between 0 and 1; clamping");
         config_.failChance = config.failChance > 1 ? 1.0f : 0.0f;
@@ -67,6 +68,7 @@ void AdsMediation::Configure(const AdsConfig& config) {
     secondsLeft_ = 0;
     interstitialState_ = LoadState::Idle;
     interstitialLoadLeft_ = 0;
+    interstitialCapLeft_ = 0;
     rewardedState_ = LoadState::Idle;
     rewardedLoadLeft_ = 0;
     rewardedReplyQueued_ = false;
@@ -85,6 +87,8 @@ void AdsMediation::Initialize(std::function<void()> completion) {
     if (config_.mode == Availability::Realistic && interstitialState_ == LoadState::Idle) {
         interstitialState_ = LoadState::Loading;
         interstitialLoadLeft_ = config_.loadSeconds;
+        // Nor is the first one shown before the player has played a while.
+        interstitialCapLeft_ = config_.interstitialInterval;
     }
 }
 
@@ -117,7 +121,8 @@ bool AdsMediation::Available(bool loaded) const {
 }
 
 bool AdsMediation::IsInterstitialAvailable() const {
-    return Available(initialized_ && interstitialState_ == LoadState::Loaded);
+    return Available(initialized_ && interstitialState_ == LoadState::Loaded &&
+                     interstitialCapLeft_ <= 0);
 }
 
 void AdsMediation::ShowInterstitial(std::function<void()> closed) {
@@ -129,6 +134,7 @@ void AdsMediation::ShowInterstitial(std::function<void()> closed) {
         // The shown one is used up; keep the next one coming.
         interstitialState_ = LoadState::Loading;
         interstitialLoadLeft_ = config_.loadSeconds;
+        interstitialCapLeft_ = config_.interstitialInterval;
     }
     showing_ = Overlay::Interstitial;
     secondsLeft_ = config_.interstitialCloseDelay;
@@ -297,6 +303,9 @@ void AdsMediation::QueueRewardedFailed(std::string message) {
 
 void AdsMediation::AdvanceLoads(float seconds) {
     if (config_.mode != Availability::Realistic) return;
+    // Play time counts towards the cap; the ad on screen does not.
+    if (showing_ == Overlay::None)
+        interstitialCapLeft_ = std::max(0.0f, interstitialCapLeft_ - seconds);
     if (interstitialState_ == LoadState::Loading) {
         interstitialLoadLeft_ -= seconds;
         if (interstitialLoadLeft_ <= 0) {

@@ -33,7 +33,11 @@ struct AdsConfig {
     float failChance = 0.15f;             // chance that a realistic load fails
     float interstitialCloseDelay = 2.0f;  // unscaled seconds before the close button appears
     float rewardedSeconds = 15.0f;        // length of a rewarded video
-    uint32_t seed = 1;                    // random source of the realistic network
+    // The realistic network's frequency cap: the first interstitial is not ready until this many
+    // unscaled seconds of play after Initialize, and each next one as long after the last one
+    // shown (0: no cap). Ready and None modes have no cap.
+    float interstitialInterval = 180.0f;
+    uint32_t seed = 1;  // random source of the realistic network
 };
 
 enum class Overlay { None, Interstitial, Rewarded };
@@ -62,7 +66,8 @@ public:
     std::string BannerText() const;
 
     // True only when an interstitial can be shown now (and nothing is on screen). Ready mode has
-    // one even before Initialize; the realistic network only after Initialize and a load.
+    // one even before Initialize; the realistic network only after Initialize and a load, and not
+    // within interstitialInterval of Initialize or of the last one shown.
     bool IsInterstitialAvailable() const;
     // Shows the interstitial; `closed` runs once, in the Update after the one it was closed in
     // (or after Close() outside Update). Without one available, or while something is on screen,
@@ -139,6 +144,7 @@ private:
     std::mt19937 random_{1};
     LoadState interstitialState_ = LoadState::Idle;
     float interstitialLoadLeft_ = 0;
+    float interstitialCapLeft_ = 0;  // seconds until the frequency cap lets the next one show
     LoadState rewardedState_ = LoadState::Idle;
     float rewardedLoadLeft_ = 0;
     // A queued "loaded" (or "No fill") reply answers every request made before it runs.

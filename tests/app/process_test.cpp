@@ -52,6 +52,11 @@ public:
         dup2(fdErr, 2);
         setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // No display, and the saved data and the log of `furrow play` inside the test's folder.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
         rlimit limit{fileSizeLimit, fileSizeLimit};
         if (fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
         std::vector<char*> argv;
@@ -102,6 +107,15 @@ protected:
         store_ = dir_.Path() + "/prefs.sqlite";
     }
     std::string Tmp() const { return dir_.Path() + "/tmp"; }
+    // Puts the test's store in place of each "STORE"; returns the arguments as one line.
+    std::string WithStore(std::vector<std::string>& args) const {
+        std::string joined;
+        for (auto& a : args) {
+            if (a == "STORE") a = store_;
+            joined += a + " ";
+        }
+        return joined;
+    }
     std::map<std::string, PrefValue> Stored() const { return Prefs(OpenSqlitePrefs(store_)).All(); }
     std::vector<std::string> TempFolders() const {
         std::vector<std::string> names;
@@ -178,12 +192,7 @@ TEST_F(ProcessTest, HelpAndVersionCountOnlyWhereAnOptionStands) {
         {{"prefs", "--prefs", "STORE", "set", "-h", "string", "--help"}, ""},
     };
     for (Case c : cases) {
-        std::string joined;
-        for (auto& a : c.args) {
-            if (a == "STORE") a = store_;
-            joined += a + " ";
-        }
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(WithStore(c.args));
         Process run(dir_.Path(), c.args);
         int status = run.Wait();
         ASSERT_TRUE(WIFEXITED(status));
@@ -196,6 +205,43 @@ TEST_F(ProcessTest, HelpAndVersionCountOnlyWhereAnOptionStands) {
     auto stored = Stored();
     EXPECT_EQ(std::get<std::string>(stored["Motto"]), "--version");
     EXPECT_EQ(std::get<std::string>(stored["-h"]), "--help");
+}
+
+// Without a display the window options are refused as needing one, and a missing value is
+// named, before anything runs; `furrow play` then keeps its log in the log file.
+TEST_F(ProcessTest, WithoutADisplayWindowOptionsNeedOneAndPlayLogsToItsFile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;  // a part of standard error
+    };
+    const std::vector<Case> cases = {
+        {{"--fullscreen", "--prefs", "STORE"}, "furrow: --fullscreen needs a display"},
+        {{"play", "--render-scale", "50"}, "furrow: --render-scale needs a display"},
+        {{"play", "--vsync", "on", "--frames", "5"}, "furrow: --vsync needs a display"},
+        {{"demo", "--windowed"}, "--windowed is for furrow play in a window"},
+        {{"play", "--prefs", "--dev"}, "--prefs needs a value (FILE), not the option --dev"},
+        {{"demo", "--render"}, "--render needs a value (DIR)"},
+        {{"sim", "--prefs", "--dev"}, "sim: --prefs needs a file"},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(WithStore(c.args));
+        Process run(dir_.Path(), c.args, "");
+        int status = run.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_NE(run.Err().find(c.err), std::string::npos) << run.Err();
+        EXPECT_EQ(run.Err().find("unknown option"), std::string::npos);
+        EXPECT_EQ(run.Out(), "");
+    }
+    EXPECT_FALSE(fs::exists(store_));
+
+    Process play(dir_.Path(), {"play", "--prefs", store_});
+    int status = play.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << play.Err();
+    EXPECT_NE(play.Out().find("scene: Garage"), std::string::npos) << play.Out();
+    EXPECT_EQ(play.Out().find("log: "), std::string::npos) << play.Out();
+    EXPECT_TRUE(fs::exists(dir_.Path() + "/state/furrow/furrow.log"));
 }
 
 // A sim with --prefs makes no temporary folder; one without makes it, removes it at its end,

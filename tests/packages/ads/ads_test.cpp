@@ -27,6 +27,7 @@ protected:
         config.mode = mode;
         config.failChance = failChance;
         config.seed = seed;
+        config.interstitialInterval = 0;  // loads alone; the cap has its own test
         return config;
     }
 
@@ -154,6 +155,58 @@ TEST_F(AdsTest, RealisticInterstitialReloadsAfterShowAndRetriesAfterFailure) {
     EXPECT_FALSE(ads.IsInterstitialAvailable());
     for (int i = 0; i < 30 && !ads.IsInterstitialAvailable(); ++i) ads.Update(2.5f);
     EXPECT_TRUE(ads.IsInterstitialAvailable());
+}
+
+// The frequency cap: the first interstitial waits for interstitialInterval seconds of play from
+// the start, and each next one as long after the last one shown (the time an ad is on screen
+// does not count), however often the game asks; the pinned Ready mode has no cap.
+TEST_F(AdsTest, InterstitialFrequencyCapCountsPlayTimeFromStartAndFromTheLastOneShown) {
+    struct Case {
+        const char* name;
+        Availability mode;
+        float interval;
+        float onScreen;  // seconds the shown ad stays up
+        float readyAt;   // seconds of play after Initialize, and after closing, until one is ready
+    };
+    const Case cases[] = {
+        {"default cap of 3 minutes", Availability::Realistic, 180, 0, 180},
+        {"time on screen does not count", Availability::Realistic, 180, 30, 180},
+        {"short cap: the load decides", Availability::Realistic, 1, 0, 2.5f},
+        {"no cap", Availability::Realistic, 0, 0, 2.5f},
+        {"ready mode has none", Availability::Ready, 180, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsConfig config = Config(c.mode);
+        config.interstitialInterval = c.interval;
+        Start(config);
+        int closed = 0;
+        // Every quarter second a transition asks for one; without one ready it goes on at once
+        // (`closed` runs in the next Update). Returns the seconds played until one is ready.
+        auto playUntilReady = [&] {
+            const float step = 0.25f;
+            float played = 0;
+            const int before = closed;
+            while (!ads.IsInterstitialAvailable() && played < 400) {
+                ads.ShowInterstitial([&] { ++closed; });
+                EXPECT_EQ(ads.Showing(), Overlay::None);
+                ads.Update(step);
+                played += step;
+            }
+            EXPECT_EQ(closed - before, static_cast<int>(played / step + 0.5f));
+            return played;
+        };
+        ads.Initialize(nullptr);
+        EXPECT_NEAR(playUntilReady(), c.readyAt, 0.25f);
+        ads.ShowInterstitial([&] { ++closed; });
+        ASSERT_EQ(ads.Showing(), Overlay::Interstitial);
+        ads.Update(c.onScreen);
+        ads.Skip();
+        const int shown = closed;
+        ads.Update(0);
+        EXPECT_EQ(closed, shown + 1);
+        EXPECT_NEAR(playUntilReady(), c.readyAt, 0.25f);
+    }
 }
 
 TEST_F(AdsTest, InterstitialClosesOnlyAfterDelay) {
