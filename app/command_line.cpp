@@ -59,9 +59,11 @@ controls:
   W / S or Up / Down        throttle / brake (in levels)
   A / D or Left / Right     steer (in levels)
   Space                     handbrake (in levels)
+  R                         reset (in levels): back upright at the start; counts as a bump
   C                         next view (in levels)
   B (held)                  look back (in levels)
-  mouse drag, touch drag    orbit the chase and hood views
+  mouse drag, touch drag    orbit the chase and hood views; in the garage, the view round the tractor
+  mouse wheel, two-finger pinch  in the garage, the view nearer or farther
   mouse, touch              press buttons and the on-screen controls
   F11                       full screen on / off
   F3                        frame rate
