@@ -52,7 +52,7 @@ def camera_anchors(t, body_y, hood_top, zf, zr):
     fr, track = t["front_radius"], t["track"]
     tyre_out = track / 2 - 0.05 + t["front_width"] / 2
     return [obj("HoodCamera", (0, hood_top + 0.45, front_z - 0.3), rot=[12, 0, 0], comps=[{"type": "HoodCamera"}]),
-            obj("WheelCamera", (-tyre_out - 0.3, 2 * fr + 0.3, zf - 0.2), rot=[10, 0, 0], comps=[{"type": "WheelCamera"}])]
+            obj("WheelCamera", (-tyre_out - 0.3, 2 * fr + 0.3, zf - 0.2), rot=[12, 0, 0], comps=[{"type": "WheelCamera"}])]
 
 def tractor(i, t):
     rr, fr = t["rear_radius"], t["front_radius"]

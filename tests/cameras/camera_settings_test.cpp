@@ -45,7 +45,7 @@ const char* const CameraSettings::kKeys[6] = {"TPSDistance", "TPSHeight",  "TPSP
 // The template's view: higher, nearer and steeper than the type's own, so the road shows over
 // the tractor.
 const float kTemplatePitch = 24;
-const Vec3 kTemplateOffset{0, 4, 2};
+const Vec3 kTemplateOffset{0, 4.5f, 2.5f};
 
 TEST_F(CameraSettings, FirstRunShowsTheTemplatesViewAndWritesNothing) {
     StartRun();
@@ -59,8 +59,8 @@ TEST_F(CameraSettings, FirstRunShowsTheTemplatesViewAndWritesNothing) {
     EXPECT_EQ(cam->heightText->text, "4.7");
     EXPECT_EQ(cam->pitchangleText->text, "24.0");
     EXPECT_EQ(cam->offsetXText->text, "0.0");
-    EXPECT_EQ(cam->offsetYText->text, "4.0");
-    EXPECT_EQ(cam->offsetZText->text, "2.0");
+    EXPECT_EQ(cam->offsetYText->text, "4.5");
+    EXPECT_EQ(cam->offsetZText->text, "2.5");
     EXPECT_FLOAT_EQ(cam->distanceSlider->value, 12);
     EXPECT_FLOAT_EQ(cam->pitchAngleSlider->value, kTemplatePitch);
     EXPECT_FALSE(AnyKeyStored());
@@ -150,7 +150,7 @@ TEST_F(CameraSettings, ResetButtonRestoresTheDefaultsAndForgetsAllSixKeys) {
     EXPECT_EQ(cam->TPSOffset, kTemplateOffset);
     EXPECT_FLOAT_EQ(cam->heightSlider->value, 4.7f);
     EXPECT_EQ(cam->pitchangleText->text, "24.0");
-    EXPECT_EQ(cam->offsetYText->text, "4.0");
+    EXPECT_EQ(cam->offsetYText->text, "4.5");
     EXPECT_FALSE(AnyKeyStored());
 
     StartRun();
