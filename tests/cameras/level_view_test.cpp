@@ -111,8 +111,8 @@ protected:
         return ::testing::AssertionSuccess();
     }
     SceneObject* Bay() const {
-        const char* group = game->GetEngine().Store().GetInt("LevelType") == 0 ? "TrailerLevels"
-                                                                               : "Levels";
+        const char* group =
+            game->GetEngine().Store().GetInt("LevelType") == 0 ? "TrailerLevels" : "Levels";
         return game->GetEngine().ActiveScene().FindPath(
             std::string(group) + "/Level" +
             std::to_string(game->GetEngine().Store().GetInt("TruckLevelID")) + "/Bay");
@@ -160,7 +160,8 @@ TEST_F(LevelView, TheRoadAheadShowsOverTheTractorAtEveryLevelStart) {
         const Bounds tractor = Box(*player);
         const std::vector<Bounds> parts = Parts(*player);
         // The road from 15 m past the tractor's front on, and the tractor itself below it.
-        for (float ahead : {15.0f, 25.0f, 40.0f}) EXPECT_TRUE(Sees(GroundAhead(ahead), parts)) << ahead;
+        for (float ahead : {15.0f, 25.0f, 40.0f})
+            EXPECT_TRUE(Sees(GroundAhead(ahead), parts)) << ahead;
         EXPECT_TRUE(InView(*eye, tractor.center));
         EXPECT_LT(eye->WorldToViewportPoint(tractor.center).y,
                   eye->WorldToViewportPoint(GroundAhead(15)).y);
@@ -175,7 +176,8 @@ TEST_F(LevelView, TheBayShowsOverTheTractorWhileLiningUpAndAroundItWhenParked) {
         ASSERT_TRUE(Bay());
         StandBefore(16);
         const std::vector<Bounds> parts = Parts(*player);
-        for (Vec3 p : BayPoints({{0, 0, 0}, {-1.6f, 0, -3}, {1.6f, 0, -3}, {-1.6f, 0, 3}, {1.6f, 0, 3}}))
+        for (Vec3 p :
+             BayPoints({{0, 0, 0}, {-1.6f, 0, -3}, {1.6f, 0, -3}, {-1.6f, 0, 3}, {1.6f, 0, 3}}))
             EXPECT_TRUE(Sees(p, parts)) << "lining up, at " << p.x << " " << p.z;
         // Parked in it: the kerbs show beside the tractor, the front corners are in the picture.
         StandBefore(0);
