@@ -28,9 +28,9 @@ using CameraSmoothing::DampAngle;
 
 namespace {
 
-constexpr float kDefaultDistance = 12;
-constexpr float kDefaultHeight = 4.7f;
-constexpr float kDefaultPitch = 16.6f;
+// Auto-focus: distance and height per metre of what is followed.
+constexpr float kFocusDistance = 2.8f;
+constexpr float kFocusHeight = 0.65f;
 // How far the view keeps off a wall or the ground it is pulled in front of.
 constexpr float kSurfaceClearance = 0.2f;
 
@@ -150,6 +150,11 @@ void Drivo_Camera::OnDisable() {
 }
 
 void Drivo_Camera::OnStart() {
+    // The scene's values, before the store's: the reset button comes back to them.
+    startDistance_ = TPSDistance;
+    startHeight_ = TPSHeight;
+    startPitch_ = TPSPitch;
+    startOffset_ = TPSOffset;
     LoadSettings();
     // Values first, handlers after: nothing is written at start-up.
     ConnectSlider(distanceSlider.Get(), TPSDistance, "OnDistanceSliderValueChanged");
@@ -498,7 +503,10 @@ void Drivo_Camera::FPS() {
     SetZoomUsable(false);
     vehicle::Vehicle* v = FollowedVehicle();
     if (!v) return;
-    Quat rotation = v->GetTransform().Rotation();
+    // The anchor's attitude, not the body's: it looks down the road by its own pitch and takes
+    // up the vehicle's bumps with a lag.
+    vehicle::HoodCamera* hood = cameraTarget.HoodCamera();
+    Quat rotation = hood ? hood->GetTransform().Rotation() : v->GetTransform().Rotation();
     if (useOrbitInHoodCameraMode)
         rotation = rotation * Quat::Euler(orbitY_Smoothed_, orbitX_Smoothed_, 0);
     GetTransform().SetRotation(rotation);
@@ -545,14 +553,15 @@ void Drivo_Camera::TOP() {
 void Drivo_Camera::ORBIT() {
     if (orbitX_ != oldOrbitX_) {
         oldOrbitX_ = orbitX_;
-        orbitResetTimer_ = 2;
+        orbitResetTimer_ = orbitResetDelay;
     }
     if (orbitY_ != oldOrbitY_) {
         oldOrbitY_ = orbitY_;
-        orbitResetTimer_ = 2;
+        orbitResetTimer_ = orbitResetDelay;
     }
     if (orbitResetTimer_ > 0) orbitResetTimer_ -= Time::Delta();
-    if (orbitReset && cameraTarget.Speed() >= 25 && orbitResetTimer_ <= 0) {
+    const bool fastEnough = orbitResetAtAnySpeed || cameraTarget.Speed() >= 25;
+    if (orbitReset && fastEnough && orbitResetTimer_ <= 0) {
         orbitX_ = 0;
         orbitY_ = 0;
     }
@@ -683,41 +692,57 @@ RoutineHandle Drivo_Camera::FocusOn(std::initializer_list<Transform*> subjects) 
 }
 
 Routine Drivo_Camera::FocusRoutine(float bounds) {
+    focusBounds_ = bounds;
     float timer = 3;
     while (timer > 0) {
         const float dt = Time::Delta();
         timer -= dt;
-        const float t = Clamp01(dt * 2);
-        TPSDistance = Lerp(TPSDistance, bounds * 2.8f, t);
-        TPSHeight = Lerp(TPSHeight, bounds * 0.65f, t);
+        ApplyFocus(bounds * kFocusDistance, bounds * kFocusHeight, Clamp01(dt * 2));
         co_await NextFrame();
     }
-    TPSDistance = bounds * 2.8f;
-    TPSHeight = bounds * 0.65f;
+    ApplyFocus(bounds * kFocusDistance, bounds * kFocusHeight, 1);
+}
+
+void Drivo_Camera::ApplyFocus(float distance, float height, float t) {
+    // Checked every frame: a slider moved during the fit takes the value over at once.
+    if (!distanceStored_) {
+        TPSDistance = Lerp(TPSDistance, distance, t);
+        ShowValue(distanceText.Get(), TPSDistance);
+        if (Slider* s = distanceSlider.Get()) s->SetValueWithoutNotify(TPSDistance);
+    }
+    if (!heightStored_) {
+        TPSHeight = Lerp(TPSHeight, height, t);
+        ShowValue(heightText.Get(), TPSHeight);
+        if (Slider* s = heightSlider.Get()) s->SetValueWithoutNotify(TPSHeight);
+    }
 }
 
 // ---- settings and zoom
 // -------------------------------------------------------------------------------
 
 void Drivo_Camera::LoadSettings() {
-    LoadSetting(TPSDistance, keys::kTPSDistance, distanceSlider.Get(), kDistanceRange);
-    LoadSetting(TPSHeight, keys::kTPSHeight, heightSlider.Get(), kHeightRange);
+    distanceStored_ =
+        LoadSetting(TPSDistance, keys::kTPSDistance, distanceSlider.Get(), kDistanceRange);
+    heightStored_ = LoadSetting(TPSHeight, keys::kTPSHeight, heightSlider.Get(), kHeightRange);
     LoadSetting(TPSPitch, keys::kTPSPitch, pitchAngleSlider.Get(), kPitchRange);
     LoadSetting(TPSOffset.x, keys::kTPSOffsetX, offsetXSlider.Get(), kOffsetRange);
     LoadSetting(TPSOffset.y, keys::kTPSOffsetY, offsetYSlider.Get(), kOffsetRange);
     LoadSetting(TPSOffset.z, keys::kTPSOffsetZ, offsetZSlider.Get(), kOffsetRange);
 }
 
-void Drivo_Camera::LoadSetting(float& field, const char* key, const Slider* slider, Range range) {
+bool Drivo_Camera::LoadSetting(float& field, const char* key, const Slider* slider, Range range) {
     // A stored value is one a slider could have written: within the slider's range (or the
     // settings panel's, without a slider); anything else (1e30, NaN) would throw the view out of
     // the world. Not a number: the field keeps its starting value.
     if (slider)
         range = {std::min(slider->minValue, slider->maxValue),
                  std::max(slider->minValue, slider->maxValue)};
-    const float stored = Store().GetFloat(key, field);
-    if (std::isnan(stored)) return;
+    Prefs& store = Store();
+    if (!store.HasKey(key)) return false;
+    const float stored = store.GetFloat(key, field);
+    if (std::isnan(stored)) return false;
     field = Clamp(stored, range.lo, range.hi);
+    return true;
 }
 
 void Drivo_Camera::ShowSettings() {
@@ -737,9 +762,11 @@ void Drivo_Camera::ApplySetting(float& field, Text* label, const char* key, floa
 }
 
 void Drivo_Camera::OnDistanceSliderValueChanged(float v) {
+    distanceStored_ = true;
     ApplySetting(TPSDistance, distanceText.Get(), keys::kTPSDistance, v);
 }
 void Drivo_Camera::OnHeightSliderValueChanged(float v) {
+    heightStored_ = true;
     ApplySetting(TPSHeight, heightText.Get(), keys::kTPSHeight, v);
 }
 void Drivo_Camera::OnPitchAngleSliderValueChanged(float v) {
@@ -756,10 +783,13 @@ void Drivo_Camera::OnOffsetZSliderValueChanged(float v) {
 }
 
 void Drivo_Camera::ResetToDefault() {
-    TPSDistance = kDefaultDistance;
-    TPSHeight = kDefaultHeight;
-    TPSPitch = kDefaultPitch;
-    TPSOffset = Vec3();
+    // Back to the scene's view: its pitch and offset, and the fit to what is followed (or the
+    // scene's distance and height before any fit).
+    const bool fitted = TPSAutoFocus && focusBounds_ > 0;
+    TPSDistance = fitted ? focusBounds_ * kFocusDistance : startDistance_;
+    TPSHeight = fitted ? focusBounds_ * kFocusHeight : startHeight_;
+    TPSPitch = startPitch_;
+    TPSOffset = startOffset_;
     // A slider whose value changes runs its handler, which writes its key; the keys go below.
     if (Slider* s = distanceSlider.Get()) s->SetValue(TPSDistance);
     if (Slider* s = heightSlider.Get()) s->SetValue(TPSHeight);
@@ -773,6 +803,7 @@ void Drivo_Camera::ResetToDefault() {
                             keys::kTPSOffsetX, keys::kTPSOffsetY, keys::kTPSOffsetZ})
         store.DeleteKey(key);
     store.Flush();
+    distanceStored_ = heightStored_ = false;
 }
 
 void Drivo_Camera::zoomIn() {
@@ -860,6 +891,8 @@ void Drivo_Camera::Register() {
         .Field("orbitSmooth", &Drivo_Camera::orbitSmooth)
         .Field("orbitWithRotationDamping", &Drivo_Camera::orbitWithRotationDamping)
         .Field("orbitReset", &Drivo_Camera::orbitReset)
+        .Field("orbitResetDelay", &Drivo_Camera::orbitResetDelay)
+        .Field("orbitResetAtAnySpeed", &Drivo_Camera::orbitResetAtAnySpeed)
         .Field("lookBackNow", &Drivo_Camera::lookBackNow)
         .Op("ChangeCamera", static_cast<void (Drivo_Camera::*)()>(&Drivo_Camera::ChangeCamera))
         .Op("ChangeCameraMode", &Drivo_Camera::ChangeCameraMode)

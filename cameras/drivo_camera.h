@@ -153,6 +153,9 @@ public:
     float orbitSmooth = 40;
     bool orbitWithRotationDamping = true;
     bool orbitReset = false;
+    float orbitResetDelay = 2;  // seconds without a drag before the orbit drops
+    // The orbit drops at any speed (reversing and standing too), not only forward at 25 or more.
+    bool orbitResetAtAnySpeed = false;
 
     bool lookBackNow = false;
 
@@ -265,9 +268,19 @@ private:
     // The settings panel's slider ranges, for a setting whose slider is not set.
     static constexpr Range kDistanceRange{4, 30}, kHeightRange{0, 15}, kPitchRange{-10, 60},
         kOffsetRange{-5, 5};
-    void LoadSetting(float& field, const char* key, const Slider* slider, Range range);
+    // Returns whether the store held the key.
+    bool LoadSetting(float& field, const char* key, const Slider* slider, Range range);
+    // Distance and height as auto-focus leaves them: its fit for a value the player has not
+    // stored, shown on that value's slider and label.
+    void ApplyFocus(float distance, float height, float t);
 
     float zoomCamera_ = 0;
+    // The player's own distance and height (stored by a slider) are never refitted.
+    bool distanceStored_ = false, heightStored_ = false;
+    float focusBounds_ = 0;  // measure of the last auto-focus; 0 before any
+    // The scene's chase settings, which the reset button restores.
+    float startDistance_ = 12, startHeight_ = 4.7f, startPitch_ = 16.6f;
+    Vec3 startOffset_;
     CameraMode lastCameraMode_ = CameraMode::TPS;
     bool occluded_ = false;
     float autoChangeCameraTimer_ = 0;

@@ -44,6 +44,16 @@ def wheel(name, x, z, radius, width, tyre="#262626", springs=None):
     return obj(name, (x, mount_y, z), comps=[{"type": "WheelCollider", "fields": fields}],
                children=[obj("Mesh", scale=(width/0.35, 2*radius, 2*radius), comps=mesh("wheel", tyre, "VertexColor"))])
 
+# Where the hood and wheel views sit: at the front of the hood, clear of the cabin and the
+# exhaust stack, and outside the front left tyre, above it; both look a little down the road.
+def camera_anchors(t, body_y, hood_top, zf, zr):
+    bl = t["body"][2]
+    front_z = (zf + zr) / 2 + 0.3 + bl / 2
+    fr, track = t["front_radius"], t["track"]
+    tyre_out = track / 2 - 0.05 + t["front_width"] / 2
+    return [obj("HoodCamera", (0, hood_top + 0.45, front_z - 0.3), rot=[12, 0, 0], comps=[{"type": "HoodCamera"}]),
+            obj("WheelCamera", (-tyre_out - 0.3, 2 * fr + 0.3, zf - 0.2), rot=[12, 0, 0], comps=[{"type": "WheelCamera"}])]
+
 def tractor(i, t):
     rr, fr = t["rear_radius"], t["front_radius"]
     wb, track = t["wheelbase"], t["track"]
@@ -95,8 +105,7 @@ def tractor(i, t):
                     comps=[{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [0.4, 0.4, 0.3]}}]))
     kids.append(obj("HitchPoint", (0, 0.7, zr - rr - 0.25), comps=[{"type": "HitchPoint"}],
                     children=[box("Drawbar", (0, 0, 0.15), (0.12, 0.08, 0.4), "#2b2b2b")]))
-    kids.append(obj("HoodCamera", (0, cab_y + 0.15, cab_z + 0.1), comps=[{"type": "HoodCamera"}]))
-    kids.append(obj("WheelCamera", (-track / 2 - 0.45, fr + 0.2, zf - 0.3), comps=[{"type": "WheelCamera"}]))
+    kids += camera_anchors(t, body_y, hood_top, zf, zr)
     comps = [
         {"type": "RigidBody", "fields": {"mass": t["mass"], "centerOfMass": [0, 0.7, (zf + zr) / 2 - 0.2]}},
         {"type": "Vehicle", "fields": driving(i, t)},

@@ -85,15 +85,28 @@ protected:
     void Run(float seconds) { Frames(static_cast<int>(seconds * 60.0f + 0.5f)); }
 
     // The camera from its template; TPSAutoFocus off unless asked for, so the chase distance
-    // and height keep their defaults.
-    Drivo_Camera* SpawnCamera(bool autoFocus = false) {
+    // and height keep their defaults. Unless `tunedView`, the view values the template tunes
+    // (pitch, offset, fields of view, orbit reset) go back to the type's own, so a test can
+    // check the view's arithmetic against round numbers.
+    Drivo_Camera* SpawnCamera(bool autoFocus = false, bool tunedView = false) {
         std::string error;
         auto t = LoadAsset<Template>("ChaseCamera", error);
         EXPECT_TRUE(t) << error;
         if (!t) return nullptr;
         SceneObject* o = engine->Instantiate(*t);
         Drivo_Camera* cam = o ? o->GetComponent<Drivo_Camera>() : nullptr;
-        if (cam) cam->TPSAutoFocus = autoFocus;
+        if (!cam) return nullptr;
+        cam->TPSAutoFocus = autoFocus;
+        if (!tunedView) {
+            const Drivo_Camera plain;
+            cam->TPSPitch = plain.TPSPitch;
+            cam->TPSOffset = plain.TPSOffset;
+            cam->TPSMinimumFOV = plain.TPSMinimumFOV;
+            cam->TPSMaximumFOV = plain.TPSMaximumFOV;
+            cam->orbitReset = plain.orbitReset;
+            cam->orbitResetDelay = plain.orbitResetDelay;
+            cam->orbitResetAtAnySpeed = plain.orbitResetAtAnySpeed;
+        }
         return cam;
     }
 

@@ -249,5 +249,33 @@ TEST_F(CameraModes, OrbitResetsTwoSecondsAfterTheLastDragOnlyAtSpeed) {
     }
 }
 
+// The template's orbit comes back by itself: 3 s after the last drag, at any speed (standing,
+// reversing, creeping), the view swings round behind the vehicle again.
+TEST_F(CameraModes, TemplatesOrbitSwingsBackBehindThreeSecondsAfterTheLastDrag) {
+    for (float kmh : {0.0f, -8.0f, 10.0f}) {
+        SCOPED_TRACE(kmh);
+        vehicle::Vehicle* v = BareVehicle();
+        Drivo_Camera* cam = SpawnCamera(false, true);
+        ASSERT_TRUE(cam);
+        cam->TPSFreeFall = false;
+        Run(1.1f);
+        cam->SetTarget(v);
+        Frames(1);
+        v->Body()->SetVelocity({0, 0, kmh / 3.6f});
+        cam->OnDrag(300, 0);
+        Run(1);
+        cam->OnDrag(200, 0);  // still dragging: the wait starts again
+        Run(2.8f);
+        EXPECT_NEAR(cam->OrbitX(), 50, 1e-3f);
+        EXPECT_NEAR(Signed(cam->LastRotation().EulerAngles().y), 50, 1);
+        Run(0.4f);
+        EXPECT_EQ(cam->OrbitX(), 0);
+        Run(1.5f);
+        EXPECT_NEAR(Signed(cam->LastRotation().EulerAngles().y), 0, 1);
+        engine->DestroyNow(&cam->Object());
+        engine->DestroyNow(&v->Object());
+    }
+}
+
 }  // namespace
 }  // namespace furrow::test

@@ -2,6 +2,7 @@
 // template, the first second's ignored input, and the auto-focus fit.
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "tests/cameras/camera_fixture.h"
@@ -12,9 +13,18 @@ namespace {
 class CameraSettings : public CameraTest {
 protected:
     void StartRun() { Start(StorePath()); }
+    // The template's camera as a level has it, the view it tunes included.
     Drivo_Camera* StartedCamera() {
-        Drivo_Camera* cam = SpawnCamera();
+        Drivo_Camera* cam = SpawnCamera(false, true);
         Frames(1);  // first frame: settings read, controls connected
+        return cam;
+    }
+    // A started camera with auto-focus, handed `v`: the fit to it begins.
+    Drivo_Camera* FittingTo(vehicle::Vehicle* v) {
+        Drivo_Camera* cam = StartedCamera();
+        if (!cam) return nullptr;
+        cam->TPSAutoFocus = true;
+        cam->SetTarget(v);
         return cam;
     }
     static const char* const kKeys[6];
@@ -32,22 +42,27 @@ protected:
 const char* const CameraSettings::kKeys[6] = {"TPSDistance", "TPSHeight",  "TPSPitch",
                                               "TPSOffsetX",  "TPSOffsetY", "TPSOffsetZ"};
 
-TEST_F(CameraSettings, FirstRunShowsTheDefaultsAndWritesNothing) {
+// The template's view: higher, nearer and steeper than the type's own, so the road shows over
+// the tractor.
+const float kTemplatePitch = 24;
+const Vec3 kTemplateOffset{0, 4.5f, 2.5f};
+
+TEST_F(CameraSettings, FirstRunShowsTheTemplatesViewAndWritesNothing) {
     StartRun();
     Drivo_Camera* cam = StartedCamera();
     ASSERT_TRUE(cam);
     EXPECT_FLOAT_EQ(cam->TPSDistance, 12);
     EXPECT_FLOAT_EQ(cam->TPSHeight, 4.7f);
-    EXPECT_FLOAT_EQ(cam->TPSPitch, 16.6f);
-    EXPECT_EQ(cam->TPSOffset, Vec3());
+    EXPECT_FLOAT_EQ(cam->TPSPitch, kTemplatePitch);
+    EXPECT_EQ(cam->TPSOffset, kTemplateOffset);
     EXPECT_EQ(cam->distanceText->text, "12.0");
     EXPECT_EQ(cam->heightText->text, "4.7");
-    EXPECT_EQ(cam->pitchangleText->text, "16.6");
+    EXPECT_EQ(cam->pitchangleText->text, "24.0");
     EXPECT_EQ(cam->offsetXText->text, "0.0");
-    EXPECT_EQ(cam->offsetYText->text, "0.0");
-    EXPECT_EQ(cam->offsetZText->text, "0.0");
+    EXPECT_EQ(cam->offsetYText->text, "4.5");
+    EXPECT_EQ(cam->offsetZText->text, "2.5");
     EXPECT_FLOAT_EQ(cam->distanceSlider->value, 12);
-    EXPECT_FLOAT_EQ(cam->pitchAngleSlider->value, 16.6f);
+    EXPECT_FLOAT_EQ(cam->pitchAngleSlider->value, kTemplatePitch);
     EXPECT_FALSE(AnyKeyStored());
 }
 
@@ -126,16 +141,16 @@ TEST_F(CameraSettings, ResetButtonRestoresTheDefaultsAndForgetsAllSixKeys) {
     cam->offsetZSlider->SetValue(3);
     for (const char* k : kKeys) EXPECT_TRUE(engine->Store().HasKey(k)) << k;
 
-    // Through the HUD: open the settings panel, press reset.
+    // Through the HUD: open the settings panel, press reset: back to the template's view.
     Click("ChaseCamera/Canvas/Settings");
     Click("ChaseCamera/Canvas/CameraSettings/ResetButton");
     EXPECT_FLOAT_EQ(cam->TPSDistance, 12);
     EXPECT_FLOAT_EQ(cam->TPSHeight, 4.7f);
-    EXPECT_FLOAT_EQ(cam->TPSPitch, 16.6f);
-    EXPECT_EQ(cam->TPSOffset, Vec3());
+    EXPECT_FLOAT_EQ(cam->TPSPitch, kTemplatePitch);
+    EXPECT_EQ(cam->TPSOffset, kTemplateOffset);
     EXPECT_FLOAT_EQ(cam->heightSlider->value, 4.7f);
-    EXPECT_EQ(cam->pitchangleText->text, "16.6");
-    EXPECT_EQ(cam->offsetYText->text, "0.0");
+    EXPECT_EQ(cam->pitchangleText->text, "24.0");
+    EXPECT_EQ(cam->offsetYText->text, "4.5");
     EXPECT_FALSE(AnyKeyStored());
 
     StartRun();
@@ -182,18 +197,17 @@ TEST_F(CameraSettings, OrbitAndZoomInputWaitForTheFirstSecond) {
 TEST_F(CameraSettings, AutoFocusFitsDistanceAndHeightToTheBoundsIn3Seconds) {
     StartRun();
     vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), false, {2.5f, 1, 1});
-    Drivo_Camera* cam = StartedCamera();
-    ASSERT_TRUE(cam);
-    cam->TPSAutoFocus = true;
-    cam->SetTarget(v);  // starts the fit to the vehicle alone
+    Drivo_Camera* cam = FittingTo(v);
+    ASSERT_TRUE(cam);  // starts the fit to the vehicle alone
     Run(0.5f);
     EXPECT_GT(cam->TPSDistance, 7.5f);
     EXPECT_LT(cam->TPSDistance, 11);
     Run(2.6f);
     EXPECT_FLOAT_EQ(cam->TPSDistance, 7);
     EXPECT_FLOAT_EQ(cam->TPSHeight, 1.625f);
-    // Neither the sliders nor the store take the fitted values.
-    EXPECT_FLOAT_EQ(cam->distanceSlider->value, 12);
+    // The sliders and labels show the fitted values in use; the store keeps none of them.
+    EXPECT_FLOAT_EQ(cam->distanceSlider->value, 7);
+    EXPECT_EQ(cam->heightText->text, "1.6");
     EXPECT_FALSE(AnyKeyStored());
 
     // A trailer hitched: the package passes trailer and tractor, whose measures add up.
@@ -203,6 +217,71 @@ TEST_F(CameraSettings, AutoFocusFitsDistanceAndHeightToTheBoundsIn3Seconds) {
     Run(3.1f);
     EXPECT_FLOAT_EQ(cam->TPSDistance, (2.5f + 1.5f) * 2.8f);
     EXPECT_FLOAT_EQ(cam->TPSHeight, (2.5f + 1.5f) * 0.65f);
+}
+
+// A distance or height the player stored is the one used: auto-focus fits only the others, at
+// the start and when a trailer hitches, and the labels show what is used. Reset hands both
+// back to the fit.
+TEST_F(CameraSettings, AutoFocusLeavesAStoredDistanceOrHeightAlone) {
+    struct Case {
+        const char* name;
+        bool storeDistance, storeHeight;
+    };
+    const Case cases[] = {
+        {"nothing stored", false, false},
+        {"distance stored", true, false},
+        {"height stored", false, true},
+        {"both stored", true, true},
+    };
+    const float fitDistance = 2.5f * 2.8f, fitHeight = 2.5f * 0.65f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartRun();
+        if (c.storeDistance) engine->Store().SetFloat("TPSDistance", 20);
+        if (c.storeHeight) engine->Store().SetFloat("TPSHeight", 9);
+        vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), false, {2.5f, 1, 1});
+        Drivo_Camera* cam = FittingTo(v);
+        ASSERT_TRUE(cam);
+        Run(3.1f);
+        const float distance = c.storeDistance ? 20 : fitDistance;
+        const float height = c.storeHeight ? 9 : fitHeight;
+        EXPECT_FLOAT_EQ(cam->TPSDistance, distance);
+        EXPECT_FLOAT_EQ(cam->TPSHeight, height);
+        EXPECT_FLOAT_EQ(cam->distanceSlider->value, distance);
+        EXPECT_FLOAT_EQ(cam->heightSlider->value, height);
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%.1f", static_cast<double>(distance));
+        EXPECT_EQ(cam->distanceText->text, shown);
+        EXPECT_EQ(engine->Store().HasKey("TPSDistance"), c.storeDistance);
+        EXPECT_EQ(engine->Store().HasKey("TPSHeight"), c.storeHeight);
+
+        // A trailer hitched: the same rule for the fit to both.
+        vehicle::Vehicle* trailer = BareVehicle({0, 0, -4}, Quat::Identity(), false, {1, 1, 1.5f});
+        static_cast<vehicle::CameraInterface*>(cam)->AutoFocus(
+            {&trailer->GetTransform(), &v->GetTransform()});
+        Run(3.1f);
+        EXPECT_FLOAT_EQ(cam->TPSDistance, c.storeDistance ? 20 : 4 * 2.8f);
+        EXPECT_FLOAT_EQ(cam->TPSHeight, c.storeHeight ? 9 : 4 * 0.65f);
+
+        // Reset: nothing stored, so the view is the fit to what is followed.
+        cam->ResetToDefault();
+        EXPECT_FLOAT_EQ(cam->TPSDistance, 4 * 2.8f);
+        EXPECT_FLOAT_EQ(cam->TPSHeight, 4 * 0.65f);
+        EXPECT_FALSE(AnyKeyStored());
+    }
+}
+
+TEST_F(CameraSettings, ASliderMovedDuringTheFitKeepsItsValue) {
+    StartRun();
+    vehicle::Vehicle* v = BareVehicle({}, Quat::Identity(), false, {2.5f, 1, 1});
+    Drivo_Camera* cam = FittingTo(v);
+    ASSERT_TRUE(cam);
+    Run(1);
+    cam->distanceSlider->SetValue(15);
+    Run(2.5f);
+    EXPECT_FLOAT_EQ(cam->TPSDistance, 15);
+    EXPECT_EQ(cam->distanceText->text, "15.0");
+    EXPECT_FLOAT_EQ(cam->TPSHeight, 2.5f * 0.65f);
 }
 
 }  // namespace
