@@ -1,5 +1,6 @@
 #include "missions/parking_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -39,6 +40,13 @@ std::string General(float value) {
     return buffer;
 }
 }  // namespace
+
+std::string CountdownDigit(float remaining) {
+    // The 4 s wait is shared out as 3, 2, 1 so the last digit a player sees is "1" and the
+    // success panel follows it; a "0" would read as a finish that did not happen.
+    int digit = static_cast<int>(std::ceil(remaining * 3.0f / 4.0f));
+    return std::to_string(std::clamp(digit, 1, 3));
+}
 
 std::string TimeLabel(float minutes, float seconds, bool padded) {
     std::string m = General(minutes);
@@ -109,7 +117,7 @@ void ParkingManager::OnFrame() {
             Show(TimerCountMen, true);
             ShowTextObject(CountDownText, true);
         }
-        SetText(CountDownText, std::to_string(std::max(0, static_cast<int>(endTime - now))));
+        SetText(CountDownText, CountdownDigit(endTime - now));
     } else {
         DropFinishCheck();
         isFinish = false;

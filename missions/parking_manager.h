@@ -163,6 +163,9 @@ private:
     bool expired_ = false;
 };
 
+// The bay countdown's digit for `remaining` seconds of the 4 s wait: "3", "2", "1", never "0".
+std::string CountdownDigit(float remaining);
+
 // "02:05" style labels; the stand-alone display writes plain numbers ("2:5").
 std::string TimeLabel(float minutes, float seconds, bool padded);
 

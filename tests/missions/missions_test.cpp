@@ -113,7 +113,7 @@ TEST_F(MissionTest, ParkingBrieflyCountsDownAndResetsWithoutPassing) {
         Frames(1);
         if (shown.empty() || shown.back() != Digit()) shown.push_back(Digit());
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1", "0"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1"}));
     EXPECT_TRUE(Active("UI/Countdown"));
     Park(false);
     Frames(1);
