@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/animator.h"
 #include "core/engine.h"
 #include "core/store.h"
 #include "core/store_keys.h"
@@ -262,6 +263,10 @@ void ParkingManager::CountCollision() {
     CollisionCount += 1;
     Add(keys::kTotalCollisions, 1);
     if (AudioSource* alarm = AlarmSound.Get()) alarm->Play();
+    if (Text* counter = BumpText.Get()) {
+        counter->text = "Bumps: " + std::to_string(CollisionCount);
+        if (auto* flash = counter->Object().GetComponentInParent<Animator>()) flash->Play("Flash");
+    }
 }
 
 void ParkingManager::Register() {
@@ -286,6 +291,7 @@ void ParkingManager::Register() {
         .Field("CollisionCount", &ParkingManager::CollisionCount)
         .Field("ParkRenderer", &ParkingManager::ParkRenderer)
         .Field("AlarmSound", &ParkingManager::AlarmSound)
+        .Field("BumpText", &ParkingManager::BumpText)
         .Field("star1", &ParkingManager::star1)
         .Field("star2", &ParkingManager::star2)
         .Field("star3", &ParkingManager::star3)

@@ -41,6 +41,9 @@ public:
     int32_t CollisionCount = 0;
     Ref<MeshRenderer> ParkRenderer;
     Ref<AudioSource> AlarmSound;
+    // The HUD's bump counter: shows the counted collisions; an Animator on it or a parent plays
+    // its "Flash" clip at each one. Optional.
+    Ref<Text> BumpText;
     Ref<SceneObject> star1;
     Ref<SceneObject> star2;
     Ref<SceneObject> star3;

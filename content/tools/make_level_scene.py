@@ -133,7 +133,7 @@ def level(group, index, spec, trailer):
     manager_fields = {
         "FinishMenu": "HUD/Finish", "success": "HUD/Finish:Success", "TimerCountMen": "HUD/Countdown",
         "Controller": "HUD/Controls", "FailedMenu": "HUD/Failed", "CountDownText": "HUD/Countdown/Digit:Text",
-        "ParkRenderer": path + "/Bay/Marking:MeshRenderer", "AlarmSound": "Sounds:AudioSource",
+        "ParkRenderer": path + "/Bay/Marking:MeshRenderer", "AlarmSound": "Sounds:AudioSource", "BumpText": "HUD/Bumps/Label:Text",
         "star1": "HUD/Finish/Stars/Star1", "star2": "HUD/Finish/Stars/Star2", "star3": "HUD/Finish/Stars/Star3",
         "clipSucces": "success", "clipLost": "lost", "TimeDownMenu": "HUD/Time", "_text": "HUD/Time/Label:Text",
     }
@@ -241,6 +241,15 @@ def touch(name, label, kind, amin, pos, size=(190, 190)):
             "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(label, 44, "#ffffffd0")]}]}
 
 
+def bump_counter():
+    # Counted collisions, under the pause button; it flashes red at each one.
+    flash = {"name": "Flash", "length": 0.6, "color": [[0, 0.9, 0.15, 0.1, 0.95], [0.6, 0, 0, 0, 0.53]],
+             "scale": [[0, 1.25, 1.25, 1], [0.25, 1, 1, 1]]}
+    return {"name": "Bumps", "components": [rect((0, 1), (130, -175), (220, 64)), image("#00000088"),
+                                            {"type": "Animator", "fields": {"clips": [flash]}}],
+            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("Bumps: 0", 36)]}]}
+
+
 def hud():
     # StarN shows N stars (one of the three is switched on by the rating).
     def star_row(n):
@@ -259,6 +268,7 @@ def hud():
             touch("Camera", "CAM", "Camera", (1, 1), (-100, -100), (130, 130)), touch("LookBack", "BACK", "LookBack", (1, 1), (-250, -100), (130, 130)),
         ]},
         button("PauseButton", "II", [bind("Pause", "PauseMen.Pause")], (0, 1), (90, -80), (120, 100), "#00000088"),
+        bump_counter(),
         {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -60), (260, 80)), image("#00000088")],
          "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
         {"name": "Countdown", "active": False, "components": [rect((0.5, 0.7), (0, 0), (200, 200)), image("#00000088", "circle")],
