@@ -298,6 +298,11 @@ def hud():
     ]}
 
 
+def ambient_bed():
+    # Wind over the fields, everywhere and quiet: the engine and the alarms sit well above it.
+    return obj("Ambient", comps=[{"type": "AudioSource", "fields": {"clip": "ambient", "loop": True, "playOnCreate": True, "volume": 0.18}}])
+
+
 def scene():
     flat_spots = [[FARM[0], 45, FARM[1]]] + [[s["bay"][0], 16, s["bay"][1]] for s in LEVELS]
     flat_spots += [[x, max(w, l) / 2 + 4, z] for x, z, w, l, _ in FIELDS]
@@ -324,6 +329,7 @@ def scene():
     # camera settings panel sit on the HUD's right edge.
     objects.append({"name": "ChaseCamera", "template": "ChaseCamera", "position": [0, 6, -14]})
     objects.append(hud())
+    objects.append(ambient_bed())
     # The terrain stays flat along every road segment and around the farm and the bays.
     roads = []
     for line in ROADS:

@@ -10,8 +10,7 @@ namespace furrow::test {
 namespace {
 
 bool Overlap(const Rect& a, const Rect& b) {
-    return a.XMin() < b.XMax() && b.XMin() < a.XMax() && a.YMin() < b.YMax() &&
-           b.YMin() < a.YMax();
+    return a.XMin() < b.XMax() && b.XMin() < a.XMax() && a.YMin() < b.YMax() && b.YMin() < a.YMax();
 }
 
 class FpsOverlayTest : public ShellTest {};
@@ -31,11 +30,12 @@ TEST_F(FpsOverlayTest, CoversNoPauseButtonOrAdBadge) {
         ASSERT_NE(fps, nullptr);
         Rect counter = ui::ScreenRect(*fps);
         EXPECT_GT(counter.width, 0);
-        for (const char* path : {"HUD/PauseButton", "HUD/Bumps", "AdOverlay/Banner/Badge",
-                                 "AdOverlay/Card/Badge"}) {
+        for (const char* path :
+             {"HUD/PauseButton", "HUD/Bumps", "AdOverlay/Banner/Badge", "AdOverlay/Card/Badge"}) {
             SceneObject* other = At(path);
             ASSERT_NE(other, nullptr) << path;
-            EXPECT_FALSE(Overlap(counter, ui::ScreenRect(*other))) << path << " at " << w << "x" << h;
+            EXPECT_FALSE(Overlap(counter, ui::ScreenRect(*other)))
+                << path << " at " << w << "x" << h;
         }
     }
     FpsOverlay::shown = false;
