@@ -205,7 +205,8 @@ struct PointerState {
     bool down = false;
     Ref<SceneObject> pressed;
     Ref<Slider> dragging;
-    Ref<Selectable> held;  // the pressed control while the pointer is over it
+    Ref<Selectable> held;     // the pressed control while the pointer is over it
+    Ref<Selectable> hovered;  // the usable control under a mouse with no button down
 };
 PointerState& Pointer() {
     static PointerState state;
@@ -309,6 +310,10 @@ void ProcessPointer(Engine& engine) {
         p = {};
         return;
     }
+    // A finger has no hover; a mouse hovers while it holds no button.
+    Selectable* over =
+        input.TouchCount() == 0 && !held ? ControlOf(HitTest(engine, point)) : nullptr;
+    p.hovered = Ref<Selectable>(over && over->IsUsable() ? over : nullptr);
     if (downNow) {
         p.down = true;
         SceneObject* hit = HitTest(engine, point);
@@ -401,6 +406,10 @@ void RegisterTypes() {
 
 bool Selectable::IsPressed() const {
     return ui::Pointer().held.Get() == this;
+}
+
+bool Selectable::IsHovered() const {
+    return ui::Pointer().hovered.Get() == this;
 }
 
 }  // namespace furrow
