@@ -14,13 +14,14 @@ void FpsOverlay::OnCreate() {
     Object().AddComponent<Canvas>()->sortOrder = 20000;
     SceneObject* label = Engine::Current().CreateObject("Fps", &GetTransform());
     auto* rect = label->AddComponent<UIRect>();
-    rect->anchorMin = rect->anchorMax = {0, 1};
-    rect->pivot = {0, 1};
-    rect->anchoredPosition = {16, -12};
+    // Bottom centre: the top corners hold the pause button, the ad badge and the camera buttons.
+    rect->anchorMin = rect->anchorMax = {0.5f, 0};
+    rect->pivot = {0.5f, 0};
+    rect->anchoredPosition = {0, 12};
     rect->sizeDelta = {360, 44};
     auto* text = label->AddComponent<Text>();
     text->fontSize = 30;
-    text->alignment = TextAlignment::MiddleLeft;
+    text->alignment = TextAlignment::MiddleCenter;
     text->color = {1, 1, 0.6f, 1};
     label_ = Ref<SceneObject>(label);
     text_ = Ref<Text>(text);

@@ -650,6 +650,10 @@ void Engine::AdvanceAsyncLoad() {
             0.9f * static_cast<float>(b.nextRoot) / static_cast<float>(b.rootCount + 1);
         if (b.nextRoot < b.rootCount) return;
     }
+    if (!asyncLoad_->allowActivation) {
+        asyncLoad_->progress_ = 0.9f;
+        return;
+    }
     b.builder->Finish();
     for (auto& e : b.builder->Errors()) Log::Error(e);
     asyncLoad_->progress_ = 1.0f;

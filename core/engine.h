@@ -61,6 +61,10 @@ public:
 // active one at the end of the frame in which it completes.
 class AsyncLoad {
 public:
+    // While false, a fully built scene waits (progress 0.9) instead of replacing the active one;
+    // setting it true lets it in at the end of that frame.
+    bool allowActivation = true;
+
     float Progress() const { return progress_; }
     bool IsDone() const { return done_; }
     const std::string& SceneName() const { return sceneName_; }
@@ -145,6 +149,9 @@ public:
     // Starts a non-blocking load; nullptr for an unknown name. The pointer stays valid until the
     // load is done and one more frame has run.
     const AsyncLoad* LoadSceneAsync(const std::string& name);
+    // The non-blocking load in progress, if any; look it up each frame rather than keeping it,
+    // as any other scene request ends it.
+    AsyncLoad* CurrentAsyncLoad() { return asyncLoad_.get(); }
     // Builds and activates a scene at once (between frames; used at start-up and by tests).
     bool LoadSceneNow(const std::string& name);
     Scene& ActiveScene() { return *activeScene_; }

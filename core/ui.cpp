@@ -205,7 +205,10 @@ struct PointerState {
     bool down = false;
     Ref<SceneObject> pressed;
     Ref<Slider> dragging;
-    Ref<Selectable> held;  // the pressed control while the pointer is over it
+    Ref<Selectable> held;     // the pressed control while the pointer is over it
+    Ref<Selectable> hovered;  // the usable control under a mouse with no button down
+    Vec2 hoverPoint;          // where the hover was last looked up
+    bool hoverKnown = false;
 };
 PointerState& Pointer() {
     static PointerState state;
@@ -309,6 +312,20 @@ void ProcessPointer(Engine& engine) {
         p = {};
         return;
     }
+    // A finger has no hover; a mouse hovers while it holds no button. The hit test walks the
+    // scene, so it runs only when the mouse moved or a button came up; a resting mouse keeps
+    // its control until that stops being usable.
+    if (input.TouchCount() > 0 || held) {
+        p.hovered = {};
+        p.hoverKnown = false;
+    } else if (!p.hoverKnown || upNow || point.x != p.hoverPoint.x || point.y != p.hoverPoint.y) {
+        Selectable* over = ControlOf(HitTest(engine, point));
+        p.hovered = Ref<Selectable>(over && over->IsUsable() ? over : nullptr);
+        p.hoverPoint = point;
+        p.hoverKnown = true;
+    } else if (Selectable* h = p.hovered.Get(); h && !h->IsUsable()) {
+        p.hovered = {};
+    }
     if (downNow) {
         p.down = true;
         SceneObject* hit = HitTest(engine, point);
@@ -401,6 +418,10 @@ void RegisterTypes() {
 
 bool Selectable::IsPressed() const {
     return ui::Pointer().held.Get() == this;
+}
+
+bool Selectable::IsHovered() const {
+    return ui::Pointer().hovered.Get() == this;
 }
 
 }  // namespace furrow

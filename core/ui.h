@@ -108,6 +108,9 @@ public:
     // The pointer went down on this control, is still held, and is over it now: what a release
     // now would click. Set by ui::ProcessPointer once a frame, after input.
     bool IsPressed() const;
+    // A mouse pointer rests on this usable control with no button down (touch never hovers).
+    // Set by ui::ProcessPointer once a frame, like IsPressed.
+    bool IsHovered() const;
 };
 
 class Button : public Selectable {

@@ -1,8 +1,10 @@
 #include "missions/parking_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "core/animator.h"
 #include "core/engine.h"
 #include "core/store.h"
 #include "core/store_keys.h"
@@ -39,6 +41,13 @@ std::string General(float value) {
     return buffer;
 }
 }  // namespace
+
+std::string CountdownDigit(float remaining) {
+    // The 4 s wait is shared out as 3, 2, 1 so the last digit a player sees is "1" and the
+    // success panel follows it; a "0" would read as a finish that did not happen.
+    int digit = static_cast<int>(std::ceil(remaining * 3.0f / 4.0f));
+    return std::to_string(std::clamp(digit, 1, 3));
+}
 
 std::string TimeLabel(float minutes, float seconds, bool padded) {
     std::string m = General(minutes);
@@ -109,7 +118,7 @@ void ParkingManager::OnFrame() {
             Show(TimerCountMen, true);
             ShowTextObject(CountDownText, true);
         }
-        SetText(CountDownText, std::to_string(std::max(0, static_cast<int>(endTime - now))));
+        SetText(CountDownText, CountdownDigit(endTime - now));
     } else {
         DropFinishCheck();
         isFinish = false;
@@ -260,6 +269,10 @@ void ParkingManager::CountCollision() {
     CollisionCount += 1;
     Add(keys::kTotalCollisions, 1);
     if (AudioSource* alarm = AlarmSound.Get()) alarm->Play();
+    if (Text* counter = BumpText.Get()) {
+        counter->text = "Bumps: " + std::to_string(CollisionCount);
+        if (auto* flash = counter->Object().GetComponentInParent<Animator>()) flash->Play("Flash");
+    }
 }
 
 void ParkingManager::Register() {
@@ -285,6 +298,7 @@ void ParkingManager::Register() {
         .Field("CollisionCount", &ParkingManager::CollisionCount)
         .Field("ParkRenderer", &ParkingManager::ParkRenderer)
         .Field("AlarmSound", &ParkingManager::AlarmSound)
+        .Field("BumpText", &ParkingManager::BumpText)
         .Field("star1", &ParkingManager::star1)
         .Field("star2", &ParkingManager::star2)
         .Field("star3", &ParkingManager::star3)

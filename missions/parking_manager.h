@@ -42,6 +42,9 @@ public:
     int32_t CollisionCount = 0;
     Ref<MeshRenderer> ParkRenderer;
     Ref<AudioSource> AlarmSound;
+    // The HUD's bump counter: shows the counted collisions; an Animator on it or a parent plays
+    // its "Flash" clip at each one. Optional.
+    Ref<Text> BumpText;
     Ref<SceneObject> star1;
     Ref<SceneObject> star2;
     Ref<SceneObject> star3;
@@ -166,6 +169,9 @@ public:
 private:
     bool expired_ = false;
 };
+
+// The bay countdown's digit for `remaining` seconds of the 4 s wait: "3", "2", "1", never "0".
+std::string CountdownDigit(float remaining);
 
 // "02:05" style labels; the stand-alone display writes plain numbers ("2:5").
 std::string TimeLabel(float minutes, float seconds, bool padded);

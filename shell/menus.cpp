@@ -1,7 +1,10 @@
 #include "shell/menus.h"
 
+#include <algorithm>
+
 #include "core/engine.h"
 #include "core/screen.h"
+#include "core/time.h"
 #include "shell/mediation_manager.h"
 #include "shell/settings.h"
 
@@ -18,14 +21,37 @@ void Splashloader::OnStart() {
 }
 
 Routine Splashloader::LoadGarage() {
-    co_await Seconds(5.0f);
-    Engine::Current().LoadScene(Garagename);
+    constexpr float kWait = 5.0f;
+    Engine& engine = Engine::Current();
+    // Built during the wait but held back, so the garage still arrives at the end of it.
+    // A load someone else started first is left alone; the end of the wait then requests the
+    // garage plainly.
+    if (!engine.CurrentAsyncLoad() && engine.LoadSceneAsync(Garagename))
+        engine.CurrentAsyncLoad()->allowActivation = false;
+    float start = Time::GameTime();
+    for (;;) {
+        AsyncLoad* load = engine.CurrentAsyncLoad();
+        bool ours = load && load->SceneName() == Garagename;
+        float waited = std::min(1.0f, (Time::GameTime() - start) / kWait);
+        // A built scene waits at 0.9; a load that is not ours shows the wait alone.
+        float built = ours ? std::min(1.0f, load->Progress() / 0.9f) : 1.0f;
+        if (Image* bar = ProgressBar.Get()) bar->fillAmount = std::min(waited, built);
+        if (waited >= 1) {
+            if (ours)
+                load->allowActivation = true;
+            else
+                engine.LoadScene(Garagename);
+            co_return;
+        }
+        co_await NextFrame();
+    }
 }
 
 void Splashloader::Register() {
     RegisterType<Splashloader>("Splashloader")
         .Field("Garagename", &Splashloader::Garagename)
-        .Field("AdsM", &Splashloader::AdsM);
+        .Field("AdsM", &Splashloader::AdsM)
+        .Field("ProgressBar", &Splashloader::ProgressBar);
 }
 
 void MainMenu::LoadLevel(std::string name) {

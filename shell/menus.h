@@ -6,6 +6,7 @@
 #include "core/routine.h"
 #include "core/scene_object.h"
 #include "core/script.h"
+#include "core/ui.h"
 
 namespace furrow {
 
@@ -14,6 +15,9 @@ class Splashloader : public Script {
 public:
     std::string Garagename = "GarageName";
     Ref<SceneObject> AdsM;
+    // Optional bar (a filled Image): the garage is built in the background during the wait,
+    // and the bar shows the wait's share of what is built, so it never runs ahead of the load.
+    Ref<Image> ProgressBar;
 
     void OnStart() override;
     static void Register();

@@ -133,7 +133,7 @@ def level(group, index, spec, trailer):
     manager_fields = {
         "FinishMenu": "HUD/Finish", "success": "HUD/Finish:Success", "TimerCountMen": "HUD/Countdown",
         "Controller": "HUD/Controls", "FailedMenu": "HUD/Failed", "CountDownText": "HUD/Countdown/Digit:Text",
-        "ParkRenderer": path + "/Bay/Marking:MeshRenderer", "AlarmSound": "Sounds:AudioSource",
+        "ParkRenderer": path + "/Bay/Marking:MeshRenderer", "AlarmSound": "Sounds:AudioSource", "BumpText": "HUD/Bumps/Label:Text",
         "star1": "HUD/Finish/Stars/Star1", "star2": "HUD/Finish/Stars/Star2", "star3": "HUD/Finish/Stars/Star3",
         "clipSucces": "success", "clipLost": "lost", "TimeDownMenu": "HUD/Time", "_text": "HUD/Time/Label:Text",
         "FailedReason": "HUD/Failed/Reason:Text",
@@ -264,6 +264,15 @@ def reset_control():
     return touch("Reset", "RESET", "Reset", (0, 1), (90, -200), (150, 100))
 
 
+def bump_counter():
+    # Counted collisions, under the pause and reset buttons; it flashes red at each one.
+    flash = {"name": "Flash", "length": 0.6, "color": [[0, 0.9, 0.15, 0.1, 0.95], [0.6, 0, 0, 0, 0.53]],
+             "scale": [[0, 1.25, 1.25, 1], [0.25, 1, 1, 1]]}
+    return {"name": "Bumps", "components": [rect((0, 1), (130, -300), (220, 64)), image("#00000088"),
+                                            {"type": "Animator", "fields": {"clips": [flash]}}],
+            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("Bumps: 0", 36)]}]}
+
+
 def hud():
     # StarN shows N stars (one of the three is switched on by the rating).
     def star_row(n):
@@ -283,6 +292,7 @@ def hud():
             reset_control(),
         ]},
         button("PauseButton", "II", [bind("Pause", "PauseMen.Pause")], (0, 1), (90, -80), (120, 100), "#00000088"),
+        bump_counter(),
         {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -60), (260, 80)), image("#00000088")],
          "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
         {"name": "Countdown", "active": False, "components": [rect((0.5, 0.7), (0, 0), (200, 200)), image("#00000088", "circle")],
@@ -311,6 +321,11 @@ def hud():
         panel("Timermen", [{"name": "Label", "components": [rect((0.5, 0.5), (0, 0), (1200, 120)), text("Loading the next drive...", 60, "#f3e6b5")]}], "#101808e0"),
         panel("Loading", [{"name": "Label", "components": [rect((0.5, 0.5), (0, 0), (1200, 120)), text("Loading...", 72, "#f3e6b5")]}], "#101808f0"),
     ]}
+
+
+def ambient_bed():
+    # Wind over the fields, everywhere and quiet: the engine and the alarms sit well above it.
+    return obj("Ambient", comps=[{"type": "AudioSource", "fields": {"clip": "ambient", "loop": True, "playOnCreate": True, "volume": 0.18}}])
 
 
 def scene():
@@ -346,6 +361,7 @@ def scene():
     # The stored quality level: the chase camera's far distance and the scenery groups it shows.
     objects.append(obj("Quality", comps=[{"type": "camerafar", "fields": {"maincamera": "ChaseCamera/Pivot/Camera:Camera"}},
                                          {"type": "SettingsLoader1"}]))
+    objects.append(ambient_bed())
     # The terrain stays flat along every road segment and around the farm and the bays.
     roads = []
     for line in ROADS:

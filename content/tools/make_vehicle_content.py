@@ -110,8 +110,9 @@ def tractor(i, t):
         {"type": "RigidBody", "fields": {"mass": t["mass"], "centerOfMass": [0, 0.7, (zf + zr) / 2 - 0.2]}},
         {"type": "Vehicle", "fields": driving(i, t)},
         {"type": "VehicleController2017", "fields": {"enginePower": t["power"], "maxSpeed": t["top"], "brakePower": t["brake"]}},
-        {"type": "AudioSource", "fields": {"clip": "engine", "loop": True, "playOnCreate": True, "spatialBlend": 0.6,
-                                            "volume": 0.45, "minDistance": 6}},
+        # Mostly 2D: the chase view sits 8-12 m back, and the player should hear their own engine.
+        {"type": "AudioSource", "fields": {"clip": "engine", "loop": True, "playOnCreate": True, "spatialBlend": 0.3,
+                                            "minDistance": 10}},
     ]
     root = obj(f"Tractor{i}", tag="Player", comps=comps, children=kids)
     return {"objects": [root]}

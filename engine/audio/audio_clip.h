@@ -3,7 +3,7 @@
 // Clips are immutable once built and shared (std::shared_ptr) between the sources that play them;
 // the mixer reads their samples on the audio thread, so nobody changes a clip after it is handed
 // out. The built-in clips ("horn", "horn2", "success", "lost", "alarm", "purchase", "engine",
-// "click") are synthesised on first use.
+// "click", "ambient") are synthesised on first use.
 #pragma once
 #include <functional>
 #include <memory>

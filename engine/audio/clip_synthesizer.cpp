@@ -1,8 +1,8 @@
 // The built-in sounds, made from oscillators, envelopes and a little noise.
 //
 // Every clip is deterministic (fixed noise seed) so tests and recordings repeat exactly. Looping
-// clips ("engine", "alarm") hold a whole number of cycles of every partial, and their noise is
-// filtered circularly, so the end joins the start without a click.
+// clips ("engine", "alarm", "ambient") hold a whole number of cycles of every partial, and their
+// noise is filtered circularly, so the end joins the start without a click.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -192,11 +192,35 @@ std::shared_ptr<AudioClip> Click() {
     return clip;
 }
 
+std::shared_ptr<AudioClip> Ambient() {
+    // The countryside's bed: wind as twice low-passed noise swelling slowly (one swell per loop,
+    // so the loop closes), filtered round the buffer like the engine's rasp.
+    auto clip = MakeClip("ambient", 2.0f);
+    Noise noise;
+    std::vector<float> raw(clip->samples.size());
+    for (float& s : raw) s = noise.Next();
+    float first = 0, second = 0;
+    const float a = 0.02f;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (size_t i = 0; i < raw.size(); ++i) {
+            first += a * (raw[i] - first);
+            second += a * (first - second);
+            if (pass == 2) {
+                double t = static_cast<double>(i) / kRate;
+                float swell = 0.7f + 0.3f * static_cast<float>(std::sin(kTwoPi * 0.5 * t));
+                clip->samples[i] = second * swell;
+            }
+        }
+    }
+    Normalize(*clip, 0.6f);
+    return clip;
+}
+
 }  // namespace
 
 const std::vector<std::string>& SynthesizedClipNames() {
-    static const std::vector<std::string> names = {"horn",  "horn2",    "success", "lost",
-                                                   "alarm", "purchase", "engine",  "click"};
+    static const std::vector<std::string> names = {
+        "horn", "horn2", "success", "lost", "alarm", "purchase", "engine", "click", "ambient"};
     return names;
 }
 
@@ -209,6 +233,7 @@ std::shared_ptr<AudioClip> SynthesizeClip(const std::string& name) {
     if (name == "purchase") return Purchase();
     if (name == "engine") return EngineLoop();
     if (name == "click") return Click();
+    if (name == "ambient") return Ambient();
     return nullptr;
 }
 

@@ -92,8 +92,15 @@ Color32 ToC32(Color c) {
 
 Color ControlTint(const Selectable& s) {
     if (!s.IsUsable()) return {0.62f, 0.62f, 0.62f, 0.65f};
-    if (s.IsPressed()) return {0.75f, 0.75f, 0.75f, 1};
+    if (s.IsPressed()) return {0.68f, 0.68f, 0.68f, 1};
     return Color::White();
+}
+
+// A hovered control's face: a quarter of the way to opaque white, so dark and see-through
+// buttons light up as well as bright ones.
+Color Lifted(Color c) {
+    auto up = [](float v) { return v + (1 - v) * 0.25f; };
+    return {up(c.r), up(c.g), up(c.b), up(c.a)};
 }
 
 Color32 ScaleColor(Color32 c, float s, float alpha = 1) {
@@ -293,6 +300,7 @@ void UiRenderer::DrawObject(SceneObject& o, float scale) {
     Color tint = selectable ? ControlTint(*selectable) : Color::White();
     if (const Image* img = o.GetComponent<Image>(); img && img->IsEnabled()) {
         Color c = img->color * tint;
+        if (selectable && selectable->IsHovered()) c = Lifted(c);
         float fill = Mathf::Clamp01(img->fillAmount);
         Shape shape = ShapeOf(img->sprite);
         switch (img->fillMethod) {

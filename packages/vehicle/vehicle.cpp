@@ -218,6 +218,9 @@ void Vehicle::OnFrame() {
         float load = std::max(Clamp01(inputs.throttleInput),
                               gear == Gear::Reverse ? Clamp01(inputs.brakeInput) : 0.0f);
         engine->pitch = Lerp(minEnginePitch, maxEnginePitch, engineRevs) + 0.1f * load;
+        // Load is heard before the revs build: the engine roars as soon as the pedal goes down.
+        engine->volume =
+            Lerp(idleEngineVolume, fullEngineVolume, std::max(load, engineRevs * engineRevs));
     }
 }
 
@@ -252,6 +255,8 @@ void Vehicle::Register() {
         .Field("handbrakeTorqueScale", &Vehicle::handbrakeTorqueScale)
         .Field("minEnginePitch", &Vehicle::minEnginePitch)
         .Field("maxEnginePitch", &Vehicle::maxEnginePitch)
+        .Field("idleEngineVolume", &Vehicle::idleEngineVolume)
+        .Field("fullEngineVolume", &Vehicle::fullEngineVolume)
         .Field("speed", &Vehicle::speed)
         .Field("direction", &Vehicle::direction)
         .Field("gear", &Vehicle::gear)

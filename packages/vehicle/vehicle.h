@@ -58,6 +58,9 @@ public:
     float handbrakeTorqueScale = 2;  // × brakePower on the rear wheels
     float minEnginePitch = 0.7f;
     float maxEnginePitch = 1.8f;
+    // The engine source's volume: idle, and with the pedal down or the revs at the top.
+    float idleEngineVolume = 0.45f;
+    float fullEngineVolume = 1.0f;
 
     // Read-outs, updated every physics step.
     float speed = 0;        // km/h along the vehicle's forward axis, negative backwards

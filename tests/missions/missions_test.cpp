@@ -2,6 +2,7 @@
 
 #include "core/engine.h"
 #include "core/time.h"
+#include "core/ui.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "missions/parking_manager.h"
@@ -21,7 +22,7 @@ const char* kManager =
      "Controller": "UI/Controls", "FailedMenu": "UI/Failed", "CountDownText": "UI/Countdown/Digit:Text",
      "ParkRenderer": "Bay:MeshRenderer", "star1": "UI/Finish/Star1", "star2": "UI/Finish/Star2",
      "star3": "UI/Finish/Star3", "clipSucces": "success", "clipLost": "lost",
-     "TimeDownMenu": "UI/Time", "_text": "UI/Time/Label:Text"}}]})";
+     "TimeDownMenu": "UI/Time", "_text": "UI/Time/Label:Text", "BumpText": "UI/Bumps/Label:Text"}}]})";
 // The rest of the level, after its manager (or its level roots).
 const char* kLevelRest = R"(,
   {"name": "Bay", "position": [0, 0, 30], "components": [{"type": "MeshFilter", "fields": {"mesh": "plane"}},
@@ -35,6 +36,9 @@ const char* kLevelRest = R"(,
   {"name": "Pause", "components": [{"type": "PauseMen", "fields": {"PauseMenu": "UI/PauseMenu", "LoadingScreen": "UI/Loading"}}]},
   {"name": "UI", "children": [
      {"name": "Controls"},
+     {"name": "Bumps", "components": [{"type": "Image"}, {"type": "Animator", "fields": {"clips": [
+        {"name": "Flash", "length": 0.1, "color": [[0, 1, 0, 0, 1], [0.1, 0, 0, 0, 0.5]]}]}}],
+      "children": [{"name": "Label", "components": [{"type": "Text", "fields": {"text": "Bumps: 0"}}]}]},
      {"name": "Countdown", "active": false, "children": [{"name": "Digit", "components": [{"type": "Text"}]}]},
      {"name": "Time", "active": false, "children": [{"name": "Label", "components": [{"type": "Text"}]}]},
      {"name": "Finish", "active": false, "components": [{"type": "Success", "fields": {
@@ -113,7 +117,7 @@ TEST_F(MissionTest, ParkingBrieflyCountsDownAndResetsWithoutPassing) {
         Frames(1);
         if (shown.empty() || shown.back() != Digit()) shown.push_back(Digit());
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1", "0"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1"}));
     EXPECT_TRUE(Active("UI/Countdown"));
     Park(false);
     Frames(1);
@@ -177,12 +181,16 @@ TEST_F(MissionTest, ReplayingAnEarlierLevelUnlocksNothing) {
 
 TEST_F(MissionTest, CollisionsCountOncePerObstacleWithinTheGraceTime) {
     Open();
+    auto counter = [&] { return At("UI/Bumps/Label")->GetComponent<Text>()->text; };
     Bump("Crate1", 8);
     EXPECT_EQ(manager->CollisionCount, 1);
-    Bump("Crate1", 8);  // within 3 s of the first
+    EXPECT_EQ(counter(), "Bumps: 1");
+    EXPECT_EQ(At("UI/Bumps")->GetComponent<Image>()->color.a, 0.5f);  // the flash has run out
+    Bump("Crate1", 8);                                                // within 3 s of the first
     EXPECT_EQ(manager->CollisionCount, 1);
     Bump("Crate2", 8);
     EXPECT_EQ(manager->CollisionCount, 2);
+    EXPECT_EQ(counter(), "Bumps: 2");
     Seconds(3);
     Bump("Crate1", 8);
     EXPECT_EQ(manager->CollisionCount, 3);

@@ -26,6 +26,31 @@ TEST_F(ShellTest, SplashShowsAndHidesTheBannerThenLoadsTheGarageAtFiveSeconds) {
     EXPECT_EQ(E().ActiveSceneName(), "Garage");
 }
 
+// The bar follows the garage built in the background, never ahead of the 5 s wait; the garage
+// is held until the wait is over and then replaces the splash in the same frame as before.
+TEST_F(ShellTest, SplashBarShowsTheGaragesLoadAndTheWait) {
+    Start("Splash");
+    Image* bar = At("Canvas/TitleCard/LoadBar/Fill")->GetComponent<Image>();
+    float last = 0;
+    float start = Time::GameTime();
+    while (E().ActiveSceneName() == "Splash" && Time::GameTime() - start < 6) {
+        Frames(1);
+        if (E().ActiveSceneName() != "Splash") break;
+        EXPECT_GE(bar->fillAmount, last);
+        EXPECT_LE(bar->fillAmount, (Time::GameTime() - start) / 5 + 0.01f);
+        last = bar->fillAmount;
+        if (Time::GameTime() - start > 2 && Time::GameTime() - start < 2.05f) {
+            const AsyncLoad* load = E().CurrentAsyncLoad();
+            ASSERT_NE(load, nullptr);
+            EXPECT_FLOAT_EQ(load->Progress(), 0.9f) << "built and held";
+            EXPECT_GT(bar->fillAmount, 0.35f);
+        }
+    }
+    EXPECT_GT(last, 0.97f);
+    EXPECT_EQ(E().ActiveSceneName(), "Garage");
+    EXPECT_NEAR(Time::GameTime() - start, 5, 0.05f);
+}
+
 TEST_F(ShellTest, SplashWaitsInGameTime) {
     Start("Splash");
     Frames(1);

@@ -390,7 +390,7 @@ TEST(SynthesizedClips, SoundLikeWhatTheyAre) {
 }
 
 TEST(SynthesizedClips, LoopingClipsJoinWithoutAClick) {
-    for (const char* name : {"engine", "alarm"}) {
+    for (const char* name : {"engine", "alarm", "ambient"}) {
         SCOPED_TRACE(name);
         const std::vector<float> s = SynthesizeClip(name)->samples;
         float largestStep = 0;

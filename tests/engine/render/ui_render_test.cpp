@@ -78,6 +78,49 @@ TEST_F(UiRenderTest, ButtonDarkensWhileThePointerHoldsIt) {
     EXPECT_LT(Luma(held), Luma(released) - 30) << Describe(held) << " vs " << Describe(released);
 }
 
+// A resting mouse lifts a button, a press sinks it below its normal look; a finger never
+// hovers, and a button that cannot be used does not answer the mouse at all.
+TEST_F(UiRenderTest, ButtonLooksNormalHoveredAndPressed) {
+    SceneObject* o = Control("Button", {0, 0}, {200, 100});
+    o->AddComponent<Image>()->color = {0.24f, 0.48f, 0.16f, 1};
+    auto* button = o->AddComponent<Button>();
+    Rect r = ui::ScreenRect(*o);
+    InputState& in = engine->InputData();
+    auto luma = [&] {
+        return Luma(Pixel(static_cast<int>(r.Center().x), static_cast<int>(r.Center().y)));
+    };
+    in.QueuePointerMove({r.x - 50, r.y - 50});
+    Frame();
+    const int normal = luma();
+    in.QueuePointerMove(r.Center());
+    Frame();
+    const int hovered = luma();
+    EXPECT_TRUE(button->IsHovered());
+    in.QueueKey(Key::Mouse0, true);
+    Frame();
+    const int pressed = luma();
+    EXPECT_FALSE(button->IsHovered());
+    in.QueueKey(Key::Mouse0, false);
+    Frame();
+    EXPECT_GT(hovered, normal + 25);
+    EXPECT_LT(pressed, normal - 15);
+    EXPECT_EQ(luma(), hovered) << "released over it: hovered again";
+
+    in.QueuePointerMove({r.x - 50, r.y - 50});
+    Frame();
+    EXPECT_EQ(luma(), normal);
+    in.QueueTouch(0, TouchPhase::Began, r.Center());
+    Frame();
+    in.QueueTouch(0, TouchPhase::Ended, r.Center());
+    Frame(2);
+    EXPECT_FALSE(button->IsHovered()) << "a lifted finger leaves no hover";
+
+    button->interactable = false;
+    in.QueuePointerMove(r.Center());
+    Frame();
+    EXPECT_FALSE(button->IsHovered());
+}
+
 // Pressed is the control the pointer went down on, while the pointer is over it: dragging onto
 // another button does not darken that one (releasing there clicks nothing). Mouse and touch alike.
 TEST_F(UiRenderTest, OnlyTheButtonPressedOnDarkensAndOnlyWhileThePointerIsOverIt) {
