@@ -561,11 +561,13 @@ void Engine::FinishFrame() {
     std::erase_if(routines_, [](const std::unique_ptr<RoutineSlot>& s) { return s->dead; });
 
     if (finishedAsyncLoad_) finishedAsyncLoad_.reset();
+    retiredLoadsOld_.clear();
+    std::swap(retiredLoadsOld_, retiredLoads_);
     if (!requestedScene_.empty()) {
         std::string name = std::move(requestedScene_);
         requestedScene_.clear();
         asyncBuild_.reset();
-        asyncLoad_.reset();
+        RetireAsyncLoad();
         std::string error;
         auto scene = BuildScene(name, error);
         if (scene) {
@@ -635,9 +637,17 @@ const AsyncLoad* Engine::LoadSceneAsync(const std::string& name) {
     build->builder = std::make_unique<SceneBuilder>(*build->scene, file);
     build->rootCount = build->data["objects"].size();
     asyncBuild_ = std::move(build);
+    RetireAsyncLoad();
     asyncLoad_ = std::make_unique<AsyncLoad>();
     asyncLoad_->sceneName_ = name;
     return asyncLoad_.get();
+}
+
+void Engine::RetireAsyncLoad() {
+    if (!asyncLoad_) return;
+    asyncLoad_->done_ = true;
+    asyncLoad_->failed_ = true;
+    retiredLoads_.push_back(std::move(asyncLoad_));
 }
 
 void Engine::AdvanceAsyncLoad() {

@@ -291,6 +291,10 @@ private:
     std::string requestedScene_;
     std::unique_ptr<AsyncLoad> asyncLoad_;
     std::unique_ptr<AsyncLoad> finishedAsyncLoad_;
+    // Loads given up for a newer load or a plain scene change: their holders' pointers stay valid
+    // (done, failed) through the next whole frame, then go (retired this frame / in the last one).
+    std::vector<std::unique_ptr<AsyncLoad>> retiredLoads_, retiredLoadsOld_;
+    void RetireAsyncLoad();
     struct AsyncBuild;
     std::unique_ptr<AsyncBuild> asyncBuild_;
     uint64_t id_;

@@ -491,6 +491,41 @@ TEST(Frame, AsyncLoadBuildsOneRootPerFrame) {
     EXPECT_EQ(engine->LoadSceneAsync("Nowhere"), nullptr);
 }
 
+// A load given up for a newer one, or for a plain scene change, still answers its holder (done)
+// through the next frame; the newer one goes on and arrives.
+TEST(Frame, AGivenUpAsyncLoadStaysReadableThroughTheNextFrame) {
+    RegisterProbe();
+    test::ContentDir content;
+    content.Scene("First", "first.json", SceneOf("First", {"A"}));
+    content.Scene("Second", "second.json", SceneOf("Second", {"X", "Y"}));
+    content.Scene("Third", "third.json", SceneOf("Third", {"T"}));
+    for (bool plainChange : {false, true}) {
+        SCOPED_TRACE(plainChange ? "given up for a plain scene change"
+                                 : "given up for a newer load");
+        auto engine = test::MakeEngine(content);
+        ASSERT_TRUE(engine->LoadSceneNow("First"));
+        const AsyncLoad* first = engine->LoadSceneAsync("Second");
+        ASSERT_NE(first, nullptr);
+        engine->RunFrame(0.02f);
+        const AsyncLoad* second = nullptr;
+        if (plainChange) {
+            ASSERT_TRUE(engine->LoadScene("Third"));
+        } else {
+            second = engine->LoadSceneAsync("Third");
+            ASSERT_NE(second, nullptr);
+        }
+        engine->RunFrame(0.02f);
+        // Read under the address sanitizer: a freed load would be caught here.
+        EXPECT_TRUE(first->IsDone());
+        EXPECT_EQ(first->SceneName(), "Second");
+        for (int i = 0; i < 3 && engine->ActiveSceneName() != "Third"; ++i) engine->RunFrame(0.02f);
+        EXPECT_EQ(engine->ActiveSceneName(), "Third");
+        if (second) {
+            EXPECT_TRUE(second->IsDone());
+        }
+    }
+}
+
 // Scripts that override a few hooks each: the passes call only those, and a script that is not
 // started yet still starts where the frame order says, whichever hooks it has.
 class Labelled : public Script {
