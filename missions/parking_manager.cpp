@@ -60,19 +60,20 @@ std::string TimeLabel(float minutes, float seconds, bool padded) {
     return m + ":" + s;
 }
 
-ClockStep StepClock(float& minutes, float& seconds, float delta) {
+bool TickClock(float& minutes, float& seconds, float delta, const Ref<Text>& label, bool padded) {
     if (seconds > 0) {
         seconds -= delta;
-        return ClockStep::Counted;
-    }
-    seconds = 59;
-    if (minutes >= 1) {
+        SetText(label, TimeLabel(minutes, seconds, padded));
+    } else if (minutes >= 1) {
+        // A minute is taken; the label is not rewritten on this frame.
+        seconds = 59;
         minutes -= 1;
-        return ClockStep::MinuteTaken;
+    } else {
+        minutes = 0;
+        seconds = 0;
+        SetText(label, "0:00");
     }
-    minutes = 0;
-    seconds = 0;
-    return ClockStep::Stopped;
+    return minutes <= 0 && seconds <= 0;
 }
 
 // ---- ParkingManager
@@ -177,17 +178,7 @@ Routine ParkingManager::CheckTimeToFinisheD() {
 }
 
 void ParkingManager::TimeDown() {
-    switch (StepClock(minutes, seconds, Time::Delta())) {
-        case ClockStep::Counted:
-            SetText(_text, TimeLabel(minutes, seconds, true));
-            break;
-        case ClockStep::Stopped:
-            SetText(_text, "0:00");
-            break;
-        case ClockStep::MinuteTaken:
-            break;
-    }
-    if (minutes <= 0 && seconds <= 0) TimeFailed();
+    if (TickClock(minutes, seconds, Time::Delta(), _text, true)) TimeFailed();
 }
 
 void ParkingManager::TimeFailed() {
@@ -407,17 +398,7 @@ void CollisionItemCar::Register() {
 
 void TimeDown::OnFrame() {
     if (expired_) return;
-    switch (StepClock(minutes, seconds, Time::Delta())) {
-        case ClockStep::Counted:
-            SetText(_text, TimeLabel(minutes, seconds, false));
-            break;
-        case ClockStep::Stopped:
-            SetText(_text, "0:00");
-            break;
-        case ClockStep::MinuteTaken:
-            break;
-    }
-    if (minutes <= 0 && seconds <= 0) {
+    if (TickClock(minutes, seconds, Time::Delta(), _text, false)) {
         expired_ = true;
         if (auto* manager = GetComponent<ParkingManager>()) manager->TimeFailed();
     }

@@ -176,9 +176,9 @@ std::string CountdownDigit(float remaining);
 // "02:05" style labels; the stand-alone display writes plain numbers ("2:5").
 std::string TimeLabel(float minutes, float seconds, bool padded);
 
-// One frame of a level's clock: the seconds run down by `delta`; once they are out, a minute is
-// taken and the seconds start again at 59, or, with no minute left, the clock stops at 0:00.
-enum class ClockStep { Counted, MinuteTaken, Stopped };
-ClockStep StepClock(float& minutes, float& seconds, float delta);
+// One frame of a level's clock, shown on `label` (TimeLabel with `padded`): the seconds run down
+// by `delta`; once they are out, a minute is taken and the seconds start again at 59, or, with no
+// minute left, the clock stops at "0:00". True when the time is up.
+bool TickClock(float& minutes, float& seconds, float delta, const Ref<Text>& label, bool padded);
 
 }  // namespace furrow
