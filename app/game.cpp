@@ -19,6 +19,7 @@
 #include "packages/vehicle/autopilot.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/shell_types.h"
+#include "world/world_types.h"
 
 #ifndef FURROW_CONTENT_DIR
 #define FURROW_CONTENT_DIR "content"
@@ -60,6 +61,7 @@ void RegisterGameTypes() {
     RegisterRenderTypes();
     RegisterMeshBuilders();
     RegisterCameraTypes();
+    RegisterWorldTypes();
 }
 
 Game::Game(const GameConfig& config) {
