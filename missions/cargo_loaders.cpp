@@ -6,11 +6,11 @@ namespace furrow {
 
 void CargoLoaders::ActivateCargo() {
     if (!IsActiveAndEnabled()) return;
-    Ref<SceneObject>* const pieces[kPieces] = {&Cargo00, &Cargo01,  &Cargo02,  &Cargo03, &Cargo04,
-                                               &Cargo05, &Cargo06,  &Cargo07,  &Cargo08, &Cargo09,
+    Ref<SceneObject>* const pieces[kPieces] = {&Cargo00,  &Cargo01,  &Cargo02,  &Cargo03, &Cargo04,
+                                               &Cargo05,  &Cargo06,  &Cargo07,  &Cargo08, &Cargo09,
                                                &Cargo010, &Cargo011, &Cargo012, &Cargo013};
-    const bool* const flags[kPieces] = {&Cargo0, &Cargo1, &Cargo2,  &Cargo3,  &Cargo4,
-                                        &Cargo5, &Cargo6, &Cargo7,  &Cargo8,  &Cargo9,
+    const bool* const flags[kPieces] = {&Cargo0,  &Cargo1,  &Cargo2,  &Cargo3, &Cargo4,
+                                        &Cargo5,  &Cargo6,  &Cargo7,  &Cargo8, &Cargo9,
                                         &Cargo10, &Cargo11, &Cargo12, &Cargo13};
     ApplyFlags(pieces, flags, kPieces);
 }

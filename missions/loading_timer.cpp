@@ -50,11 +50,10 @@ Routine LoadingTimer::CountDown() {
         }
         if (Text* text = uiText.Get()) FormatCountDown(remainingDuration, text->text);
         if (Image* fill = uiFill.Get()) {
-            fill->fillAmount =
-                Duration == 0 ? 0.0f
-                              : std::clamp(static_cast<float>(remainingDuration) /
-                                               static_cast<float>(Duration),
-                                           0.0f, 1.0f);
+            fill->fillAmount = Duration == 0 ? 0.0f
+                                             : std::clamp(static_cast<float>(remainingDuration) /
+                                                              static_cast<float>(Duration),
+                                                          0.0f, 1.0f);
         }
         remainingDuration -= 1;
         co_await Seconds(1.0f);

@@ -11,6 +11,7 @@
 #include "missions/timer.h"
 #include "packages/ads/ads_mediation.h"
 #include "tests/missions/stage_fixture.h"
+#include "tests/support/alloc_counter.h"
 
 namespace furrow::test {
 namespace {
@@ -37,7 +38,9 @@ protected:
         Place("Tractor", {x, 0.5f, 28});
         Place("Tractor", {x, 0.5f, -20});
     }
-    std::vector<bool> Shown() { return {Active("Route/C0"), Active("Route/C1"), Active("Route/C2")}; }
+    std::vector<bool> Shown() {
+        return {Active("Route/C0"), Active("Route/C1"), Active("Route/C2")};
+    }
     CheckpointManager* route = nullptr;
 };
 
@@ -87,7 +90,8 @@ class EntermissionTest : public StageTest {
 protected:
     void SetUp() override {
         StageTest::SetUp();
-        Level(TractorJson(-20, 0.5f, 0) + "," + TractorJson(20, 0.5f, 0, false, "Trailer", "Trailer") + R"(,
+        Level(TractorJson(-20, 0.5f, 0) + "," +
+              TractorJson(20, 0.5f, 0, false, "Trailer", "Trailer") + R"(,
           {"name": "Zone", "position": [0, 0.5, 10], "components": [
              {"type": "BoxCollider", "fields": {"size": [6, 3, 4], "isTrigger": true}},
              {"type": "Entermission", "fields": {"Level00": "S0", "Level01": "S1", "Level02": "S2", "Level0": true}}]},
@@ -189,15 +193,17 @@ TEST_F(ZoneTest, RocksFallOnlyWhenTheTractorDrivesIntoTheTrap) {
 
 // ---- count-down and elapsed time
 
+const char* kClocks = R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Count", "components": [{"type": "UIRect", "fields": {"sizeDelta": [300, 300]}}, {"type": "Image"},
+               {"type": "LoadingTimer", "fields": {"Duration": 5, "uiFill": "Canvas/Count:Image", "uiText": "Canvas/Count/Label:Text"}}],
+             "children": [{"name": "Label", "components": [{"type": "Text"}]}]},
+            {"name": "Elapsed", "components": [{"type": "UIRect"}, {"type": "Text"}, {"type": "Timer", "fields": {"timerLabel": "Canvas/Elapsed:Text"}}]}]})";
+
 class ClockTest : public StageTest {
 protected:
     void SetUp() override {
         StageTest::SetUp();
-        Level(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-            {"name": "Count", "components": [{"type": "UIRect", "fields": {"sizeDelta": [300, 300]}}, {"type": "Image"},
-               {"type": "LoadingTimer", "fields": {"Duration": 5, "uiFill": "Canvas/Count:Image", "uiText": "Canvas/Count/Label:Text"}}],
-             "children": [{"name": "Label", "components": [{"type": "Text"}]}]},
-            {"name": "Elapsed", "components": [{"type": "UIRect"}, {"type": "Text"}, {"type": "Timer", "fields": {"timerLabel": "Canvas/Elapsed:Text"}}]}]})");
+        Level(kClocks);
         count = Script<LoadingTimer>("Canvas/Count");
         timer = Script<Timer>("Canvas/Elapsed");
         ASSERT_TRUE(count && timer);
@@ -266,6 +272,22 @@ TEST_F(ClockTest, TheElapsedTimeReadsMinutesSecondsAndHundredths) {
     const std::string stopped = Elapsed();
     Frames(30);
     EXPECT_EQ(Elapsed(), stopped);
+}
+
+// ---- steady state
+
+TEST_F(StageTest, EveryStageScriptRunsItsFramesWithoutAllocating) {
+    Level(kClocks + std::string(",") + TractorJson(0, 0.5f, -20, true) + kRoute + kFailureLevel +
+          R"(,
+      {"name": "Stage", "position": [0, 0.5, -60], "components": [{"type": "BoxCollider", "fields": {"size": [6, 3, 4], "isTrigger": true}},
+         {"type": "Entermission"}]},
+      {"name": "Loading", "components": [{"type": "CargoLoading"}]})");
+    Script<LoadingTimer>("Canvas/Count")->Being(100);
+    Script<CheckpointManager>("Route")->NextCheckpoint();  // a marker pulsing, its trigger resized
+    Seconds(1.5f);
+    ASSERT_TRUE(Active("Route/C0"));
+    const long allocations = CountAllocations([&] { Frames(120); });
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace
