@@ -13,10 +13,16 @@ namespace furrow {
 
 // ---- CargoLoading
 
+namespace {
+// A level that has ended keeps its vehicle as the end left it (a failed one stays stopped).
+bool LevelEnded() {
+    ParkingManager* m = ParkingManager::Find();
+    return m && m->HasEnded();
+}
+}  // namespace
+
 void CargoLoading::OnFrame() {
-    if (FinisheD) return;
-    // A level that has ended keeps its vehicle as the end left it.
-    if (ParkingManager* m = ParkingManager::Find(); m && m->HasEnded()) return;
+    if (FinisheD || LevelEnded()) return;
     if (tFront && tBack) {
         SetShown(cargoLoading, true);
         PauseVehicle();
@@ -39,7 +45,7 @@ void CargoLoading::OnFrame() {
 Routine CargoLoading::CheckTimeToFinisheD() {
     co_await Seconds(4.0f);
     finishCheck_ = {};
-    if (!isFinish) co_return;
+    if (!isFinish || LevelEnded()) co_return;
     FinisheD = true;
     SetShown(Parkingpoint, true);
     if (SceneObject* destination = Destination.Get()) Engine::Current().Destroy(destination);

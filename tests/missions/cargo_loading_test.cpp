@@ -2,6 +2,8 @@
 // 4 s, then the bay appears; a load broken off gives the tractor back.
 #include "missions/cargo_loading.h"
 
+#include "missions/parking_manager.h"
+
 #include "tests/missions/stage_fixture.h"
 
 namespace furrow::test {
@@ -19,13 +21,17 @@ const char* kLoadingPoint = R"(,
   {"name": "Pieces", "components": [{"type": "CargoLoaders", "fields": {"Cargo00": "Pieces/P0", "Cargo01": "Pieces/P1", "Cargo0": true}}],
    "children": [{"name": "P0", "active": false}, {"name": "P1"}]},
   {"name": "Cargo"}, {"name": "Destination"}, {"name": "Bay", "active": false},
-  {"name": "UI", "children": [{"name": "Loading", "active": false}]})";
+  {"name": "UI", "children": [{"name": "Loading", "active": false}]},
+  {"name": "Manager", "tag": "Manager", "components": [{"type": "ParkingManager"}]})";
 
 class CargoLoadingTest : public StageTest {
 protected:
     void SetUp() override {
         StageTest::SetUp();
-        Level(TractorJson(0, 0.5f, -20, true) + kLoadingPoint);
+        Open(true);
+    }
+    void Open(bool vehicle) {
+        Level(TractorJson(0, 0.5f, -20, vehicle) + kLoadingPoint);
         loading = Script<CargoLoading>("Loading");
         body = At("Tractor")->GetComponent<RigidBody>();
         ASSERT_TRUE(loading && body);
@@ -94,6 +100,24 @@ TEST_F(CargoLoadingTest, ASwitchedOffVolumeMarksNothing) {
     Seconds(1);
     EXPECT_FALSE(Frozen());
     EXPECT_FALSE(Active("UI/Loading"));
+}
+
+TEST_F(CargoLoadingTest, ALevelFailedDuringTheLoadKeepsTheTractorStopped) {
+    Place("Tractor", {0, 0.5f, 10});
+    Seconds(1);
+    ParkingManager::Find()->CollisionsFailed();  // the fourth bump, at full speed of time
+    Seconds(4);
+    EXPECT_TRUE(Frozen());
+    EXPECT_FALSE(Active("Bay"));
+}
+
+TEST_F(CargoLoadingTest, WithoutAnActivePlayerVehicleTheCargoStillLoadsAndTheLogSaysSoOnce) {
+    Open(false);  // a tractor without the driving package's vehicle
+    body = At("Tractor")->GetComponent<RigidBody>();
+    Place("Tractor", {0, 0.5f, 10});
+    Seconds(4.3f);
+    EXPECT_TRUE(Loaded());
+    EXPECT_EQ(Count("Cargo loading: no active player vehicle to hold."), 1);
 }
 
 }  // namespace

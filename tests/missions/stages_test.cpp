@@ -29,7 +29,8 @@ class CheckpointTest : public StageTest {
 protected:
     void SetUp() override {
         StageTest::SetUp();
-        Level(TractorJson(0, 0.5f, -20) + kRoute);
+        Level(TractorJson(0, 0.5f, -20) + kRoute + R"(,
+          {"name": "Lone", "position": [-20, 0.5, 30], "components": [{"type": "BoxCollider", "fields": {"size": [4, 1, 1], "isTrigger": true}}, {"type": "Checkpoint"}]})");
         route = Script<CheckpointManager>("Route");
         ASSERT_TRUE(route);
     }
@@ -63,6 +64,13 @@ TEST_F(CheckpointTest, MarkersArePassedInOrderAndOneOutOfTurnDoesNotCount) {
     DriveThrough(40);
     EXPECT_EQ(route->currentCheckpoint, 3);
     EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(CheckpointTest, AMarkerWithoutAManagerIsPassedAloneAndSaysSoOnce) {
+    DriveThrough(-20);
+    EXPECT_FALSE(Active("Lone"));
+    EXPECT_EQ(route->currentCheckpoint, -1);
+    EXPECT_EQ(Count("Checkpoint Lone has no CheckpointManager."), 1);
 }
 
 TEST_F(CheckpointTest, AShownMarkerPulsesBetweenItsHeightsAndItsVolumeFollows) {
