@@ -45,7 +45,8 @@ protected:
             if (!marker) return nullptr;
             SceneObject* volume = E().CreateObject(std::string(tag) + "Volume");
             volume->GetTransform().SetPositionAndRotation(
-                marker->GetTransform().Position() + forward * ahead, player->GetTransform().Rotation());
+                marker->GetTransform().Position() + forward * ahead,
+                player->GetTransform().Rotation());
             auto* box = volume->AddComponent<BoxCollider>();
             box->size = {4, 4, 3};
             box->isTrigger = true;
