@@ -62,8 +62,8 @@ void MirrorReflection::OnWillRender(Camera& cam) {
     Vec4 clipPlane = CameraSpacePlane(*reflectionCamera, pos, normal, 1.0f);
     reflectionCamera->SetProjectionMatrix(cam.CalculateObliqueMatrix(clipPlane));
 
-    reflectionCamera->cullingMask =
-        static_cast<int32_t>(static_cast<uint32_t>(m_ReflectLayers) & ~(1u << kNeverReflectedLayer));
+    reflectionCamera->cullingMask = static_cast<int32_t>(static_cast<uint32_t>(m_ReflectLayers) &
+                                                         ~(1u << kNeverReflectedLayer));
     reflectionCamera->targetTexture = m_ReflectionTexture;
 
     // A reflection flips handedness, so the faces to cull swap too.
@@ -133,8 +133,8 @@ Camera* MirrorReflection::CreateMirrorObjects(Camera& currentCamera) {
         int size = std::clamp(m_TextureSize, 1, limit);
         if (size != m_TextureSize)
             Log::Warning("MirrorReflection on " + Object().Path() + ": texture size " +
-                         std::to_string(m_TextureSize) + " is outside 1.." +
-                         std::to_string(limit) + ", using " + std::to_string(size));
+                         std::to_string(m_TextureSize) + " is outside 1.." + std::to_string(limit) +
+                         ", using " + std::to_string(size));
         m_ReflectionTexture = std::make_shared<RenderTexture>(size, size, 16);
         m_ReflectionTexture->name = "__MirrorReflection" + std::to_string(Id());
         m_OldReflectionTextureSize = m_TextureSize;
@@ -145,14 +145,14 @@ Camera* MirrorReflection::CreateMirrorObjects(Camera& currentCamera) {
     auto it = m_ReflectionCameras.find(viewer.RawId());
     if (it != m_ReflectionCameras.end() && it->second) return it->second.Get();
 
-    SceneObject* go = Engine::Current().CreateObject("Mirror Refl Camera id" + std::to_string(Id()) +
-                                                     " for " + std::to_string(currentCamera.Id()));
+    SceneObject* go =
+        Engine::Current().CreateObject("Mirror Refl Camera id" + std::to_string(Id()) + " for " +
+                                       std::to_string(currentCamera.Id()));
     if (!go) return nullptr;
     Camera* reflectionCamera = go->AddComponent<Camera>();
     if (!reflectionCamera) return nullptr;
     reflectionCamera->SetEnabled(false);
-    go->GetTransform().SetPositionAndRotation(GetTransform().Position(),
-                                              GetTransform().Rotation());
+    go->GetTransform().SetPositionAndRotation(GetTransform().Position(), GetTransform().Rotation());
     m_ReflectionCameras[viewer.RawId()] = Ref<Camera>(reflectionCamera);
     return reflectionCamera;
 }

@@ -60,28 +60,45 @@ bool Greenish(Color32 c) {
 // A floor mirror (a pond) under a red box stacked on a green one, and a wall mirror seen at an
 // angle with a red box left of it and a green one right. Each box shows where its mirror image
 // lies, so the image is upside down under the floor and left and right keep their world sides on
-// the wall; a blue box behind each mirror is cut by the near plane and never shows.
+// the wall; a yellow box behind each mirror is cut by the near plane and never shows; the sky
+// shows as sky (the oblique near plane once turned it into the ground colour).
 TEST_F(MirrorTest, ShowsObjectsInFrontOfItMirroredAndNothingBehindIt) {
     struct Case {
         const char* name;
         Vec3 mirrorPos, mirrorEuler, cameraPos, cameraEuler;
-        Vec3 red, green, behind;
+        Vec3 red, green, behind, skyward;  // skyward: in front, with only sky beyond it
     };
     const Case cases[] = {
-        {"floor", {0, 0, 0}, {0, 0, 0}, {0, 3, -8}, {25, 0, 0}, {0, 1.5f, 0}, {0, 0.5f, 0},
-         {0, -1.2f, 1}},
-        {"wall", {0, 0, 0}, {-90, 0, 0}, {-3, 0.5f, -9}, {0, 15, 0}, {-1.5f, 0, -1.5f},
-         {1.8f, 0, -1.5f}, {-0.5f, 0, 1.5f}},
+        {"floor",
+         {0, 0, 0},
+         {0, 0, 0},
+         {0, 3, -8},
+         {25, 0, 0},
+         {0, 1.5f, 0},
+         {0, 0.5f, 0},
+         {0, -1.2f, 1},
+         {1, 3, 2}},
+        {"wall",
+         {0, 0, 0},
+         {-90, 0, 0},
+         {-3, 0.5f, -9},
+         {0, 15, 0},
+         {-1.5f, 0, -1.5f},
+         {1.8f, 0, -1.5f},
+         {-0.5f, 0, 1.5f},
+         {1, 3, -3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(200, 150);
         RegisterWorldTypes();
         Camera* cam = MakeCamera(c.cameraPos, c.cameraEuler, {0, 0, 0, 1});
+        cam->clearFlags = CameraClearFlags::Skybox;
+        RenderSettings::skybox = Mat("Skybox", Color{0.1f, 0.3f, 0.9f, 1});
         MirrorReflection* mirror = MakeMirror(c.mirrorPos, c.mirrorEuler);
         MakeMesh("box", c.red, {0.8f, 0.8f, 0.8f}, Mat("Unlit", Color::Red()));
         MakeMesh("box", c.green, {0.8f, 0.8f, 0.8f}, Mat("Unlit", Color::Green()));
-        MakeMesh("box", c.behind, {1.5f, 1.5f, 1.5f}, Mat("Unlit", Color::Blue()));
+        MakeMesh("box", c.behind, {1.5f, 1.5f, 1.5f}, Mat("Unlit", Color::Yellow()));
         Frame(2);
 
         Vec3 redImage = ImageOf(*cam, *mirror, c.red), greenImage = ImageOf(*cam, *mirror, c.green);
@@ -95,10 +112,14 @@ TEST_F(MirrorTest, ShowsObjectsInFrontOfItMirroredAndNothingBehindIt) {
         } else {
             EXPECT_LT(redImage.x, greenImage.x) << "left stays left on the wall";
         }
+        Color32 sky = At(ImageOf(*cam, *mirror, c.skyward));
+        EXPECT_GT(sky.b, sky.r + 60) << "the sky above, seen in the mirror " << Describe(sky);
         for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x)
-                ASSERT_LT(frame.At(x, y).b, 100) << "blue from behind the mirror at " << x << ", "
-                                                 << y;
+            for (int x = 0; x < frame.width; ++x) {
+                Color32 p = frame.At(x, y);
+                ASSERT_FALSE(p.r > 150 && p.g > 150 && p.b < 80)
+                    << "yellow from behind the mirror at " << x << ", " << y;
+            }
         EXPECT_FALSE(MirrorReflection::IsInsideRendering());
     }
 }
@@ -165,7 +186,7 @@ TEST_F(MirrorTest, ClampsABadTextureSizeWithOneLogLine) {
         int glLimit, size, expected;
     };
     const int gl = RenderTexture::MaxSize();
-    const Case cases[] = {{gl, 0, 1},      {gl, -64, 1},           {512, 600, 512},
+    const Case cases[] = {{gl, 0, 1},       {gl, -64, 1},        {512, 600, 512},
                           {gl, 4096, 2048}, {gl, INT_MAX, 2048}, {gl, 300, 300}};
     MakeCamera({0, 3, -8}, {25, 0, 0});
     MirrorReflection* mirror = MakeMirror({}, {});
