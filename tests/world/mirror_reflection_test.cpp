@@ -178,6 +178,21 @@ TEST_F(MirrorTest, OwnsOneTextureAndACameraPerViewerUntilDisabled) {
     EXPECT_EQ(mirror->ReflectionTexture()->Width(), 128);
 }
 
+// Two mirrors face each other; the camera sees only the first. The second shows in the first's
+// reflection but renders none of its own from inside it (no reflection camera for a reflection
+// camera), and it keeps whatever texture it holds.
+TEST_F(MirrorTest, AMirrorSeenInAReflectionDoesNotRecurse) {
+    MakeCamera({0, 1, -3}, {});
+    MirrorReflection* front = MakeMirror({0, 1, 0}, {-90, 0, 0});
+    MirrorReflection* back = MakeMirror({0, 1, -6}, {90, 0, 0});
+    ASSERT_LT(front->GetTransform().Up().z, -0.99f) << "faces the camera";
+    Frame(2);
+    EXPECT_EQ(front->ReflectionCameraCount(), 1);
+    EXPECT_EQ(back->ReflectionCameraCount(), 0);
+    EXPECT_EQ(back->ReflectionTexture(), nullptr);
+    EXPECT_FALSE(MirrorReflection::IsInsideRendering());
+}
+
 // A size of 0, a negative one, one past the GL's limit (here a GL that offers 512) or past the
 // mirror's own 2048 draws at the nearest size there is, with one log line while the size stays.
 TEST_F(MirrorTest, ClampsABadTextureSizeWithOneLogLine) {
