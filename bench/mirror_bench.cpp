@@ -62,9 +62,8 @@ void BM_MirrorShareOfLevelFrame(benchmark::State& state) {
     state.counters["frame_ms_without"] = msOff;
     state.counters["mirror_share"] = (msOn - msOff) / msOff;
     const char* threads = std::getenv("LP_NUM_THREADS");
-    state.SetLabel("texture " +
-                   std::to_string(state.range(0)) + "², LP_NUM_THREADS=" +
-                   (threads ? threads : "unset"));
+    state.SetLabel("texture " + std::to_string(state.range(0)) +
+                   "², LP_NUM_THREADS=" + (threads ? threads : "unset"));
 }
 BENCHMARK(BM_MirrorShareOfLevelFrame)
     ->Arg(256)
