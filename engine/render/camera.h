@@ -66,6 +66,7 @@ public:
     // Renders this camera now, enabled or not (a no-op without a GL renderer).
     void Render();
     // The per-pixel light count this camera renders with: the quality level's unless set here.
+    // The sun's shadow is per-pixel light work, so a camera allowed none draws no shadows.
     int PixelLightCount() const;
     // A count of its own (a reflection camera renders with none); negative follows the quality
     // level again.

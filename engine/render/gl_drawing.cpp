@@ -243,7 +243,9 @@ void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     Frustum frustum = FrustumOf(viewProj);
     Frustum shadowFrustum;
     Mat4 lightViewProj;
-    bool shadows = PrepareShadow(cam, sun, shadowFrustum, lightViewProj);
+    // The sun's shadow is the per-pixel light work here: a camera allowed none draws none.
+    bool shadows =
+        cam.PixelLightCount() > 0 && PrepareShadow(cam, sun, shadowFrustum, lightViewProj);
 
     CollectRenderers(cam, lists, frustum, shadows ? &shadowFrustum : nullptr);
     CollectTerrains(cam, lists, frustum, shadows ? &shadowFrustum : nullptr);
