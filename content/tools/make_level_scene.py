@@ -328,6 +328,26 @@ def ambient_bed():
     return obj("Ambient", comps=[{"type": "AudioSource", "fields": {"clip": "ambient", "loop": True, "playOnCreate": True, "volume": 0.18}}])
 
 
+def mirror_pond(objects):
+    # The farm's pond is a live mirror, moved to where the chase view sees it: beyond the yard's
+    # west fence, ahead on the left of every level's start, on flat ground, with two trees on
+    # its far bank to show in it. Layer 4 is never reflected, so the pond keeps layer 0.
+    farm = next(o for o in objects if o["name"] == "Farm")
+    pond = next(c for c in farm["children"] if c["name"] == "Pond")
+    x, z = -24, 26
+    pond["position"] = [x, 0.03, z]
+    pond["scale"] = [1.4, 1, 1.0]
+    for c in pond["components"]:
+        if c["type"] == "MeshRenderer":
+            c["fields"]["materials"] = ["Mirror:#a8c8dc"]
+    pond["components"].append({"type": "MirrorReflection", "fields": {"m_TextureSize": 256}})
+    farm["children"] += [obj("PondTree%d" % i, (x + dx, 0, z + dz), (0, 40 * i, 0), (s, s, s), mesh("tree", "VertexColor"))
+                         for i, (dx, dz, s) in enumerate([(-4, 8, 1.3), (3, 9, 1.0)])]
+    terrain = next(o for o in objects if o["name"] == "Terrain")
+    farm_terrain = next(c for c in terrain["components"] if c["type"] == "FarmTerrain")
+    farm_terrain["fields"]["flatSpots"].append([x, 16, z])
+
+
 def scene():
     flat_spots = [[FARM[0], 45, FARM[1]]] + [[s["bay"][0], 16, s["bay"][1]] for s in LEVELS]
     flat_spots += [[x, max(w, l) / 2 + 4, z] for x, z, w, l, _ in FIELDS]
@@ -370,6 +390,7 @@ def scene():
     terrain = objects[6]
     terrain["components"].append({"type": "FarmTerrain", "fields": {"seed": 11, "flatHeight": 6, "hillHeight": 16, "flatSpots": flat_spots,
                                                                   "roads": roads, "treeCount": 300, "roadWidth": 14}})
+    mirror_pond(objects)
     return {"name": "MainLevel", "objects": objects}
 
 
