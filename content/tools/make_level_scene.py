@@ -148,7 +148,7 @@ def level(group, index, spec, trailer):
     waypoints = []
     if trailer:
         tx, tz = local((sx, sz), sh, 0, -9.6)
-        children.append({"name": "Trailer", "template": "Trailer", "position": [round(tx, 3), 0.05, round(tz, 3)], "rotation": [0, sh, 0]})
+        children.append({"name": "Trailer", "template": "PlayerTrailer", "position": [round(tx, 3), 0.05, round(tz, 3)], "rotation": [0, sh, 0]})
         hx, hz = local((sx, sz), sh, 0, -5.6)
         waypoints.append(obj("Hitch", (hx, 0, hz)))
     for i, (x, z) in enumerate(spec["route"]):
@@ -273,6 +273,23 @@ def bump_counter():
             "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("Bumps: 0", 36)]}]}
 
 
+# The horn (H too) and the stability button: it lowers the tractor's centre of mass to the
+# marker's height mirrored.
+def vehicle_aids():
+    horn = button("Horn", "HORN", [bind("HUD/Horn", "VehicleHorn.HornOn")], (1, 0), (-600, 140), (150, 110), "#00000088", [
+        {"type": "VehicleHorn", "fields": {"horn": "horn", "horn1": "horn2"}}], 34)
+    stability = button("Stability", "LOW", [bind("HUD/Stability", "MoveCenterOfMass.OnButtonClick")], (1, 0), (-600, 280), (150, 110),
+                       "#00000088", [{"type": "MoveCenterOfMass", "fields": {"centerOfMass": "HUD/Stability/Marker"}}], 34)
+    stability["children"].append({"name": "Marker", "position": [0, 0.6, 0.1]})
+    return [horn, stability]
+
+
+# A developer's free-flying view (F6 in developer mode); its camera is off until then.
+def free_view():
+    return obj("FreeView", (0, 10, -20), comps=[{"type": "Camera", "enabled": False, "fields": {"depth": 50, "farClip": 1500}},
+                                                {"type": "Player"}])
+
+
 def hud():
     # StarN shows N stars (one of the three is switched on by the rating).
     def star_row(n):
@@ -292,6 +309,7 @@ def hud():
             reset_control(),
         ]},
         button("PauseButton", "II", [bind("Pause", "PauseMen.Pause")], (0, 1), (90, -80), (120, 100), "#00000088"),
+        *vehicle_aids(),
         bump_counter(),
         {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -60), (260, 80)), image("#00000088")],
          "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
@@ -358,6 +376,7 @@ def scene():
     # camera settings panel sit on the HUD's right edge.
     objects.append({"name": "ChaseCamera", "template": "ChaseCamera", "position": [0, 6, -14]})
     objects.append(hud())
+    objects.append(free_view())
     # The stored quality level: the chase camera's far distance and the scenery groups it shows.
     objects.append(obj("Quality", comps=[{"type": "camerafar", "fields": {"maincamera": "ChaseCamera/Pivot/Camera:Camera"}},
                                          {"type": "SettingsLoader1"}]))
