@@ -39,7 +39,8 @@ bool BodyZone::Enter(const Collider& collider) {
         return false;
     SceneObject& body = BodyObject(collider);
     const bool first = !Holds(body);
-    if (inside_.capacity() == inside_.size()) inside_.reserve(std::max<size_t>(8, inside_.size() * 2));
+    if (inside_.capacity() == inside_.size())
+        inside_.reserve(std::max<size_t>(8, inside_.size() * 2));
     inside_.push_back({ref, Ref<SceneObject>(&body)});
     return first;
 }

@@ -11,6 +11,7 @@
 #include "missions/player.h"
 #include "missions/success.h"
 #include "missions/trailer.h"
+#include "missions/trailer_camera.h"
 #include "missions/vehicle_horn.h"
 #include "missions/vehicle_reset.h"
 
@@ -33,5 +34,6 @@ void RegisterMissionTypes() {
     MoveCenterOfMass::Register();
     VehicleHorn::Register();
     Player::Register();
+    TrailerCamera::Register();
 }
 }  // namespace furrow

@@ -26,8 +26,8 @@ void Player::OnFrame() {
     if (Input::GetKey(Key::Q)) t.Translate(Vec3::Up() * -step);
     const Vec3 e = t.EulerAngles();
     const float turn = mouseSensitivity * dt;
-    t.SetEulerAngles({e.x - Input::GetAxis("Mouse Y") * turn,
-                      e.y + Input::GetAxis("Mouse X") * turn, 0});
+    t.SetEulerAngles(
+        {e.x - Input::GetAxis("Mouse Y") * turn, e.y + Input::GetAxis("Mouse X") * turn, 0});
 }
 
 void Player::ToggleFlying() {

@@ -9,8 +9,8 @@ namespace furrow {
 
 class Player : public Script {
 public:
-    float moveSpeed = 3;            // metres per second
-    float mouseSensitivity = 120;   // degrees per second per unit of mouse axis
+    float moveSpeed = 3;           // metres per second
+    float mouseSensitivity = 120;  // degrees per second per unit of mouse axis
 
     void OnFrame() override;
     void OnDisable() override;

@@ -30,8 +30,8 @@ void Trailer::OnFrame() {
     if (Wheel_Colliders.size() != Wheel_Transforms.size() && !warnedMismatch_) {
         // Pairs past the shorter list are skipped; one line says so.
         warnedMismatch_ = true;
-        Log::Warning("Trailer on \"" + Object().Path() + "\": " +
-                     std::to_string(Wheel_Colliders.size()) + " wheels but " +
+        Log::Warning("Trailer on \"" + Object().Path() +
+                     "\": " + std::to_string(Wheel_Colliders.size()) + " wheels but " +
                      std::to_string(Wheel_Transforms.size()) + " wheel meshes.");
     }
     const size_t pairs = std::min(Wheel_Colliders.size(), Wheel_Transforms.size());

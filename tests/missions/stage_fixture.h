@@ -26,8 +26,7 @@ class StageTest : public ShellTest {
 protected:
     // Loads a level holding `objects` (a JSON list body, without brackets).
     void Level(const std::string& objects) {
-        std::string content =
-            WriteContent({{"MainLevel", "[" + objects + "]"}, {"Garage", "[]"}});
+        std::string content = WriteContent({{"MainLevel", "[" + objects + "]"}, {"Garage", "[]"}});
         Start("Garage", "none", 1080, 2340, false, content);
         E().LoadSceneNow("MainLevel");
         Frames(1);

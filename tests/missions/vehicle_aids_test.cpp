@@ -14,6 +14,7 @@
 #include "missions/move_center_of_mass.h"
 #include "missions/player.h"
 #include "missions/trailer.h"
+#include "missions/trailer_camera.h"
 #include "missions/vehicle_horn.h"
 #include "packages/vehicle/input_manager.h"
 #include "packages/vehicle/trailer.h"
@@ -31,10 +32,12 @@ class CameraManagerTest : public ShellTest {
 protected:
     // Three cameras (the last graded) and a manager naming `names`, starting on `id`.
     void Open(const std::string& names, int id) {
-        std::string scene = "[" + CameraObject("CamA", false) + ", " + CameraObject("CamB", false) +
-                            ", " + CameraObject("CamC", true) +
-                            R"(, {"name": "Cameras", "components": [{"type": "CameraManager", "fields": {
-                  "camerasName": )" + names + R"(, "CameraID": )" + std::to_string(id) + "}}]}]";
+        std::string scene =
+            "[" + CameraObject("CamA", false) + ", " + CameraObject("CamB", false) + ", " +
+            CameraObject("CamC", true) +
+            R"(, {"name": "Cameras", "components": [{"type": "CameraManager", "fields": {
+                  "camerasName": )" +
+            names + R"(, "CameraID": )" + std::to_string(id) + "}}]}]";
         Start("Cams", "none", 1080, 2340, false, WriteContent({{"Cams", scene}}));
         Frames(2);  // the cameras are looked up once the first frame has ended
         manager = CameraManager::Find();
@@ -97,8 +100,79 @@ TEST_F(CameraManagerTest, AnEmptyListDoesNothing) {
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true}));  // as the scene made them
 }
 
+// A zone by the trailer, a "Player" body of two colliders on untagged children (2 m apart along
+// z), and two cameras.
+class TrailerCameraTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        std::string scene =
+            "[" + CameraObject("CamA", false) + ", " + CameraObject("CamB", false) + R"(,
+          {"name": "Cameras", "components": [{"type": "CameraManager", "fields": {"camerasName": ["CamA", "CamB"]}}]},
+          {"name": "Checks", "children": [{"name": "C0"}]},
+          {"name": "Arrow"},
+          {"name": "Zone", "position": [0, 0, 20], "components": [
+             {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 4, 2]}},
+             {"type": "TrailerCamera", "fields": {"cameraIndex": 1, "helpArrow": "Arrow", "checkPoints": "Checks"}}]},
+          {"name": "Tractor", "tag": "Player", "components": [{"type": "RigidBody", "fields": {"isKinematic": true}}],
+           "children": [
+             {"name": "Hood", "position": [0, 0, 1], "components": [{"type": "BoxCollider", "fields": {"size": [1, 1, 1]}}]},
+             {"name": "Cab", "position": [0, 0, -1], "components": [{"type": "BoxCollider", "fields": {"size": [1, 1, 1]}}]}]}])";
+        Start("Zone", "none", 1080, 2340, false, WriteContent({{"Zone", scene}}));
+        Frames(2);
+        manager = CameraManager::Find();
+        zone = E().FindObjectOfType<TrailerCamera>();
+        ASSERT_TRUE(manager && zone);
+    }
+    // The tractor's centre at z, then a few physics steps.
+    void MoveTo(float z) {
+        At("Tractor")->GetTransform().SetPosition({0, 0, z});
+        Frames(3);
+    }
+    bool On(const char* name) { return At(name)->GetComponent<Camera>()->IsEnabled(); }
+    CameraManager* manager = nullptr;
+    TrailerCamera* zone = nullptr;
+};
+
+TEST_F(TrailerCameraTest, ArrivesOnceAndLeavesWithTheLastCollider) {
+    EXPECT_FALSE(Active("Checks"));  // hidden until the zone is reached
+    manager->NextCam();
+    manager->NextCam();  // back on camera 0 with switching tried
+    MoveTo(18.5f);       // the hood is in
+    EXPECT_TRUE(On("CamB"));
+    EXPECT_FALSE(On("CamA"));
+    EXPECT_FALSE(manager->canChangeCamera);
+    EXPECT_TRUE(Active("Checks"));
+    EXPECT_FALSE(At("Arrow"));
+    manager->NextCam();  // locked
+    EXPECT_TRUE(On("CamB"));
+    MoveTo(20);  // both in
+    MoveTo(22);  // the hood has left, the cab is still in: not left
+    EXPECT_TRUE(On("CamB"));
+    EXPECT_FALSE(manager->canChangeCamera);
+    // Camera 0 comes back whatever CameraID held.
+    manager->CameraID = 1;
+    MoveTo(40);
+    EXPECT_TRUE(On("CamA"));
+    EXPECT_FALSE(On("CamB"));
+    EXPECT_TRUE(manager->canChangeCamera);
+    EXPECT_FALSE(zone->HasPlayerInside());
+    manager->NextCam();
+    EXPECT_TRUE(On("CamA"));  // 1 wraps to 0
+}
+
+TEST_F(TrailerCameraTest, ADisabledZoneDoesNothing) {
+    zone->SetEnabled(false);
+    MoveTo(20);
+    EXPECT_TRUE(manager->canChangeCamera);
+    EXPECT_TRUE(On("CamA"));
+    EXPECT_FALSE(Active("Checks"));
+    EXPECT_TRUE(At("Arrow"));
+}
+
 TEST_F(ShellTest, MoveCenterOfMassDropsXAndMirrorsTheHeight) {
-    const char* scene = R"([{"name": "Body", "components": [{"type": "RigidBody"}, {"type": "BoxCollider"},
+    const char* scene =
+        R"([{"name": "Body", "components": [{"type": "RigidBody"}, {"type": "BoxCollider"},
         {"type": "MoveCenterOfMass", "fields": {"rb": "Body:RigidBody", "centerOfMass": "Body/Marker"}}],
         "children": [{"name": "Marker", "position": [0.4, 0.5, -1.2]}]},
       {"name": "Loose", "components": [{"type": "MoveCenterOfMass", "fields": {"rb": "Body:RigidBody"}}]}])";
@@ -199,7 +273,8 @@ TEST_F(LevelAidsTest, UnequalWheelListsAreSkippedWithOneLine) {
     Open();
     body->Wheel_Transforms.pop_back();
     Frames(3);
-    EXPECT_EQ(Count("Trailer on \"TrailerLevels/Level0/Trailer\": 4 wheels but 3 wheel meshes."), 1);
+    EXPECT_EQ(Count("Trailer on \"TrailerLevels/Level0/Trailer\": 4 wheels but 3 wheel meshes."),
+              1);
     body->Wheel_Colliders.clear();
     body->SetActive(true);
     Frames(1);  // nothing to do, nothing breaks
