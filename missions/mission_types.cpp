@@ -3,6 +3,8 @@
 #include "missions/auto_mobile_color_grading.h"
 #include "missions/camera_manager.h"
 #include "missions/flash_light.h"
+#include "missions/level_objective.h"
+#include "missions/level_report.h"
 #include "missions/level_type.h"
 #include "missions/map_bounds.h"
 #include "missions/move_center_of_mass.h"
@@ -35,5 +37,7 @@ void RegisterMissionTypes() {
     VehicleHorn::Register();
     Player::Register();
     TrailerCamera::Register();
+    LevelObjective::Register();
+    LevelReport::Register();
 }
 }  // namespace furrow

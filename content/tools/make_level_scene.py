@@ -270,15 +270,15 @@ def bump_counter():
              "scale": [[0, 1.25, 1.25, 1], [0.25, 1, 1, 1]]}
     return {"name": "Bumps", "components": [rect((0, 1), (130, -300), (220, 64)), image("#00000088"),
                                             {"type": "Animator", "fields": {"clips": [flash]}}],
-            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("Bumps: 0", 36)]}]}
+            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("Bumps: 0 / 4", 36)]}]}
 
 
 # The horn (H too) and the stability button: it lowers the tractor's centre of mass to the
 # marker's height mirrored.
 def vehicle_aids():
-    horn = button("Horn", "HORN", [bind("HUD/Horn", "VehicleHorn.HornOn")], (1, 0), (-600, 140), (150, 110), "#00000088", [
+    horn = button("Horn", "HORN", [bind("HUD/Horn", "VehicleHorn.HornOn")], (0, 0), (130, 330), (150, 100), "#00000088", [
         {"type": "VehicleHorn", "fields": {"horn": "horn", "horn1": "horn2"}}], 34)
-    stability = button("Stability", "LOW", [bind("HUD/Stability", "MoveCenterOfMass.OnButtonClick")], (1, 0), (-600, 280), (150, 110),
+    stability = button("Stability", "LOW", [bind("HUD/Stability", "MoveCenterOfMass.OnButtonClick")], (0, 0), (300, 330), (150, 100),
                        "#00000088", [{"type": "MoveCenterOfMass", "fields": {"centerOfMass": "HUD/Stability/Marker"}}], 34)
     stability["children"].append({"name": "Marker", "position": [0, 0.6, 0.1]})
     return [horn, stability]
@@ -290,6 +290,52 @@ def free_view():
                                                 {"type": "Player"}])
 
 
+def label(name, t, amin, pos, size, font=40, back="#00000088", active=None):
+    o = {"name": name, "components": [rect(amin, pos, size)] + ([image(back)] if back else []),
+         "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(t, font)]}]}
+    if active is not None:
+        o["active"] = active
+    return o
+
+
+# The level's number and group, what to do next, the speed, and the camera switch (shown by
+# LevelObjective only where the level has more than one camera).
+def level_readouts():
+    return [
+        label("Level", "Level 1", (0.5, 1), (0, -36), (640, 56), 32, None),
+        label("Objective", "", (0.5, 1), (0, -200), (760, 64), 38),
+        label("Speed", "0 km/h", (1, 1), (-175, -215), (260, 70), 40),
+        button("NextCam", "VIEW", [bind("Cameras", "CameraManager.NextCam")], (1, 1), (-400, -100), (130, 130), "#00000088", font=32),
+    ]
+
+
+def level_hud_scripts():
+    return [
+        {"type": "LevelObjective", "fields": {"levelLabel": "HUD/Level/Label:Text", "objectiveText": "HUD/Objective/Label:Text",
+                                              "speedText": "HUD/Speed/Label:Text", "cameraButton": "HUD/NextCam"}},
+        {"type": "LevelReport", "fields": {"coinsText": "HUD/Finish/Coins/Label:Text", "experienceText": "HUD/Finish/Experience/Label:Text",
+                                           "timeText": "HUD/Finish/Time/Label:Text", "bestText": "HUD/Finish/Best/Label:Text"}},
+    ]
+
+
+# What the level paid and how long it took, under the stars.
+def result_lines():
+    return [
+        label("Coins", "", (0.5, 0.47), (-260, 0), (480, 70), 46, None),
+        label("Experience", "", (0.5, 0.47), (260, 0), (480, 70), 46, None),
+        label("Time", "", (0.5, 0.40), (-260, 0), (480, 64), 40, None),
+        label("Best", "", (0.5, 0.40), (260, 0), (480, 64), 40, None),
+    ]
+
+
+# The level's cameras, in switching order; the chase camera's is first.
+LEVEL_CAMERAS = ["Camera"]
+
+
+def cameras():
+    return obj("Cameras", comps=[{"type": "CameraManager", "fields": {"camerasName": LEVEL_CAMERAS}}])
+
+
 def hud():
     # StarN shows N stars (one of the three is switched on by the rating).
     def star_row(n):
@@ -297,8 +343,8 @@ def hud():
             {"name": "S%d" % k, "components": [rect((0.5, 0.5), ((k - (n - 1) / 2) * 180, 0), (150, 150)), image("#f2c230", "star")]}
             for k in range(n)]}
     stars = {"name": "Stars", "components": [rect((0.5, 0.62), (0, 0), (600, 160))], "children": [star_row(n) for n in (1, 2, 3)]}
-    return {"name": "HUD", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}],
-            "children": [
+    return {"name": "HUD", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}]
+            + level_hud_scripts(), "children": [
         {"name": "Controls", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1))], "children": [
             # Drags that begin in the middle of the screen, clear of the other controls, orbit the view.
             {"name": "DragArea", "components": [rect((0.22, 0.3), (0, 0), (0, 0), (0.78, 0.86)), {"type": "TouchControl", "fields": {"type": "Drag"}}]},
@@ -310,8 +356,9 @@ def hud():
         ]},
         button("PauseButton", "II", [bind("Pause", "PauseMen.Pause")], (0, 1), (90, -80), (120, 100), "#00000088"),
         *vehicle_aids(),
+        *level_readouts(),
         bump_counter(),
-        {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -60), (260, 80)), image("#00000088")],
+        {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -272), (240, 64)), image("#00000088")],
          "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
         {"name": "Countdown", "active": False, "components": [rect((0.5, 0.7), (0, 0), (200, 200)), image("#00000088", "circle")],
          "children": [{"name": "Digit", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("3", 120)]}]},
@@ -324,6 +371,7 @@ def hud():
         panel("Finish", [
             {"name": "Title", "components": [rect((0.5, 0.82), (0, 0), (1200, 120)), text("Parked!", 96, "#f3e6b5")]},
             stars,
+            *result_lines(),
             button("Continue", "Continue", [bind("HUD/Finish", "Success.Continue")], (0.5, 0.3), (330, 0)),
             button("Retry", "Retry", [bind("HUD/Finish", "Success.Retry")], (0.5, 0.3), (0, 0), color="#7a5a2a"),
             button("Exit", "Garage", [bind("HUD/Finish", "Success.Exit")], (0.5, 0.3), (-330, 0), color="#8a2a2a"),
@@ -377,6 +425,7 @@ def scene():
     objects.append({"name": "ChaseCamera", "template": "ChaseCamera", "position": [0, 6, -14]})
     objects.append(hud())
     objects.append(free_view())
+    objects.append(cameras())
     # The stored quality level: the chase camera's far distance and the scenery groups it shows.
     objects.append(obj("Quality", comps=[{"type": "camerafar", "fields": {"maincamera": "ChaseCamera/Pivot/Camera:Camera"}},
                                          {"type": "SettingsLoader1"}]))
