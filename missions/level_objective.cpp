@@ -33,12 +33,15 @@ std::string ObjectiveLine(LevelStage stage, int passed, int count) {
 
 void LevelObjective::Bind(ParkingManager& manager) {
     bound_ = Ref<ParkingManager>(&manager);
+    // Found once per level: a find walks the whole scene.
+    cameras_ = Ref<CameraManager>(CameraManager::Find());
+    shownCameraButton_ = -1;
     Transform* root = manager.GetTransform().Parent();
     levelTrailer_ = trailer;
     levelBay_ = bay;
     if (root && !levelTrailer_)
-        levelTrailer_ = Ref<vehicle::Trailer>(
-            root->Object().GetComponentInChildren<vehicle::Trailer>(true));
+        levelTrailer_ =
+            Ref<vehicle::Trailer>(root->Object().GetComponentInChildren<vehicle::Trailer>(true));
     if (root && !levelBay_) {
         if (Transform* b = root->Find("Bay")) levelBay_ = Ref<SceneObject>(&b->Object());
     }
@@ -84,7 +87,7 @@ void LevelObjective::OnFrame() {
     }
 
     if (SceneObject* button = cameraButton.Get()) {
-        const CameraManager* cams = CameraManager::Find();
+        const CameraManager* cams = cameras_.Get();
         const int show = cams && cams->CameraCount() > 1 ? 1 : 0;
         if (show != shownCameraButton_) {
             shownCameraButton_ = show;

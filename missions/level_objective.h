@@ -17,6 +17,7 @@
 
 namespace furrow {
 
+class CameraManager;
 class ParkingManager;
 namespace vehicle {
 class Trailer;
@@ -46,6 +47,7 @@ private:
     void Bind(ParkingManager& manager);
     LevelStage CurrentStage(int& passed, int& count) const;
     Ref<ParkingManager> bound_;
+    Ref<CameraManager> cameras_;
     Ref<vehicle::Trailer> levelTrailer_;
     Ref<SceneObject> levelBay_;
     LevelStage stage_ = LevelStage::None;
