@@ -71,7 +71,12 @@ void LevelObjective::OnFrame() {
         stage_ = stage;
         passed_ = passed;
         count_ = count;
-        if (Text* line = objectiveText.Get()) line->text = ObjectiveLine(stage, passed, count);
+        if (Text* line = objectiveText.Get()) {
+            line->text = ObjectiveLine(stage, passed, count);
+            // An empty line takes its backing with it (the end panels cover the rest).
+            if (Transform* back = line->GetTransform().Parent())
+                back->Object().SetActive(stage != LevelStage::None);
+        }
     }
 
     if (Text* speed = speedText.Get()) {

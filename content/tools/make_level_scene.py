@@ -304,8 +304,8 @@ def level_readouts():
     return [
         label("Level", "Level 1", (0.5, 1), (0, -36), (640, 56), 32, None),
         label("Objective", "", (0.5, 1), (0, -200), (760, 64), 38),
-        label("Speed", "0 km/h", (1, 1), (-175, -215), (260, 70), 40),
-        button("NextCam", "VIEW", [bind("Cameras", "CameraManager.NextCam")], (1, 1), (-400, -100), (130, 130), "#00000088", font=32),
+        label("Speed", "0 km/h", (1, 1), (-175, -290), (260, 70), 40),
+        button("NextCam", "CAMS", [bind("Cameras", "CameraManager.NextCam")], (1, 1), (-400, -100), (130, 130), "#00000088", font=32),
     ]
 
 

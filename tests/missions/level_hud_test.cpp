@@ -64,14 +64,14 @@ TEST_F(LevelHudTest, TheObjectiveFollowsTheHitchAndTheEnd) {
     hitch->TryHitch();
     Park();
     Frames(1);
-    EXPECT_EQ(Shown("HUD/Objective/Label"), "");  // the panel says the rest
+    EXPECT_FALSE(Active("HUD/Objective"));  // the panel says the rest
 }
 
 TEST_F(LevelHudTest, SpeedAndCameraButton) {
     Open(1, 0);
     EXPECT_EQ(Shown("HUD/Level/Label"), "Level 1 - without trailer");
     EXPECT_EQ(Shown("HUD/Objective/Label"), "Park in the bay");  // no trailer to hitch
-    EXPECT_LE(std::stoi(Shown("HUD/Speed/Label")), 1);  // settling at the start
+    EXPECT_LE(std::stoi(Shown("HUD/Speed/Label")), 1);           // settling at the start
     vehicle::InputManager::Instance().SetScriptedInput(1, 0, 0, 0);
     Seconds(3);
     vehicle::InputManager::Instance().ClearScriptedInput();
