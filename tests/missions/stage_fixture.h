@@ -9,12 +9,20 @@
 
 namespace furrow::test {
 
-// A kinematic, gravity-free tractor: a body tagged "Player" whose colliders sit on untagged
-// children (hull and cab, 4 m apart along z), with "Front" and "Back" marker boxes.
-inline std::string TractorJson(float x, float y, float z) {
-    return R"({"name": "Tractor", "tag": "Player", "position": [)" + std::to_string(x) + ", " +
-           std::to_string(y) + ", " + std::to_string(z) + R"(], "components": [
-     {"type": "RigidBody", "fields": {"mass": 1000, "isKinematic": true, "useGravity": false}}],
+// A gravity-free tractor: a body tagged "Player" whose colliders sit on untagged children (hull
+// and cab, 4 m apart along z), with "Front" and "Back" marker boxes 6 m apart. Kinematic, or a
+// dynamic body with the driving package's Vehicle on it (the scene's active player vehicle).
+inline std::string TractorJson(float x, float y, float z, bool vehicle = false,
+                               const std::string& name = "Tractor",
+                               const std::string& tag = "Player") {
+    const std::string body =
+        vehicle
+            ? R"({"type": "RigidBody", "fields": {"mass": 1000, "useGravity": false, "freezeRotation": true}},
+                   {"type": "Vehicle", "fields": {"applyInitialSettings": false, "canControl": false}})"
+            : R"({"type": "RigidBody", "fields": {"mass": 1000, "isKinematic": true, "useGravity": false}})";
+    return R"({"name": ")" + name + R"(", "tag": ")" + tag + R"(", "position": [)" +
+           std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) +
+           R"(], "components": [)" + body + R"(],
      "children": [
        {"name": "Hull", "position": [0, 0, 2], "components": [{"type": "BoxCollider", "fields": {"size": [2, 1, 1]}}]},
        {"name": "Cab", "position": [0, 0, -2], "components": [{"type": "BoxCollider", "fields": {"size": [2, 1, 1]}}]},
@@ -25,9 +33,9 @@ inline std::string TractorJson(float x, float y, float z) {
 class StageTest : public ShellTest {
 protected:
     // Loads a level holding `objects` (a JSON list body, without brackets).
-    void Level(const std::string& objects) {
+    void Level(const std::string& objects, const std::string& ads = "none") {
         std::string content = WriteContent({{"MainLevel", "[" + objects + "]"}, {"Garage", "[]"}});
-        Start("Garage", "none", 1080, 2340, false, content);
+        Start("Garage", ads, 1080, 2340, false, content);
         E().LoadSceneNow("MainLevel");
         Frames(1);
     }
