@@ -1,5 +1,6 @@
 #include "missions/level_objective.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,8 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "missions/camera_manager.h"
+#include "missions/cargo_loading.h"
+#include "missions/checkpoint_manager.h"
 #include "missions/parking_manager.h"
 #include "packages/vehicle/scene_manager.h"
 #include "packages/vehicle/trailer.h"
@@ -42,6 +45,14 @@ void LevelObjective::Bind(ParkingManager& manager) {
     if (root && !levelTrailer_)
         levelTrailer_ =
             Ref<vehicle::Trailer>(root->Object().GetComponentInChildren<vehicle::Trailer>(true));
+    levelCheckpoints_ = checkpointManager;
+    levelLoading_ = cargoLoading;
+    if (root && !levelCheckpoints_)
+        levelCheckpoints_ =
+            Ref<CheckpointManager>(root->Object().GetComponentInChildren<CheckpointManager>(true));
+    if (root && !levelLoading_)
+        levelLoading_ =
+            Ref<CargoLoading>(root->Object().GetComponentInChildren<CargoLoading>(true));
     if (root && !levelBay_) {
         if (Transform* b = root->Find("Bay")) levelBay_ = Ref<SceneObject>(&b->Object());
     }
@@ -58,6 +69,18 @@ LevelStage LevelObjective::CurrentStage(int& passed, int& count) const {
     if (!manager || manager->HasEnded()) return LevelStage::None;
     if (const vehicle::Trailer* t = levelTrailer_.Get(); t && !t->IsAttached())
         return LevelStage::Hitch;
+    if (const CheckpointManager* chain = levelCheckpoints_.Get()) {
+        count = static_cast<int>(chain->checkpoints.size());
+        // The chain's index is the marker to pass next, so it counts the ones passed.
+        passed = std::clamp(static_cast<int>(chain->currentCheckpoint), 0, count);
+        if (passed < count) return LevelStage::Checkpoints;
+        passed = count = 0;
+    }
+    // The loading reveals the bay; a bay shown by other means needs no loading first.
+    const SceneObject* b = levelBay_.Get();
+    const bool bayShown = b && b->IsActiveInHierarchy();
+    if (const CargoLoading* load = levelLoading_.Get(); load && !load->FinisheD && !bayShown)
+        return LevelStage::Loading;
     return LevelStage::Park;
 }
 
@@ -93,10 +116,13 @@ void LevelObjective::OnFrame() {
 
     if (SceneObject* button = cameraButton.Get()) {
         const CameraManager* cams = cameras_.Get();
-        const int show = cams && cams->CameraCount() > 1 ? 1 : 0;
+        // 0 hidden, 1 shown, 2 shown but locked by a camera zone (greyed, as a press does nothing).
+        int show = cams && cams->CameraCount() > 1 ? 1 : 0;
+        if (show && !cams->canChangeCamera) show = 2;
         if (show != shownCameraButton_) {
             shownCameraButton_ = show;
-            button->SetActive(show == 1);
+            button->SetActive(show != 0);
+            if (auto* press = button->GetComponent<Button>()) press->interactable = show == 1;
         }
     }
 }
@@ -108,6 +134,8 @@ void LevelObjective::Register() {
         .Field("speedText", &LevelObjective::speedText)
         .Field("cameraButton", &LevelObjective::cameraButton)
         .Field("trailer", &LevelObjective::trailer)
+        .Field("checkpointManager", &LevelObjective::checkpointManager)
+        .Field("cargoLoading", &LevelObjective::cargoLoading)
         .Field("bay", &LevelObjective::bay);
 }
 

@@ -7,7 +7,8 @@
 // The objective follows the level's stages: "Hitch the trailer" while the level's trailer is not
 // hitched; "Drive through the checkpoints n / N" while checkpoints are left; "Stop at the loading
 // point" until the cargo is loaded; then "Park in the bay". Stage references left unset are
-// looked up in the level's root (its trailer hitch, its "Bay"); a level without a stage skips it.
+// looked up in the level's root (its trailer hitch, CheckpointManager, CargoLoading and "Bay"); a
+// level without a stage skips it.
 #pragma once
 #include <string>
 
@@ -18,6 +19,8 @@
 namespace furrow {
 
 class CameraManager;
+class CargoLoading;
+class CheckpointManager;
 class ParkingManager;
 namespace vehicle {
 class Trailer;
@@ -36,6 +39,8 @@ public:
     Ref<SceneObject> cameraButton;
     // The level's stages (optional; looked up in the level being played when unset).
     Ref<vehicle::Trailer> trailer;
+    Ref<CheckpointManager> checkpointManager;
+    Ref<CargoLoading> cargoLoading;
     Ref<SceneObject> bay;
 
     void OnFrame() override;
@@ -49,6 +54,8 @@ private:
     Ref<ParkingManager> bound_;
     Ref<CameraManager> cameras_;
     Ref<vehicle::Trailer> levelTrailer_;
+    Ref<CheckpointManager> levelCheckpoints_;
+    Ref<CargoLoading> levelLoading_;
     Ref<SceneObject> levelBay_;
     LevelStage stage_ = LevelStage::None;
     int passed_ = -1, count_ = -1;

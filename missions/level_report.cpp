@@ -9,6 +9,7 @@
 #include "core/store_keys.h"
 #include "core/time.h"
 #include "missions/parking_manager.h"
+#include "missions/timer.h"
 
 namespace furrow {
 namespace {
@@ -61,7 +62,9 @@ void LevelReport::Passed(const ParkingManager& manager) {
         Write(bestText, "Best " + ClockText(best) + " left");
     } else {
         // The finish stops the clock (time scale 0), so this is the time of the drive.
-        Write(timeText, "Time " + ClockText(Time::GameTime() - startTime_));
+        const Timer* clock = timer.Get();
+        Write(timeText,
+              "Time " + ClockText(clock ? clock->timecount : Time::GameTime() - startTime_));
         Write(bestText, "");
     }
 }
@@ -84,7 +87,8 @@ void LevelReport::Register() {
         .Field("experienceText", &LevelReport::experienceText)
         .Field("timeText", &LevelReport::timeText)
         .Field("bestText", &LevelReport::bestText)
-        .Field("reasonText", &LevelReport::reasonText);
+        .Field("reasonText", &LevelReport::reasonText)
+        .Field("timer", &LevelReport::timer);
 }
 
 }  // namespace furrow

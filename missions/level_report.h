@@ -10,6 +10,7 @@
 namespace furrow {
 
 class ParkingManager;
+class Timer;
 
 class LevelReport : public Script {
 public:
@@ -18,6 +19,7 @@ public:
     Ref<Text> timeText;
     Ref<Text> bestText;
     Ref<Text> reasonText;  // the failure panel's; the manager's FailedReason when unset
+    Ref<Timer> timer;      // the level's elapsed time; without one, the time since the start
 
     void OnFrame() override;
     static void Register();

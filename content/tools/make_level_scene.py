@@ -305,16 +305,18 @@ def level_readouts():
         label("Level", "Level 1", (0.5, 1), (0, -36), (640, 56), 32, None),
         label("Objective", "", (0.5, 1), (0, -200), (760, 64), 38),
         label("Speed", "0 km/h", (1, 1), (-175, -290), (260, 70), 40),
+        label("Elapsed", "00 : 00 : 00", (0, 1), (130, -380), (220, 64), 32),
         button("NextCam", "CAMS", [bind("Cameras", "CameraManager.NextCam")], (1, 1), (-400, -100), (130, 130), "#00000088", font=32),
     ]
 
 
 def level_hud_scripts():
     return [
+        {"type": "Timer", "fields": {"timerLabel": "HUD/Elapsed/Label:Text"}},
         {"type": "LevelObjective", "fields": {"levelLabel": "HUD/Level/Label:Text", "objectiveText": "HUD/Objective/Label:Text",
                                               "speedText": "HUD/Speed/Label:Text", "cameraButton": "HUD/NextCam"}},
         {"type": "LevelReport", "fields": {"coinsText": "HUD/Finish/Coins/Label:Text", "experienceText": "HUD/Finish/Experience/Label:Text",
-                                           "timeText": "HUD/Finish/Time/Label:Text", "bestText": "HUD/Finish/Best/Label:Text"}},
+                                           "timeText": "HUD/Finish/Time/Label:Text", "bestText": "HUD/Finish/Best/Label:Text", "timer": "HUD:Timer"}},
     ]
 
 

@@ -5,6 +5,8 @@
 #include "core/engine.h"
 #include "core/time.h"
 #include "core/ui.h"
+#include "missions/cargo_loading.h"
+#include "missions/checkpoint_manager.h"
 #include "missions/level_objective.h"
 #include "missions/level_report.h"
 #include "missions/parking_manager.h"
@@ -47,6 +49,39 @@ TEST(ObjectiveLine, SaysWhatToDoNext) {
     EXPECT_EQ(ObjectiveLine(LevelStage::Loading, 0, 0), "Stop at the loading point");
     EXPECT_EQ(ObjectiveLine(LevelStage::Park, 0, 0), "Park in the bay");
     EXPECT_EQ(ObjectiveLine(LevelStage::None, 0, 0), "");
+}
+
+// A level of its own with every later stage: three checkpoints, a loading point, a hidden bay.
+TEST_F(LevelHudTest, TheObjectiveGoesThroughCheckpointsAndLoadingToTheBay) {
+    const char* scene = R"([{"name": "L", "children": [
+        {"name": "Manager", "tag": "Manager", "components": [{"type": "ParkingManager"}]},
+        {"name": "Chain", "components": [{"type": "CheckpointManager", "fields": {
+           "currentCheckpoint": -1, "checkpoints": ["L/Chain/C0", "L/Chain/C1", "L/Chain/C2"]}}],
+         "children": [{"name": "C0"}, {"name": "C1"}, {"name": "C2"}]},
+        {"name": "Loading", "components": [{"type": "CargoLoading"}]},
+        {"name": "Bay", "active": false}]},
+      {"name": "HUD", "components": [{"type": "LevelObjective", "fields": {"objectiveText": "HUD/Objective/Label:Text"}}],
+       "children": [{"name": "Objective", "children": [{"name": "Label", "components": [{"type": "Text"}]}]}]}])";
+    Start("Stages", "none", 1080, 2340, false, WriteContent({{"Stages", scene}}));
+    Frames(2);
+    auto* chain = E().FindObjectOfType<CheckpointManager>();
+    auto* loading = E().FindObjectOfType<CargoLoading>();
+    ASSERT_TRUE(chain && loading);
+    std::vector<std::string> lines{Shown("HUD/Objective/Label")};
+    for (int i = 0; i < 4; ++i) {  // the first call shows checkpoint 0, three passes follow
+        chain->NextCheckpoint();
+        Frames(1);
+        lines.push_back(Shown("HUD/Objective/Label"));
+    }
+    loading->FinisheD = true;
+    At("L/Bay")->SetActive(true);
+    Frames(1);
+    lines.push_back(Shown("HUD/Objective/Label"));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "Drive through the checkpoints 0 / 3", "Drive through the checkpoints 0 / 3",
+                  "Drive through the checkpoints 1 / 3", "Drive through the checkpoints 2 / 3",
+                  "Stop at the loading point", "Park in the bay"}));
 }
 
 TEST_F(LevelHudTest, TheObjectiveFollowsTheHitchAndTheEnd) {

@@ -2,6 +2,7 @@
 // viewer and the trailer body, on small scenes of their own and on the real level.
 #include "core/engine.h"
 #include "core/time.h"
+#include "core/ui.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/joint.h"
@@ -110,6 +111,9 @@ protected:
             "[" + CameraObject("CamA", false) + ", " + CameraObject("CamB", false) + R"(,
           {"name": "Cameras", "components": [{"type": "CameraManager", "fields": {"camerasName": ["CamA", "CamB"]}}]},
           {"name": "Checks", "children": [{"name": "C0"}]},
+          {"name": "Level", "children": [{"name": "Manager", "tag": "Manager", "components": [{"type": "ParkingManager"}]}]},
+          {"name": "HUD", "components": [{"type": "LevelObjective", "fields": {"cameraButton": "HUD/NextCam"}}],
+           "children": [{"name": "NextCam", "components": [{"type": "Button"}]}]},
           {"name": "Arrow"},
           {"name": "Zone", "position": [0, 0, 20], "components": [
              {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 4, 2]}},
@@ -136,6 +140,9 @@ protected:
 
 TEST_F(TrailerCameraTest, ArrivesOnceAndLeavesWithTheLastCollider) {
     EXPECT_FALSE(Active("Checks"));  // hidden until the zone is reached
+    auto* button = At("HUD/NextCam")->GetComponent<Button>();
+    EXPECT_TRUE(Active("HUD/NextCam"));  // two cameras: the switch is shown
+    EXPECT_TRUE(button->interactable);
     manager->NextCam();
     manager->NextCam();  // back on camera 0 with switching tried
     MoveTo(18.5f);       // the hood is in
@@ -146,6 +153,7 @@ TEST_F(TrailerCameraTest, ArrivesOnceAndLeavesWithTheLastCollider) {
     EXPECT_FALSE(At("Arrow"));
     manager->NextCam();  // locked
     EXPECT_TRUE(On("CamB"));
+    EXPECT_FALSE(button->interactable);
     MoveTo(20);  // both in
     MoveTo(22);  // the hood has left, the cab is still in: not left
     EXPECT_TRUE(On("CamB"));
@@ -157,6 +165,7 @@ TEST_F(TrailerCameraTest, ArrivesOnceAndLeavesWithTheLastCollider) {
     EXPECT_FALSE(On("CamB"));
     EXPECT_TRUE(manager->canChangeCamera);
     EXPECT_FALSE(zone->HasPlayerInside());
+    EXPECT_TRUE(button->interactable);
     manager->NextCam();
     EXPECT_TRUE(On("CamA"));  // 1 wraps to 0
 }
