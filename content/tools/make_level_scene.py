@@ -303,8 +303,9 @@ def label(name, t, amin, pos, size, font=40, back="#00000088", active=None):
 def level_readouts():
     return [
         label("Level", "Level 1", (0.5, 1), (0, -36), (640, 56), 32, None),
-        label("Objective", "", (0.5, 1), (0, -200), (760, 64), 38),
-        label("Speed", "0 km/h", (1, 1), (-175, -290), (260, 70), 40),
+        # Clear of the reset control on a tall screen.
+        label("Objective", "", (0.5, 1), (20, -200), (660, 64), 32),
+        label("Speed", "0 km/h", (1, 1), (-540, -100), (240, 70), 40),
         label("Elapsed", "00 : 00 : 00", (0, 1), (130, -380), (220, 64), 32),
         button("NextCam", "CAMS", [bind("Cameras", "CameraManager.NextCam")], (1, 1), (-400, -100), (130, 130), "#00000088", font=32),
     ]
