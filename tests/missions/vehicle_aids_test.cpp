@@ -196,6 +196,22 @@ TEST_F(ShellTest, MoveCenterOfMassDropsXAndMirrorsTheHeight) {
     EXPECT_EQ(Count("MoveCenterOfMass on \"Loose\" needs its body and marker; skipped."), 1);
 }
 
+TEST_F(ShellTest, AidsWithoutAPlayersVehicleSayItOnce) {
+    const char* scene =
+        R"([{"name": "Horn", "components": [{"type": "VehicleHorn", "fields": {"horn": "horn"}}]},
+      {"name": "Com", "components": [{"type": "MoveCenterOfMass", "fields": {"centerOfMass": "Com"}}]}])";
+    Start("Empty", "none", 1080, 2340, false, WriteContent({{"Empty", scene}}));
+    Frames(2);
+    auto* horn = At("Horn")->GetComponent<VehicleHorn>();
+    horn->HornOn();
+    horn->kangnaterani();
+    Frames(2);
+    EXPECT_FALSE(horn->hornSource);
+    EXPECT_EQ(Count("VehicleHorn: no player's vehicle to sound the horn on."), 1);
+    At("Com")->GetComponent<MoveCenterOfMass>()->OnButtonClick();
+    EXPECT_EQ(Count("MoveCenterOfMass on \"Com\" needs its body and marker; skipped."), 1);
+}
+
 // The real level, played with its trailer.
 class LevelAidsTest : public ShellTest {
 protected:
