@@ -9,6 +9,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "missions/auto_mobile_color_grading.h"
 #include "missions/camera_manager.h"
 #include "missions/flash_light.h"
@@ -77,6 +78,17 @@ TEST_F(CameraManagerTest, NextCamWrapsAndGradesByTheStoredSetting) {
     EXPECT_TRUE(On("CamC"));
     EXPECT_FALSE(At("CamC")->GetComponent<AutoMobileColorGrading>()->IsEnabled());
     EXPECT_EQ(AutoMobileColorGrading::EnabledCount(), 0);
+}
+
+TEST_F(CameraManagerTest, TheGradeTintsTheLightAndGivesItBackWithItsScene) {
+    Open(R"(["CamA", "CamB", "CamC"])", 1);
+    const Color plain = RenderSettings::ambientLight;
+    E().Store().SetInt("amplifyColor", 3);
+    manager->NextCam();
+    EXPECT_NE(RenderSettings::ambientLight.b, plain.b);
+    E().LoadSceneNow("Cams");  // the graded camera goes with its scene
+    EXPECT_EQ(AutoMobileColorGrading::EnabledCount(), 0);
+    EXPECT_EQ(RenderSettings::ambientLight.b, plain.b);
 }
 
 TEST_F(CameraManagerTest, MissingCamerasAreSkippedWithOneLine) {
