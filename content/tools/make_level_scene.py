@@ -148,7 +148,7 @@ def level(group, index, spec, trailer):
     waypoints = []
     if trailer:
         tx, tz = local((sx, sz), sh, 0, -9.6)
-        children.append({"name": "Trailer", "template": "Trailer", "position": [round(tx, 3), 0.05, round(tz, 3)], "rotation": [0, sh, 0]})
+        children.append({"name": "Trailer", "template": "PlayerTrailer", "position": [round(tx, 3), 0.05, round(tz, 3)], "rotation": [0, sh, 0]})
         hx, hz = local((sx, sz), sh, 0, -5.6)
         waypoints.append(obj("Hitch", (hx, 0, hz)))
     for i, (x, z) in enumerate(spec["route"]):
@@ -270,7 +270,73 @@ def bump_counter():
              "scale": [[0, 1.25, 1.25, 1], [0.25, 1, 1, 1]]}
     return {"name": "Bumps", "components": [rect((0, 1), (130, -300), (220, 64)), image("#00000088"),
                                             {"type": "Animator", "fields": {"clips": [flash]}}],
-            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("Bumps: 0", 36)]}]}
+            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("Bumps: 0 / 4", 36)]}]}
+
+
+# The horn (H too) and the stability button: it lowers the tractor's centre of mass to the
+# marker's height mirrored.
+def vehicle_aids():
+    horn = button("Horn", "HORN", [bind("HUD/Horn", "VehicleHorn.HornOn")], (0, 0), (130, 330), (150, 100), "#00000088", [
+        {"type": "VehicleHorn", "fields": {"horn": "horn", "horn1": "horn2"}}], 34)
+    stability = button("Stability", "LOW", [bind("HUD/Stability", "MoveCenterOfMass.OnButtonClick")], (0, 0), (300, 330), (150, 100),
+                       "#00000088", [{"type": "MoveCenterOfMass", "fields": {"centerOfMass": "HUD/Stability/Marker"}}], 34)
+    stability["children"].append({"name": "Marker", "position": [0, 0.6, 0.1]})
+    return [horn, stability]
+
+
+# A developer's free-flying view (F6 in developer mode); its camera is off until then.
+def free_view():
+    return obj("FreeView", (0, 10, -20), comps=[{"type": "Camera", "enabled": False, "fields": {"depth": 50, "farClip": 1500}},
+                                                {"type": "Player"}])
+
+
+def label(name, t, amin, pos, size, font=40, back="#00000088", active=None):
+    o = {"name": name, "components": [rect(amin, pos, size)] + ([image(back)] if back else []),
+         "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(t, font)]}]}
+    if active is not None:
+        o["active"] = active
+    return o
+
+
+# The level's number and group, what to do next, the speed, and the camera switch (shown by
+# LevelObjective only where the level has more than one camera).
+def level_readouts():
+    return [
+        label("Level", "Level 1", (0.5, 1), (0, -36), (640, 56), 32, None),
+        # Clear of the reset control on a tall screen.
+        label("Objective", "", (0.5, 1), (20, -200), (660, 64), 32),
+        label("Speed", "0 km/h", (1, 1), (-540, -100), (240, 70), 40),
+        label("Elapsed", "00 : 00 : 00", (0, 1), (130, -380), (220, 64), 32),
+        button("NextCam", "CAMS", [bind("Cameras", "CameraManager.NextCam")], (1, 1), (-400, -100), (130, 130), "#00000088", font=32),
+    ]
+
+
+def level_hud_scripts():
+    return [
+        {"type": "Timer", "fields": {"timerLabel": "HUD/Elapsed/Label:Text"}},
+        {"type": "LevelObjective", "fields": {"levelLabel": "HUD/Level/Label:Text", "objectiveText": "HUD/Objective/Label:Text",
+                                              "speedText": "HUD/Speed/Label:Text", "cameraButton": "HUD/NextCam"}},
+        {"type": "LevelReport", "fields": {"coinsText": "HUD/Finish/Coins/Label:Text", "experienceText": "HUD/Finish/Experience/Label:Text",
+                                           "timeText": "HUD/Finish/Time/Label:Text", "bestText": "HUD/Finish/Best/Label:Text", "timer": "HUD:Timer"}},
+    ]
+
+
+# What the level paid and how long it took, under the stars.
+def result_lines():
+    return [
+        label("Coins", "", (0.5, 0.47), (-260, 0), (480, 70), 46, None),
+        label("Experience", "", (0.5, 0.47), (260, 0), (480, 70), 46, None),
+        label("Time", "", (0.5, 0.40), (-260, 0), (480, 64), 40, None),
+        label("Best", "", (0.5, 0.40), (260, 0), (480, 64), 40, None),
+    ]
+
+
+# The level's cameras, in switching order; the chase camera's is first.
+LEVEL_CAMERAS = ["Camera"]
+
+
+def cameras():
+    return obj("Cameras", comps=[{"type": "CameraManager", "fields": {"camerasName": LEVEL_CAMERAS}}])
 
 
 def hud():
@@ -280,8 +346,8 @@ def hud():
             {"name": "S%d" % k, "components": [rect((0.5, 0.5), ((k - (n - 1) / 2) * 180, 0), (150, 150)), image("#f2c230", "star")]}
             for k in range(n)]}
     stars = {"name": "Stars", "components": [rect((0.5, 0.62), (0, 0), (600, 160))], "children": [star_row(n) for n in (1, 2, 3)]}
-    return {"name": "HUD", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}],
-            "children": [
+    return {"name": "HUD", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}]
+            + level_hud_scripts(), "children": [
         {"name": "Controls", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1))], "children": [
             # Drags that begin in the middle of the screen, clear of the other controls, orbit the view.
             {"name": "DragArea", "components": [rect((0.22, 0.3), (0, 0), (0, 0), (0.78, 0.86)), {"type": "TouchControl", "fields": {"type": "Drag"}}]},
@@ -292,8 +358,10 @@ def hud():
             reset_control(),
         ]},
         button("PauseButton", "II", [bind("Pause", "PauseMen.Pause")], (0, 1), (90, -80), (120, 100), "#00000088"),
+        *vehicle_aids(),
+        *level_readouts(),
         bump_counter(),
-        {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -60), (260, 80)), image("#00000088")],
+        {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -272), (240, 64)), image("#00000088")],
          "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
         {"name": "Countdown", "active": False, "components": [rect((0.5, 0.7), (0, 0), (200, 200)), image("#00000088", "circle")],
          "children": [{"name": "Digit", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("3", 120)]}]},
@@ -306,6 +374,7 @@ def hud():
         panel("Finish", [
             {"name": "Title", "components": [rect((0.5, 0.82), (0, 0), (1200, 120)), text("Parked!", 96, "#f3e6b5")]},
             stars,
+            *result_lines(),
             button("Continue", "Continue", [bind("HUD/Finish", "Success.Continue")], (0.5, 0.3), (330, 0)),
             button("Retry", "Retry", [bind("HUD/Finish", "Success.Retry")], (0.5, 0.3), (0, 0), color="#7a5a2a"),
             button("Exit", "Garage", [bind("HUD/Finish", "Success.Exit")], (0.5, 0.3), (-330, 0), color="#8a2a2a"),
@@ -378,6 +447,8 @@ def scene():
     # camera settings panel sit on the HUD's right edge.
     objects.append({"name": "ChaseCamera", "template": "ChaseCamera", "position": [0, 6, -14]})
     objects.append(hud())
+    objects.append(free_view())
+    objects.append(cameras())
     # The stored quality level: the chase camera's far distance and the scenery groups it shows.
     objects.append(obj("Quality", comps=[{"type": "camerafar", "fields": {"maincamera": "ChaseCamera/Pivot/Camera:Camera"}},
                                          {"type": "SettingsLoader1"}]))
