@@ -1,8 +1,15 @@
 #include "world/world_types.h"
 
+#include "world/power_pole.h"
+#include "world/powerlines.h"
+#include "world/powerlines_renderer.h"
+
 namespace furrow {
 
-// Each world script registers itself here as it is added.
-void RegisterWorldTypes() {}
+void RegisterWorldTypes() {
+    PowerPole::Register();
+    Powerlines::Register();
+    PowerlinesRenderer::Register();
+}
 
 }  // namespace furrow
