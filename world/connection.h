@@ -22,8 +22,7 @@ struct Connection {
 template <>
 struct FieldTraits<Connection> {
     static constexpr FieldKind kKind = FieldKind::Asset;
-    [[nodiscard]] static std::string FromJson(const Json& j, Connection& v,
-                                              const LoadContext& ctx);
+    [[nodiscard]] static std::string FromJson(const Json& j, Connection& v, const LoadContext& ctx);
     static std::string Format(const Connection& v);
 };
 

@@ -50,8 +50,8 @@ public:
     bool U32(uint32_t& v) {
         if (Left() < 4) return false;
         v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(p_[i]))
-                                         << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(static_cast<unsigned char>(p_[i])) << (8 * i);
         p_ += 4;
         return true;
     }
@@ -95,7 +95,8 @@ std::string PowerlineAsset::Check() const {
         if (groups[g].size() < n) return "group " + std::to_string(g) + " lacks meshes";
         for (size_t m = 0; m < groups[g].size(); ++m) {
             const Mesh* mesh = groups[g][m].get();
-            if (!mesh) return "group " + std::to_string(g) + " mesh " + std::to_string(m) + " absent";
+            if (!mesh)
+                return "group " + std::to_string(g) + " mesh " + std::to_string(m) + " absent";
             size_t v = mesh->positions.size();
             if (mesh->normals.size() != v || mesh->uv.size() != v || mesh->indices.size() % 3)
                 return "group " + std::to_string(g) + " mesh " + std::to_string(m) +
@@ -231,7 +232,7 @@ std::string PowerlineAsset::Read(const std::string& bytes, PowerlineAsset& out) 
 }
 
 std::shared_ptr<PowerlineAsset> AssetTraits<PowerlineAsset>::Load(const std::string& name,
-                                                                 std::string& error) {
+                                                                  std::string& error) {
     std::string path = ContentDir() + "/" + name;
     std::ifstream in(path, std::ios::binary);
     if (!in) {

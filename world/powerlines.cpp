@@ -38,7 +38,8 @@ std::vector<Line> Powerlines::ItemLines() const {
         Vec3 pa = a ? a->center() : Vec3{}, pb = b ? b->center() : pa;
         out.emplace_back(a ? pa : pb, pb);
     }
-    for (const Serviceline& s : servicelines) out.emplace_back(s.aWorldPosition(), s.bWorldPosition());
+    for (const Serviceline& s : servicelines)
+        out.emplace_back(s.aWorldPosition(), s.bWorldPosition());
     for (const Ref<PowerPole>& ref : poles)
         if (const PowerPole* p = ref.Get(); p && p->HasInPointToOutPointConnection())
             out.emplace_back(p->center(), p->center());

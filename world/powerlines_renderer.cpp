@@ -59,7 +59,8 @@ void PowerlinesRenderer::Draw() {
     const size_t n = static_cast<size_t>(meshCount);
     // The tables were checked when they were loaded; code that filled them by hand gets the
     // same shape test here, cheaply, rather than a read past an end.
-    if (materialIndex.size() < n || (useLODTechnique && (meshGroups.size() < 3 || meshLines.size() < n)))
+    if (materialIndex.size() < n ||
+        (useLODTechnique && (meshGroups.size() < 3 || meshLines.size() < n)))
         return;
     for (const MeshGroup& g : meshGroups)
         if (g.Meshes.size() < n) return;
@@ -80,8 +81,8 @@ void PowerlinesRenderer::Draw() {
         if (m < 0 || static_cast<size_t>(m) >= materials.size()) continue;
         // Every camera draws the wires, each with the shadow flags as set: the mirror's and any
         // other camera's view keeps them when one flag is off.
-        Graphics::DrawMesh(group.Meshes[i], matrix_, materials[static_cast<size_t>(m)], 0,
-                           nullptr, castShadows, receiveShadows, both ? nullptr : &properties_);
+        Graphics::DrawMesh(group.Meshes[i], matrix_, materials[static_cast<size_t>(m)], 0, nullptr,
+                           castShadows, receiveShadows, both ? nullptr : &properties_);
     }
 }
 

@@ -23,10 +23,9 @@ namespace {
 
 // Reads the keys of a record, each with its own reader; an unknown key is an error naming them.
 template <class Readers>
-std::string ReadRecord(const Json& j, const char* what, const Readers& readers,
-                       const char* keys) {
-    if (!j.is_object()) return std::string("expected a ") + what + " object, got " +
-                               FormatJsonForError(j);
+std::string ReadRecord(const Json& j, const char* what, const Readers& readers, const char* keys) {
+    if (!j.is_object())
+        return std::string("expected a ") + what + " object, got " + FormatJsonForError(j);
     for (auto it = j.begin(); it != j.end(); ++it) {
         std::string error = readers(it.key(), *it);
         if (error == "?") error = std::string("unknown key (expected ") + keys + ")";
@@ -43,7 +42,8 @@ std::string FieldTraits<Serviceline>::FromJson(const Json& j, Serviceline& v,
     std::string error = ReadRecord(
         j, "service line",
         [&](const std::string& key, const Json& value) -> std::string {
-            if (key == "wire") return FieldTraits<std::shared_ptr<Wire>>::FromJson(value, s.wire, ctx);
+            if (key == "wire")
+                return FieldTraits<std::shared_ptr<Wire>>::FromJson(value, s.wire, ctx);
             if (key == "aTran") return FieldTraits<Ref<SceneObject>>::FromJson(value, s.aTran, ctx);
             if (key == "bTran") return FieldTraits<Ref<SceneObject>>::FromJson(value, s.bTran, ctx);
             if (key == "aP") return FieldTraits<Vec3>::FromJson(value, s.aP, ctx);
@@ -66,7 +66,8 @@ std::string FieldTraits<Connection>::FromJson(const Json& j, Connection& v,
     std::string error = ReadRecord(
         j, "connection",
         [&](const std::string& key, const Json& value) -> std::string {
-            if (key == "wire") return FieldTraits<std::shared_ptr<Wire>>::FromJson(value, c.wire, ctx);
+            if (key == "wire")
+                return FieldTraits<std::shared_ptr<Wire>>::FromJson(value, c.wire, ctx);
             if (key == "a") return FieldTraits<Ref<PowerPole>>::FromJson(value, c.a, ctx);
             if (key == "b") return FieldTraits<Ref<PowerPole>>::FromJson(value, c.b, ctx);
             return "?";

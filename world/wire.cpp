@@ -198,8 +198,9 @@ std::string FieldTraits<std::shared_ptr<Wire>>::FromJson(const Json& j, std::sha
         else if (key == "Base")
             error = FieldTraits<std::vector<Vec3>>::FromJson(*it, wire->Base, ctx);
         else
-            error = "unknown key (expected material, hasAnimatedShader, Base, segments, radius, "
-                    "h, angleDelta or angleOffset)";
+            error =
+                "unknown key (expected material, hasAnimatedShader, Base, segments, radius, "
+                "h, angleDelta or angleOffset)";
         if (!error.empty()) return "wire \"" + key + "\": " + error;
     }
     if (!j.contains("Base")) wire->UpdateBase();
@@ -209,8 +210,8 @@ std::string FieldTraits<std::shared_ptr<Wire>>::FromJson(const Json& j, std::sha
 
 std::string FieldTraits<std::shared_ptr<Wire>>::Format(const std::shared_ptr<Wire>& v) {
     if (!v) return "none";
-    return "wire(" + (v->material ? QuoteString(v->material.Name()) : std::string("none")) +
-           ", " + std::to_string(v->segments) + " segments)";
+    return "wire(" + (v->material ? QuoteString(v->material.Name()) : std::string("none")) + ", " +
+           std::to_string(v->segments) + " segments)";
 }
 
 }  // namespace furrow
