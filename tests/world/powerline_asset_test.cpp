@@ -1,5 +1,6 @@
 // The stored meshes: written by the authoring step, read back byte for byte, refused when
 // damaged (one log line, the network not drawn), and the committed level files up to date.
+#include "world/powerline_asset.h"
 #include "app/author_command.h"
 #include "app/game.h"
 #include "core/scene_file.h"
@@ -7,7 +8,6 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/world_fixture.h"
-#include "world/powerline_asset.h"
 #include "world/powerlines.h"
 #include "world/powerlines_renderer.h"
 
@@ -24,7 +24,8 @@ public:
         network->_Renderer = Ref<PowerlinesRenderer>(renderer);
         std::string error;
         auto wire = std::make_shared<Wire>(MakeWire(6, 0.03f, 1.2f, 60, 0));
-        wire->material = AssetRef<Material>("Lit:#202020", LoadAsset<Material>("Lit:#202020", error));
+        wire->material =
+            AssetRef<Material>("Lit:#202020", LoadAsset<Material>("Lit:#202020", error));
         PowerPole* a = MakePole({0, 0, 0}, 0, 3, 0.3f, true);
         PowerPole* b = MakePole({4, 0, 30}, 10, 3);
         a->connectionBetween = true;
@@ -84,10 +85,10 @@ TEST_F(AssetTest, DamagedFilesAreRefusedWithAReason) {
     struct Case {
         std::string bytes, reason;
     };
-    for (const Case& c : {Case{"", "not a power-line mesh file"}, Case{"FPLMxxxx", "not a"},
-                          Case{flipped, "checksum"}, Case{cut, "cut short"},
-                          Case{version, "version 9"}, Case{bad.Write(), "names material 7"},
-                          Case{badVertex.Write(), "vertex index 100000"}}) {
+    for (const Case& c :
+         {Case{"", "not a power-line mesh file"}, Case{"FPLMxxxx", "not a"},
+          Case{flipped, "checksum"}, Case{cut, "cut short"}, Case{version, "version 9"},
+          Case{bad.Write(), "names material 7"}, Case{badVertex.Write(), "vertex index 100000"}}) {
         PowerlineAsset out;
         std::string error = PowerlineAsset::Read(c.bytes, out);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;

@@ -1,10 +1,10 @@
 // The network build (item order, material table, coarser levels) and the renderer: level of
 // detail by distance, the shadow flags, Clear, and tables that do not fit.
+#include "world/powerlines.h"
 #include "engine/render/camera.h"
 #include "engine/render/graphics.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/world/world_fixture.h"
-#include "world/powerlines.h"
 #include "world/powerlines_renderer.h"
 
 namespace furrow::test {
@@ -128,8 +128,8 @@ TEST_F(RendererTest, LevelOfDetailByDistanceToTheSegment) {
         Vec3 camera;
         int group;
     };
-    for (Case c : {Case{{7, 0, 5}, 0}, Case{{0, 0, 24}, 1}, Case{{14, 0, 0}, 1}, Case{{14, 3, 0}, 2},
-                   Case{{0, 0, -15}, 2}, Case{{15, 0, 5}, 2}}) {
+    for (Case c : {Case{{7, 0, 5}, 0}, Case{{0, 0, 24}, 1}, Case{{14, 0, 0}, 1},
+                   Case{{14, 3, 0}, 2}, Case{{0, 0, -15}, 2}, Case{{15, 0, 5}, 2}}) {
         cam->GetTransform().SetPosition(c.camera);
         EXPECT_EQ(DrawnGroup(), c.group) << "camera at " << FieldTraits<Vec3>::Format(c.camera);
     }

@@ -2,10 +2,10 @@
 // and the degenerate inputs that must give empty or finite meshes.
 #include <cmath>
 
+#include "tests/world/world_fixture.h"
 #include "world/connection.h"
 #include "world/serviceline.h"
 #include "world/wire.h"
-#include "tests/world/world_fixture.h"
 
 namespace furrow::test {
 namespace {
@@ -30,10 +30,10 @@ TEST(WireGeometry, LevelSpanMatchesHandComputedVertices) {
         size_t vertex;
         Vec3 want;
     };
-    for (Case c : {Case{0, {0, 0.05f, -0.0866025f}}, Case{1, {0, 0.05f, 0.0866025f}},
-                   Case{2, {0, -0.1f, 0}}, Case{3, {0, 0.05f, -0.0866025f}},
-                   Case{4, {5.004975f, -0.450248f, -0.0866025f}},
-                   Case{8, {9.995025f, 0.049752f, -0.0866025f}}})
+    for (Case c :
+         {Case{0, {0, 0.05f, -0.0866025f}}, Case{1, {0, 0.05f, 0.0866025f}}, Case{2, {0, -0.1f, 0}},
+          Case{3, {0, 0.05f, -0.0866025f}}, Case{4, {5.004975f, -0.450248f, -0.0866025f}},
+          Case{8, {9.995025f, 0.049752f, -0.0866025f}}})
         ExpectNear(m->positions[c.vertex], c.want, 1e-5f, "vertex " + std::to_string(c.vertex));
     ExpectNear(RingCenter(*m, w, 0, 1), {5, -0.5f, 0}, 1e-5f, "middle ring h/2 below the chord");
     EXPECT_FLOAT_EQ(m->uv[9].x, 10);  // U · i / s with U the end-to-end distance
@@ -134,22 +134,24 @@ TEST(WireGeometry, DegenerateInputsGiveEmptyOrFiniteMeshes) {
 
     // A vertical chord and one whose ends coincide: the look rotation keeps every ring round.
     Wire w = MakeWire(4, 0.1f, 1);
-    for (auto [a, b] : {std::pair{Vec3{0, 0, 0}, Vec3{0, 5, 0}}, {Vec3{1, 2, 3}, Vec3{1, 2, 3}},
+    for (auto [a, b] : {std::pair{Vec3{0, 0, 0}, Vec3{0, 5, 0}},
+                        {Vec3{1, 2, 3}, Vec3{1, 2, 3}},
                         {Vec3{0, 5, 0}, Vec3{0, 0, 0}}}) {
         auto m = w.GenerateMesh(a, b);
         ASSERT_EQ(m->positions.size(), 20u);
         EXPECT_TRUE(AllFinite(*m));
         for (int i = 0; i <= 4; ++i)
-            EXPECT_NEAR((m->positions[static_cast<size_t>(i) * 4] - RingCenter(*m, w, 0, i)).Length(),
-                        0.1f, 1e-4f);
+            EXPECT_NEAR(
+                (m->positions[static_cast<size_t>(i) * 4] - RingCenter(*m, w, 0, i)).Length(), 0.1f,
+                1e-4f);
     }
 }
 
 TEST(WireGeometry, LineDistance) {
     Line l({0, 0, 0}, {10, 0, 0});
-    EXPECT_FLOAT_EQ(l.Distance({-3, 4, 0}), 5);  // before a
-    EXPECT_FLOAT_EQ(l.Distance({13, 0, 4}), 5);  // past b
-    EXPECT_FLOAT_EQ(l.Distance({5, 0, 2}), 2);   // beside
+    EXPECT_FLOAT_EQ(l.Distance({-3, 4, 0}), 5);                          // before a
+    EXPECT_FLOAT_EQ(l.Distance({13, 0, 4}), 5);                          // past b
+    EXPECT_FLOAT_EQ(l.Distance({5, 0, 2}), 2);                           // beside
     EXPECT_FLOAT_EQ(Line({1, 1, 1}, {1, 1, 1}).Distance({1, 4, 5}), 5);  // a point, not NaN
 }
 
@@ -218,7 +220,8 @@ TEST_F(PoleGeometry, PolesJumpersAndServiceLineEnds) {
     PowerPole* bare = MakePole({3, 0, 4}, 0, 0);
     EXPECT_TRUE(w.GenerateMesh(*bare)->positions.empty());
     ExpectNear(bare->center(), {3, 0, 4}, 1e-6f, "a pole without connectors centres on itself");
-    EXPECT_TRUE(w.GenerateMesh(Connection(Ref<PowerPole>(bare), nullptr, nullptr))->positions.empty());
+    EXPECT_TRUE(
+        w.GenerateMesh(Connection(Ref<PowerPole>(bare), nullptr, nullptr))->positions.empty());
 
     PowerPole* plain = MakePole({0, 0, 0}, 90, 2, 0.5f);
     ExpectNear(plain->GetInPoint(1), plain->GetOutPoint(1), 1e-6f, "no mirror: one side");
