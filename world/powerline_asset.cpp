@@ -145,12 +145,16 @@ std::string PowerlineAsset::Write() const {
             for (uint32_t index : m.indices) w.U32(index);
         }
     }
+    return WrapPayload(w.bytes);
+}
+
+std::string PowerlineAsset::WrapPayload(const std::string& payload) {
     Writer file;
     file.bytes.append(kMagic, 4);
     file.U32(kVersion);
-    file.U64(w.bytes.size());
-    file.U64(Fnv1a(w.bytes.data(), w.bytes.size()));
-    return file.bytes + w.bytes;
+    file.U64(payload.size());
+    file.U64(Fnv1a(payload.data(), payload.size()));
+    return file.bytes + payload;
 }
 
 std::string PowerlineAsset::Read(const std::string& bytes, PowerlineAsset& out) {
@@ -176,7 +180,8 @@ std::string PowerlineAsset::Read(const std::string& bytes, PowerlineAsset& out) 
     Reader r(payload, bytes.size() - kHeader);
     const std::string bad = "malformed payload";
     uint32_t flags = 0, items = 0, n = 0;
-    if (!r.U32(flags) || !r.U32(items) || items > 0x7fffffffu) return bad;
+    // Unknown flags are refused: a later version's file is not read as if it were this one's.
+    if (!r.U32(flags) || (flags & ~1u) != 0 || !r.U32(items) || items > 0x7fffffffu) return bad;
     a.useLODTechnique = (flags & 1u) != 0;
     a.meshCount = static_cast<int32_t>(items);
     if (!r.Count(n, 4)) return bad;

@@ -32,6 +32,8 @@ struct PowerlineAsset {
     std::string Write() const;
     // "" or why the bytes are not a usable network (the tables' invariants included).
     [[nodiscard]] static std::string Read(const std::string& bytes, PowerlineAsset& out);
+    // A payload under its header (magic, version, size, checksum): what Write puts round it.
+    static std::string WrapPayload(const std::string& payload);
     // The tables' invariants: item counts, group sizes, material and vertex indices.
     [[nodiscard]] std::string Check() const;
 };

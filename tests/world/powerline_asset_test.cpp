@@ -82,6 +82,9 @@ TEST_F(AssetTest, DamagedFilesAreRefusedWithAReason) {
     std::string flipped = good, cut = good.substr(0, good.size() - 9), version = good;
     flipped[good.size() / 2] ^= 0x20;
     version[4] = 9;
+    std::string payload = good.substr(24);
+    payload[0] |= 2;  // a flag this version does not know
+    std::string unknownFlag = PowerlineAsset::WrapPayload(payload);
     struct Case {
         std::string bytes, reason;
     };

@@ -29,8 +29,8 @@ TEST_F(RenderTest, AWireCrossesTheSkyAlongItsSagCurve) {
         int best = 255;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                best = std::min(best, Luma(Pixel(static_cast<int>(s.x) + dx,
-                                                 static_cast<int>(s.y) + dy)));
+                best = std::min(
+                    best, Luma(Pixel(static_cast<int>(s.x) + dx, static_cast<int>(s.y) + dy)));
         return best;
     };
     for (float t : {0.25f, 0.5f, 0.7f}) {
