@@ -170,39 +170,51 @@ std::shared_ptr<Mesh> Wire::GenerateMesh(const Connection& connection) const {
 
 // ---- scene data ------------------------------------------------------------------------------
 
+std::string ReadRecordFields(
+    const Json& j, const char* what,
+    const std::function<std::string(const std::string&, const Json&)>& read, const char* keys) {
+    if (!j.is_object())
+        return std::string("expected a ") + what + " object, got " + FormatJsonForError(j);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        std::string error = read(it.key(), *it);
+        if (error == "?") error = std::string("unknown key (expected ") + keys + ")";
+        if (!error.empty()) return std::string(what) + " \"" + it.key() + "\": " + error;
+    }
+    return "";
+}
+
 std::string FieldTraits<std::shared_ptr<Wire>>::FromJson(const Json& j, std::shared_ptr<Wire>& v,
                                                          const LoadContext& ctx) {
     if (j.is_null()) {
         v.reset();
         return "";
     }
-    if (!j.is_object()) return "expected a wire object, got " + FormatJsonForError(j);
     auto wire = std::make_shared<Wire>();
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
-        std::string error;
-        if (key == "material")
-            error = FieldTraits<AssetRef<Material>>::FromJson(*it, wire->material, ctx);
-        else if (key == "hasAnimatedShader")
-            error = FieldTraits<bool>::FromJson(*it, wire->hasAnimatedShader, ctx);
-        else if (key == "segments")
-            error = FieldTraits<int32_t>::FromJson(*it, wire->segments, ctx);
-        else if (key == "radius")
-            error = FieldTraits<float>::FromJson(*it, wire->radius, ctx);
-        else if (key == "h")
-            error = FieldTraits<float>::FromJson(*it, wire->h, ctx);
-        else if (key == "angleDelta")
-            error = FieldTraits<float>::FromJson(*it, wire->angleDelta, ctx);
-        else if (key == "angleOffset")
-            error = FieldTraits<float>::FromJson(*it, wire->angleOffset, ctx);
-        else if (key == "Base")
-            error = FieldTraits<std::vector<Vec3>>::FromJson(*it, wire->Base, ctx);
-        else
-            error =
-                "unknown key (expected material, hasAnimatedShader, Base, segments, radius, "
-                "h, angleDelta or angleOffset)";
-        if (!error.empty()) return "wire \"" + key + "\": " + error;
-    }
+    Wire& w = *wire;
+    std::string error = ReadRecordFields(
+        j, "wire",
+        [&](const std::string& key, const Json& value) -> std::string {
+            if (key == "material")
+                return FieldTraits<AssetRef<Material>>::FromJson(value, w.material, ctx);
+            if (key == "hasAnimatedShader")
+                return FieldTraits<bool>::FromJson(value, w.hasAnimatedShader, ctx);
+            if (key == "segments") {
+                std::string e = FieldTraits<int32_t>::FromJson(value, w.segments, ctx);
+                // A band count past this would only ask authoring for gigabytes of tube.
+                if (e.empty() && w.segments > Wire::kMaxSegments)
+                    e = "expected at most " + std::to_string(Wire::kMaxSegments) + " bands";
+                return e;
+            }
+            if (key == "radius") return FieldTraits<float>::FromJson(value, w.radius, ctx);
+            if (key == "h") return FieldTraits<float>::FromJson(value, w.h, ctx);
+            if (key == "angleDelta") return FieldTraits<float>::FromJson(value, w.angleDelta, ctx);
+            if (key == "angleOffset")
+                return FieldTraits<float>::FromJson(value, w.angleOffset, ctx);
+            if (key == "Base") return FieldTraits<std::vector<Vec3>>::FromJson(value, w.Base, ctx);
+            return "?";
+        },
+        "material, hasAnimatedShader, Base, segments, radius, h, angleDelta or angleOffset");
+    if (!error.empty()) return error;
     if (!j.contains("Base")) wire->UpdateBase();
     v = std::move(wire);
     return "";

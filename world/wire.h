@@ -7,6 +7,7 @@
 // a division by zero, and a vertical or zero-length span keeps a finite ring rotation.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct Line {
 
 class Wire {
 public:
+    static constexpr int32_t kMaxSegments = 10000;  // what scene data may ask for
+
     AssetRef<Material> material;
     bool hasAnimatedShader = false;
     std::vector<Vec3> Base;
@@ -68,6 +71,12 @@ private:
     };
     std::shared_ptr<Mesh> Build(const Span* spans, size_t count) const;
 };
+
+// Reads the keys of a record object of scene data, each through `read` (which returns "" or the
+// fault, and "?" for a key it does not know); `keys` lists the known ones for the message.
+[[nodiscard]] std::string ReadRecordFields(
+    const Json& j, const char* what,
+    const std::function<std::string(const std::string&, const Json&)>& read, const char* keys);
 
 // Scene data of a wire kind: an object {"material", "hasAnimatedShader", "segments", "radius",
 // "h", "angleDelta", "angleOffset"} (each optional) and optionally "Base" (a list of [x, y, z]);

@@ -379,7 +379,8 @@ def power_lines(objects):
     ]
     lod = [dict(wire, segments=5, angleDelta=120, angleOffset=30), dict(wire, segments=2, angleDelta=120, angleOffset=30)]
     network = obj("Wires", comps=[
-        {"type": "PowerlinesRenderer", "fields": {"meshAsset": "powerlines/level.plm", "distance1": 30, "distance2": 90}},
+        # Wires a few centimetres thick cast only a broken dotted line into the shadow map.
+        {"type": "PowerlinesRenderer", "fields": {"meshAsset": "powerlines/level.plm", "distance1": 30, "distance2": 90, "castShadows": False}},
         {"type": "Powerlines", "fields": {"_Renderer": "PowerLines/Wires:PowerlinesRenderer", "useLODTechnique": True, "wires": [wire, service, jumper],
                                           "LODWires": lod, "poles": [path(p) for p in spots], "connections": connections, "servicelines": servicelines}},
     ])

@@ -1,10 +1,13 @@
 // The stored meshes: written by the authoring step, read back byte for byte, refused when
 // damaged (one log line, the network not drawn), and the committed level files up to date.
 #include "world/powerline_asset.h"
+#include <sstream>
+
 #include "app/author_command.h"
 #include "app/game.h"
 #include "core/scene_file.h"
 #include "core/store_keys.h"
+#include "tests/support/content_dir.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/world_fixture.h"
@@ -134,6 +137,58 @@ TEST(LevelPowerLines, CommittedMeshFilesEqualAFreshBuild) {
     ASSERT_NE(renderer, nullptr);
     EXPECT_TRUE(renderer->Object().IsActiveInHierarchy());
     EXPECT_EQ(renderer->meshCount, 22);
+}
+
+}  // namespace
+}  // namespace furrow::test
+
+namespace furrow::test {
+namespace {
+
+TEST(AuthorCommand, UsageScenesAndCheck) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    for (const Case& c :
+         {Case{{}, 2, "usage"}, Case{{"lines", "MainLevel"}, 2, "usage"},
+          Case{{"powerlines", "MainLevel", "--fast"}, 2, "unknown option"},
+          Case{{"powerlines", "NoSuchScene"}, 2, "no scene named"},
+          Case{{"powerlines", "Splash", "--check"}, 0, "no power lines"},
+          Case{{"powerlines", "MainLevel", "--check"}, 0, "level.plm: up to date"}}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunAuthorCommand(c.args, out, err), c.status) << out.str() << err.str();
+        EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos)
+            << out.str() << err.str();
+    }
+}
+
+// Faults in a network's scene data are reported with the field, and the rest of the scene loads.
+TEST(PowerLineSceneData, BadWireKindsAreReported) {
+    RegisterGameTypes();
+    struct Case {
+        std::string wire, says;
+    };
+    for (const Case& c :
+         {Case{R"({"segments": 2000000000})", "at most 10000 bands"},
+          Case{R"({"sag": 1})", "wire \"sag\": unknown key"},
+          Case{R"({"material": 3})", "wire \"material\""}, Case{"[1]", "wire object"}}) {
+        ContentDir content;
+        content.Scene("Net", "net.json",
+                      R"({"objects": [
+            {"name": "Pole", "components": [{"type": "PowerPole", "fields": {"connectors": [[0, 8, 0]]}}]},
+            {"name": "Wires", "components": [{"type": "Powerlines", "fields": {"wires": [)" +
+                          c.wire + R"(]}}]}]})");
+        LogCapture log(LogLevel::Warning);
+        EngineOptions options;
+        options.contentDir = content.Path();
+        Engine engine(options, nullptr);
+        engine.LoadSceneNow("Net");
+        EXPECT_TRUE(log.Contains(c.says)) << log.All();
+        EXPECT_NE(engine.Find("Pole"), nullptr);
+    }
+    SetContentDir(FURROW_CONTENT_DIR);
 }
 
 }  // namespace
