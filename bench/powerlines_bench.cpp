@@ -55,7 +55,12 @@ void BM_PowerLinesFrame(benchmark::State& state) {
     state.counters["allocsPerFrame"] = frames ? static_cast<double>(allocations) / frames : 0;
     QualitySettings::SetQualityLevel(3);
 }
-BENCHMARK(BM_PowerLinesFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PowerLinesFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace furrow
