@@ -1,6 +1,7 @@
 // The power-line renderer over the level's whole network, offscreen at 1280×720 at the quality
 // that shows the wires: its own per-frame cost (the level choice by distance and the queued
-// draws, allocations counted: they must be 0) and the whole frame with the wires drawn or not.
+// draws, allocations counted: they must be 0) and the whole frame with the wires drawn or not
+// (its allocations reported beside).
 //   furrow_bench --benchmark_filter=PowerLines
 //   LP_NUM_THREADS=2 furrow_bench --benchmark_filter=PowerLines
 #include <benchmark/benchmark.h>
@@ -35,13 +36,18 @@ void BM_PowerLinesFrame(benchmark::State& state) {
     }
     // The bench queues the draws itself (before the frame, as any hook may) to time them alone.
     renderer->SetEnabled(false);
+    // Two seconds in: the level's start-up (its panels, the first draw lists' growth) is over.
+    for (int i = 0; i < 120; ++i) {
+        if (wires) renderer->Draw();
+        run.game->Frame(1.0f / 60);
+    }
     double drawSeconds = 0, frameSeconds = 0;
-    long allocations = 0, frames = 0;
+    long allocations = 0, frameAllocations = 0, frames = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         if (wires) allocations += test::CountAllocations([&] { renderer->Draw(); });
         auto drawn = Clock::now();
-        run.game->Frame(1.0f / 60);
+        frameAllocations += test::CountAllocations([&] { run.game->Frame(1.0f / 60); });
         output.Finish();
         frameSeconds += std::chrono::duration<double>(Clock::now() - drawn).count();
         drawSeconds += std::chrono::duration<double>(drawn - start).count();
@@ -53,6 +59,8 @@ void BM_PowerLinesFrame(benchmark::State& state) {
     state.counters["frame_ms"] = frames ? 1e3 * frameSeconds / frames : 0;
     state.counters["draw_calls"] = output.DrawCalls();
     state.counters["allocsPerFrame"] = frames ? static_cast<double>(allocations) / frames : 0;
+    // The whole frame's, for reference: the game's other scripts are not held to 0 here.
+    state.counters["frameAllocs"] = frames ? static_cast<double>(frameAllocations) / frames : 0;
     QualitySettings::SetQualityLevel(3);
 }
 BENCHMARK(BM_PowerLinesFrame)
