@@ -18,6 +18,9 @@ commands:
   demo                      the game plays itself and reports each step
   prefs [--prefs FILE] dump | get KEY | set KEY int|float|string VALUE | delete KEY
                             inspect and edit the saved data
+  author powerlines SCENE [--check]
+                            builds the stored power-line meshes the scene references
+                            (--check: compares them with a fresh build, writes nothing)
   bench [--benchmark_filter=REGEX]
                             the benchmarks
   --help, -h                this text

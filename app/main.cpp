@@ -1,4 +1,4 @@
-// The `furrow` executable: play, sim, demo, prefs, bench.
+// The `furrow` executable: play, sim, demo, prefs, author, bench.
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/author_command.h"
 #include "app/command_line.h"
 #include "app/frame_output.h"
 #include "app/game.h"
@@ -211,6 +212,7 @@ int Dispatch(const std::vector<std::string>& args) {
     if (!args.empty() && furrow::PrintInfoFlag(args[0], std::cout)) return 0;
     if (mode == "sim") return furrow::RunSim(rest, std::cout, std::cerr);
     if (mode == "prefs") return furrow::RunPrefsCommand(rest, std::cout, std::cerr);
+    if (mode == "author") return furrow::RunAuthorCommand(rest, std::cout, std::cerr);
     if (mode == "play" && furrow::HasDisplay()) return furrow::RunWindowed(rest);
     if (mode == "play" || mode == "demo") return RunHeadless(rest, mode == "demo");
     if (mode == "help") {

@@ -26,7 +26,7 @@ set(FURROW_LAYERS
   "app:core engine packages content shell missions cameras world"
   # The benchmarks count allocations with the tests' counter.
   "bench:core engine packages content shell missions cameras world app tests/support"
-  "fuzz:core engine/storage app"
+  "fuzz:core engine/storage app world"
   # A test folder uses what the folder it tests may use, and the shared test helpers. The tests
   # of the game's folders (and the renderer's, which draws the game's scenes) play the whole game.
   "tests/core:core tests/support"

@@ -1,12 +1,18 @@
 #include "world/world_types.h"
 
 #include "world/mirror_reflection.h"
+#include "world/power_pole.h"
+#include "world/powerlines.h"
+#include "world/powerlines_renderer.h"
 
 namespace furrow {
 
 // Each world script registers itself here as it is added.
 void RegisterWorldTypes() {
     MirrorReflection::Register();
+    PowerPole::Register();
+    Powerlines::Register();
+    PowerlinesRenderer::Register();
 }
 
 }  // namespace furrow

@@ -417,6 +417,70 @@ def mirror_pond(objects):
     farm_terrain["fields"]["flatSpots"].append([x, 16, z])
 
 
+# Power lines beside the roads (x, z of each pole; a line's poles face along it), with service
+# lines from two poles to the house and the barn. Layout only: `furrow author powerlines Level`
+# builds the wire meshes into content/powerlines/level.plm, which the Wires object reads.
+POWER_LINES = [
+    [(9, -22), (9, 8), (9, 38), (9, 66), (9, 88), (9, 112), (9, 142), (9, 172), (9, 198)],
+    [(9, 112), (38, 110), (68, 110), (98, 110), (128, 110), (156, 110)],
+    [(9, 38), (-20, 50), (-50, 50), (-80, 50), (-110, 50), (-140, 50)],
+]
+# Poles where a branch leaves carry their points on both faces, joined by jumpers.
+POWER_BRANCHES = [(9, 38), (9, 112)]
+
+
+def power_lines(objects):
+    wire = {"material": "Lit:#2e2e2e", "radius": 0.035, "h": 1.4, "segments": 10, "angleDelta": 60, "angleOffset": 0}
+    service = {"material": "Lit:#2e2e2e", "radius": 0.025, "h": 0.7, "segments": 8, "angleDelta": 60, "angleOffset": 0}
+    jumper = {"material": "Lit:#2e2e2e", "radius": 0.025, "h": 0.25, "segments": 4, "angleDelta": 60, "angleOffset": 0}
+    arm = [[-1.05, 8.25, 0], [0, 9.15, 0], [1.05, 8.25, 0]]
+    spots = []
+    for line in POWER_LINES:
+        for p in line:
+            if p not in spots:
+                spots.append(p)
+
+    def heading_at(p):
+        # Along the first line through the pole, towards its next pole (the last looks back).
+        for line in POWER_LINES:
+            if p in line:
+                i = line.index(p)
+                q, r = (line[i], line[i + 1]) if i + 1 < len(line) else (line[i - 1], line[i])
+                return round(math.degrees(math.atan2(r[0] - q[0], r[1] - q[1])), 3)
+
+    poles = []
+    for i, p in enumerate(spots):
+        branch = p in POWER_BRANCHES
+        fields = {"connectors": arm}
+        if branch:
+            fields.update({"mirror": True, "connectionBetween": True, "betweenWire": jumper})
+            fields["connectors"] = [[x, y, 0.3] for x, y, _ in arm]
+        poles.append(obj("Pole%d" % i, (p[0], 0, p[1]), (0, heading_at(p), 0), None, [{"type": "PowerPole", "fields": fields}], [
+            obj("Post", (0, 4.3, 0), None, (0.26, 9.6, 0.26), mesh("cylinder", "Lit:#6b5a48")),
+            obj("Arm", (0, 8.1, 0), None, (2.5, 0.14, 0.14), mesh("box", "Lit:#54463a")),
+        ]))
+    path = lambda p: "PowerLines/Poles/Pole%d:PowerPole" % spots.index(p)
+    connections = [{"a": path(a), "b": path(b), "wire": wire} for line in POWER_LINES for a, b in zip(line, line[1:])]
+    top = [0, 9.15, 0]
+    servicelines = [
+        {"wire": service, "aTran": path((9, -22)).split(":")[0], "aP": top, "bTran": "Farm/House", "bP": [-0.5, 0.4, 0.15]},
+        {"wire": service, "aTran": path((9, 8)).split(":")[0], "aP": top, "bTran": "Farm/Barn", "bP": [0.5, 0.3, 0.2]},
+    ]
+    lod = [dict(wire, segments=5, angleDelta=120, angleOffset=30), dict(wire, segments=2, angleDelta=120, angleOffset=30)]
+    network = obj("Wires", comps=[
+        # Wires a few centimetres thick cast only a broken dotted line into the shadow map.
+        {"type": "PowerlinesRenderer", "fields": {"meshAsset": "powerlines/level.plm", "distance1": 30, "distance2": 90, "castShadows": False}},
+        {"type": "Powerlines", "fields": {"_Renderer": "PowerLines/Wires:PowerlinesRenderer", "useLODTechnique": True, "wires": [wire, service, jumper],
+                                          "LODWires": lod, "poles": [path(p) for p in spots], "connections": connections, "servicelines": servicelines}},
+    ])
+    objects.append(obj("PowerLines", children=[obj("Poles", children=poles), network]))
+    # The quality level shows the poles from level 4 and the wires at 5.
+    for o in objects:
+        for c in o.get("components", []):
+            if c["type"] == "SettingsLoader1":
+                c.setdefault("fields", {}).update({"poles": "PowerLines/Poles", "wires": "PowerLines/Wires"})
+
+
 def scene():
     flat_spots = [[FARM[0], 45, FARM[1]]] + [[s["bay"][0], 16, s["bay"][1]] for s in LEVELS]
     flat_spots += [[x, max(w, l) / 2 + 4, z] for x, z, w, l, _ in FIELDS]
@@ -453,6 +517,7 @@ def scene():
     objects.append(obj("Quality", comps=[{"type": "camerafar", "fields": {"maincamera": "ChaseCamera/Pivot/Camera:Camera"}},
                                          {"type": "SettingsLoader1"}]))
     objects.append(ambient_bed())
+    power_lines(objects)
     # The terrain stays flat along every road segment and around the farm and the bays.
     roads = []
     for line in ROADS:
