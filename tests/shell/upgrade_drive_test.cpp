@@ -67,8 +67,9 @@ TEST_F(UpgradeDrive, EveryStepChangesHowTheTractorDrives) {
             Drive(1, 0);
             Seconds(18);
             const float top = v->Speed();
-            std::printf("tractor %d engine/speed step %d: %.0f N·m, 0-25 km/h %.2f s, top %.1f km/h\n",
-                        i, step, power, time, top);
+            std::printf(
+                "tractor %d engine/speed step %d: %.0f N·m, 0-25 km/h %.2f s, top %.1f km/h\n", i,
+                step, power, time, top);
             EXPECT_LT(time, lastTime * 0.97f) << "engine step " << step;
             EXPECT_GT(top, lastTop + 2) << "speed step " << step;
             lastTime = time;
