@@ -152,7 +152,11 @@ def player_tractor(i, t, customisation):
         "enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
         "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
         "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}}
-    return {"objects": [{"name": f"Tractor{i}", "template": f"Tractor{i}", "components": [upgrades] + customisation}]}
+    return {"objects": [{"name": f"Tractor{i}", "template": f"Tractor{i}", "components": [upgrades] + customisation + plate_writer(i)}]}
+
+# The game writes the plate text made from the player's name on the package tractor's blank plates.
+def plate_writer(i):
+    return [{"type": "NumberPlate", "fields": {"plates": [f"Tractor{i}/PlateFront:MeshRenderer", f"Tractor{i}/PlateBack:MeshRenderer"]}}]
 
 # brake: torque per wheel giving about 7 m/s² at every weight, under what the tyres hold, so the
 # brake upgrade (x 1.25) still stops shorter instead of locking the wheels.
