@@ -129,9 +129,11 @@ def cab_fittings(t, cab_y, cab_z, body_y, zf, zr):
                         box("Spoke", (0, 0, -0.02), (0.38, 0.05, 0.03), "#5a5a5a"),
                         box("Knob", (0, 0.17, -0.03), (0.06, 0.06, 0.04), "#d8b02a")])
     column = cyl("Column", (0, cab_y - cab_h * 0.12 - 0.2, cab_z + cab_l / 2 - 0.25), 0.03, 0.5, "#2a2a2a", rot=[35, 0, 0])
-    bl = t["body"][2]
+    bh, bl = t["body"][1], t["body"][2]
     front, back = (zf + zr) / 2 + 0.3 + bl / 2, (zf + zr) / 2 + 0.3 - bl / 2
-    plate = lambda name, z, heading: obj(name, (0, body_y, z), rot=[-90, heading, 0], scale=(0.052, 1, 0.013),
+    # Low on the body, where the cab's overhang does not hide the back one from the chase view.
+    plate_y = body_y - bh / 2 + 0.14
+    plate = lambda name, z, heading: obj(name, (0, plate_y, z), rot=[-90, heading, 0], scale=(0.052, 1, 0.013),
                                          comps=mesh("plane", "#f4f4f4", "Unlit"))
     return [rim, column, plate("PlateFront", front + 0.01, 180), plate("PlateBack", back - 0.01, 0)]
 
