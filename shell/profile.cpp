@@ -158,8 +158,7 @@ void ProfilePage::Save() {
     int age = 0;
     const std::string typedAge = ageField.Get() ? ageField->Value() : "";
     if (!profile::ParseAge(typedAge, age)) {
-        if (Text* m = message.Get())
-            m->text = "The age must be a number from 1 to 120: not saved.";
+        if (Text* m = message.Get()) m->text = "The age must be a number from 1 to 120: not saved.";
         return;
     }
     std::string name = nameField.Get() ? utf8::Sanitize(nameField->Value(), profile::kNameLimit)

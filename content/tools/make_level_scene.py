@@ -282,8 +282,9 @@ def clock_label():
 
 # The player's name on the success panel, under the title.
 def driver_name():
-    return {"name": "Driver", "components": [rect((0.5, 0.74), (0, 0), (1200, 70)), text("", 48, "#f3e6b5", False),
-                                             {"type": "ProfileName", "fields": {"label": "HUD/Finish/Driver:Text", "prefix": "Well driven, ", "fallback": "driver"}}]}
+    # 940 units hold "Driver: " and the longest name of wide letters on one line, on the narrowest screen.
+    return {"name": "Driver", "components": [rect((0.5, 0.74), (0, 0), (940, 60)), text("", 36, "#f3e6b5", False),
+                                             {"type": "ProfileName", "fields": {"label": "HUD/Finish/Driver:Text", "prefix": "Driver: "}}]}
 
 
 def hud():
