@@ -31,13 +31,27 @@ TEST(Utf8, SanitizeKeepsValidTextAndCutsAtCharacters) {
         {"four-byte emoji at the limit", Repeat("a", 19) + "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 20,
          Repeat("a", 19) + "\xF0\x9F\x98\x80"},
         {"CJK kept", "\xE6\x97\xA5\xE6\x9C\xAC", 20, "\xE6\x97\xA5\xE6\x9C\xAC"},
-        {"stray bytes", "\xFF\xFE" "AB", 20, "\xEF\xBF\xBD\xEF\xBF\xBD" "AB"},
+        {"stray bytes",
+         "\xFF\xFE"
+         "AB",
+         20,
+         "\xEF\xBF\xBD\xEF\xBF\xBD"
+         "AB"},
         {"cut-off sequence at the end", "Zo\xC3", 20, "Zo\xEF\xBF\xBD"},
-        {"cut-off sequence before ASCII", "\xE2\x82" "A", 20, "\xEF\xBF\xBD\xEF\xBF\xBD" "A"},
+        {"cut-off sequence before ASCII",
+         "\xE2\x82"
+         "A",
+         20,
+         "\xEF\xBF\xBD\xEF\xBF\xBD"
+         "A"},
         {"overlong slash", "\xC0\xAF", 20, "\xEF\xBF\xBD"},
         {"surrogate", "\xED\xA0\x80", 20, "\xEF\xBF\xBD"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", 20, "\xEF\xBF\xBD"},
-        {"control characters dropped", std::string("a\nb\tc\x7F" "d\0e", 9), 20, "abcde"},
+        {"control characters dropped",
+         std::string("a\nb\tc\x7F"
+                     "d\0e",
+                     9),
+         20, "abcde"},
         {"limit 0", "abc", 0, ""},
     };
     for (const Case& c : cases) {

@@ -67,7 +67,8 @@ TEST_F(ProfileTest, NamesAndAgesAsTyped) {
         {"long, two-byte letters", Repeat("\xC3\xA9", 500), "1", true, Repeat("\xC3\xA9", 20), 1},
         {"emoji at the limit", Repeat("a", 19) + Repeat("\xF0\x9F\x9A\x9C", 3), "120", true,
          Repeat("a", 19) + "\xF0\x9F\x9A\x9C", 120},
-        {"stray bytes and a line break", "\xFFZo\xC3\n", "7", true, "\xEF\xBF\xBDZo\xEF\xBF\xBD", 7},
+        {"stray bytes and a line break", "\xFFZo\xC3\n", "7", true, "\xEF\xBF\xBDZo\xEF\xBF\xBD",
+         7},
         {"age 0", "Bo", "0", false, "", 0},
         {"age 121", "Bo", "121", false, "", 0},
         {"age 999", "Bo", "999", false, "", 0},
@@ -164,9 +165,9 @@ TEST(ProfileText, PlatesAndAges) {
         bool ok;
         int age;
     };
-    const Age ages[] = {{"", true, 0},      {" 7 ", true, 7},   {"1", true, 1},
-                        {"120", true, 120}, {"0", false, 0},    {"121", false, 0},
-                        {"-5", false, 0},   {"5a", false, 0},   {"99999999999", false, 0}};
+    const Age ages[] = {{"", true, 0},      {" 7 ", true, 7}, {"1", true, 1},
+                        {"120", true, 120}, {"0", false, 0},  {"121", false, 0},
+                        {"-5", false, 0},   {"5a", false, 0}, {"99999999999", false, 0}};
     for (const Age& a : ages) {
         int age = -1;
         EXPECT_EQ(profile::ParseAge(a.typed, age), a.ok) << a.typed;
