@@ -124,7 +124,7 @@ def tractor(i, t):
 def cab_fittings(t, cab_y, cab_z, body_y, zf, zr):
     cab_w, cab_h, cab_l = t["cabin"]
     rim = obj("SteeringWheel", (0, cab_y - cab_h * 0.12, cab_z + cab_l / 2 - 0.35), rot=[35, 0, 0],
-              comps=[{"type": "SteeringWheel", "fields": {"steeringRatio": 12}}],
+              comps=[{"type": "SteeringWheel", "fields": {"steeringRatio": 5}}],
               children=[cyl("Rim", (0, 0, 0), 0.2, 0.04, "#1c1c1c", rot=[90, 0, 0]),
                         box("Spoke", (0, 0, -0.02), (0.38, 0.05, 0.03), "#5a5a5a"),
                         box("Knob", (0, 0.17, -0.03), (0.06, 0.06, 0.04), "#d8b02a")])

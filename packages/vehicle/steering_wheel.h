@@ -14,7 +14,9 @@ class Vehicle;
 
 class SteeringWheel : public Script {
 public:
-    float steeringRatio = 12;  // degrees of the wheel in the cab per degree of the road wheels
+    // Degrees of the wheel in the cab per degree of the road wheels: under half a turn at full
+    // lock, so the wheel reads as turned from any view.
+    float steeringRatio = 5;
 
     // Read-out: the wheel's turn from straight ahead, degrees, positive to the right.
     float angle = 0;
