@@ -160,19 +160,17 @@ def player_tractor(i, t, customisation):
 def plate_writer(i):
     return [{"type": "NumberPlate", "fields": {"plates": [f"Tractor{i}/PlateFront:MeshRenderer", f"Tractor{i}/PlateBack:MeshRenderer"]}}]
 
-# brake: torque per wheel giving about 7 m/s² at every weight, under what the tyres hold, so the
-# brake upgrade (x 1.25) still stops shorter instead of locking the wheels.
 TRACTORS = [
-    dict(color="#c23b22", cabin_color="#e8e8e8", cabin_shape="glass", mass=3200, power=5200, top=38, brake=3200,
+    dict(color="#c23b22", cabin_color="#e8e8e8", cabin_shape="glass", mass=3200, power=5200, top=38, brake=4500,
          rear_radius=0.8, front_radius=0.45, rear_width=0.45, front_width=0.28, wheelbase=2.6, track=1.9,
          body=(1.0, 0.8, 3.0), cabin=(1.3, 1.5, 1.3), exhaust=1.1, exhaust_side=1, steer=38),
-    dict(color="#2f7d32", cabin_color="#f2d31b", cabin_shape="glass", mass=4200, power=7500, top=42, brake=5000,
+    dict(color="#2f7d32", cabin_color="#f2d31b", cabin_shape="glass", mass=4200, power=7500, top=42, brake=6000,
          rear_radius=0.9, front_radius=0.55, rear_width=0.55, front_width=0.32, wheelbase=2.9, track=2.0,
          body=(1.1, 0.9, 3.3), cabin=(1.4, 1.6, 1.5), exhaust=1.3, exhaust_side=-1, steer=35),
-    dict(color="#1f4e9c", cabin_color="#d9d9d9", cabin_shape="tall", mass=5200, power=10000, top=46, brake=6800,
+    dict(color="#1f4e9c", cabin_color="#d9d9d9", cabin_shape="tall", mass=5200, power=10000, top=46, brake=8000,
          rear_radius=1.0, front_radius=0.6, rear_width=0.6, front_width=0.35, wheelbase=3.1, track=2.1,
          body=(1.2, 1.0, 3.6), cabin=(1.5, 1.9, 1.6), exhaust=1.5, exhaust_side=1, steer=33),
-    dict(color="#e08a1e", cabin_color="#303030", cabin_shape="open", mass=2400, power=3600, top=32, brake=2100,
+    dict(color="#e08a1e", cabin_color="#303030", cabin_shape="open", mass=2400, power=3600, top=32, brake=3500,
          rear_radius=0.7, front_radius=0.4, rear_width=0.4, front_width=0.25, wheelbase=2.2, track=1.6,
          body=(0.9, 0.7, 2.6), cabin=(1.2, 1.3, 1.1), exhaust=0.9, exhaust_side=-1, steer=40),
     dict(color="#6b6f73", cabin_color="#b01e1e", cabin_shape="tall", mass=6500, power=13500, top=50, brake=10000,

@@ -15,10 +15,10 @@ TEST(LevelVehicle, TheSpawnedTractorTakesItsStoredUpgradeSteps) {
         float power, top, brakePower;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 5200, 38, 3200},    // nothing bought: the tractor as built
-        {0, 2, 1, 1, 6760, 42, 4000},    // every table's steps
+        {0, 0, 0, 0, 5200, 38, 4500},    // nothing bought: the tractor as built
+        {0, 2, 1, 1, 6760, 42, 5625},    // every table's steps
         {4, 1, 2, 9, 15525, 58, 12500},  // a step past the table uses its last
-        {2, -1, 0, 0, 10000, 46, 6800},  // and one below it the first
+        {2, -1, 0, 0, 10000, 46, 8000},  // and one below it the first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("Tractor" + std::to_string(c.truck));

@@ -15,7 +15,7 @@ TEST(ClockLabel, FormatsTimeAndDateAsAStatusBar) {
     };
     const Case cases[] = {
         {0, "20261224", "00:00 \u00b7 Thu 24 Dec"},
-        {1439, "20240229", "23:59 \u00b7 Thu 29 Feb"},  // a leap day
+        {1439, "20240229", "23:59 \u00b7 Thu 29 Feb"},    // a leap day
         {25 * 60, "20000101", "01:00 \u00b7 Sat 1 Jan"},  // past midnight wraps
         {-1, "19991231", "23:59 \u00b7 Fri 31 Dec"},
         {725, "20230229", "12:05"},  // not a date: the time alone

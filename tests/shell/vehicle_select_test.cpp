@@ -257,9 +257,9 @@ TEST_F(ShellTest, ChooserNamesEachTractorWithItsStatsAndTheListEnds) {
         int id;
         const char *name, *stats, *end;
     } cases[] = {
-        {0, "Meadow 52", "Power 5200 N\u00b7m    Top speed 38 km/h    Brakes 3200 N\u00b7m",
+        {0, "Meadow 52", "Power 5200 N\u00b7m    Top speed 38 km/h    Brakes 4500 N\u00b7m",
          "First tractor"},
-        {2, "Hauler 100", "Power 10000 N\u00b7m    Top speed 46 km/h    Brakes 6800 N\u00b7m", ""},
+        {2, "Hauler 100", "Power 10000 N\u00b7m    Top speed 46 km/h    Brakes 8000 N\u00b7m", ""},
         {4, "Titan 135", "Power 15525 N\u00b7m    Top speed 58 km/h    Brakes 10000 N\u00b7m",
          "Last tractor"},
     };

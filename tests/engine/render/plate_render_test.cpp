@@ -50,7 +50,8 @@ TEST(TextTexture, WritesTheTextCentredInsideItsMargins) {
     // Four letters show as four runs of inked columns; a long text is made smaller to fit.
     std::string cols = InkColumns(plate);
     int runs = 0;
-    for (size_t i = 0; i < cols.size(); ++i) runs += cols[i] == '#' && (i == 0 || cols[i - 1] == '.');
+    for (size_t i = 0; i < cols.size(); ++i)
+        runs += cols[i] == '#' && (i == 0 || cols[i - 1] == '.');
     EXPECT_EQ(runs, 4) << cols;
     Texture2D wide(256, 64);
     DrawTextIntoTexture(wide, "WWWWWWWWWWWWWWWW", kInk, kPaper, 6);
@@ -75,8 +76,8 @@ TEST_F(RenderTest, ThePlateShowsThePlayersName) {
     Start(400, 200);
     Camera* cam = MakeCamera({0, 0, -3}, {});
     // The tractors' plate: the plane turned to face backwards, its texture upright.
-    MeshRenderer* face = MakeMesh("plane", {0, 0, 0}, {0.4f, 1, 0.1f}, Mat("Unlit", Color::White()),
-                                  {-90, 0, 0});
+    MeshRenderer* face =
+        MakeMesh("plane", {0, 0, 0}, {0.4f, 1, 0.1f}, Mat("Unlit", Color::White()), {-90, 0, 0});
     NumberPlate::Register();
     engine->Store().SetString(keys::kProfileName, "fred 7");
     auto* writer = engine->CreateObject("Tractor")->AddComponent<NumberPlate>();
@@ -93,8 +94,8 @@ TEST_F(RenderTest, ThePlateShowsThePlayersName) {
         for (int gy = 1; gy < 8; ++gy)
             for (int gx = 1; gx < 32; ++gx) {
                 const float u = gx / 32.0f, v = gy / 8.0f;
-                const Color32 texel = t.GetPixel(static_cast<int>(u * t.Width()),
-                                                 static_cast<int>(v * t.Height()));
+                const Color32 texel =
+                    t.GetPixel(static_cast<int>(u * t.Width()), static_cast<int>(v * t.Height()));
                 const Color32 seen = PixelAt(*cam, {0.4f * (10 * u - 5), 0.1f * (10 * v - 5), 0});
                 same += IsInk(texel) == IsInk(seen);
                 inked += IsInk(seen);
