@@ -1,6 +1,7 @@
 #include "shell/profile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "core/engine.h"
@@ -53,35 +54,26 @@ std::string PlateText(std::string_view name) {
     bool space = false;
     for (size_t i = 0; i < clean.size() && count < 8;) {
         const unsigned char c = static_cast<unsigned char>(clean[i]);
-        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        std::string_view one(clean.data() + i, n);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::string one = clean.substr(i, n);
         i += n;
         if (n == 1) {
-            char a = static_cast<char>(c);
-            if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-            if (a == ' ' || a == '-' || a == '_') {
+            if (c == ' ' || c == '-' || c == '_') {
                 space = !out.empty();
                 continue;
             }
-            if (!((a >= 'A' && a <= 'Z') || (a >= '0' && a <= '9'))) continue;
-            if (space && count + 2 > 8) break;
-            if (space) out += ' ', ++count;
-            space = false;
-            out += a;
-            ++count;
-            continue;
-        }
-        // Letters past ASCII stay as typed (Latin-1 small letters go to capitals); the plate's
-        // font draws what it lacks as its placeholder.
-        std::string upper(one);
-        if (n == 2 && c == 0xC3) {
+            if (!std::isalnum(c)) continue;
+            one[0] = static_cast<char>(std::toupper(c));
+        } else if (c == 0xC3) {
+            // Latin-1 small letters to capitals; letters past them stay as typed, and the
+            // plate's font draws what it lacks as its placeholder.
             const unsigned char low = static_cast<unsigned char>(one[1]);
-            if (low >= 0xA0 && low <= 0xBE && low != 0xB7) upper[1] = static_cast<char>(low - 0x20);
+            if (low >= 0xA0 && low <= 0xBE && low != 0xB7) one[1] = static_cast<char>(low - 0x20);
         }
         if (space && count + 2 > 8) break;
         if (space) out += ' ', ++count;
         space = false;
-        out += upper;
+        out += one;
         ++count;
     }
     return out.empty() ? "FURROW" : out;
@@ -109,6 +101,12 @@ void ProfilePage::OnEnable() {
     avatar = Store().GetInt(keys::kProfileAvatar);
     ShowAvatar();
     if (Text* m = message.Get()) m->text = "";
+}
+
+void ProfilePage::OnDisable() {
+    // A page left while typing opens again with no field taking the keyboard.
+    for (const Ref<TextField>& f : {nameField, ageField})
+        if (TextField* field = f.Get()) field->Blur();
 }
 
 void ProfilePage::OnFrame() {

@@ -51,6 +51,7 @@ public:
     int avatar = 0;  // the picture shown
 
     void OnEnable() override;
+    void OnDisable() override;
     void OnFrame() override;
 
     void Save();

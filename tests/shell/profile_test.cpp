@@ -109,6 +109,9 @@ TEST_F(ProfileTest, SurvivesARestartAndShowsWhereTheNameDoes) {
     Frames(1);
     EXPECT_EQ(Driver(), "Driver: Zo\xC3\xAB Berg");
     EXPECT_EQ(E().FindObjectOfType<NumberPlate>()->plateText, "ZO\xC3\x8B BERG");
+    ASSERT_TRUE(Click("Canvas/MainPanel/Profile"));
+    Frames(1);
+    EXPECT_FALSE(age->IsFocused());  // left while typing: no field keeps the keyboard
 
     game_.reset();  // as the game closes; the next Start opens the same file
     Open();
