@@ -160,6 +160,15 @@ std::string Application::LocalDate() {
     return buffer;
 }
 
+int Application::LocalMinutes() {
+    if (!DateOverride().empty())
+        return (12 * 60 + static_cast<int>(std::max(Time::UnscaledTime(), 0.0f) / 60)) % 1440;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 60 + local.tm_min;
+}
+
 bool Application::IsValidDate(const std::string& d) {
     if (d.size() != 8 ||
         !std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; }))

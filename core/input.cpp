@@ -126,6 +126,9 @@ void InputState::BeginFrame() {
         }
     }
     keyQueue_.clear();
+    // Swapped, not copied: both buffers keep their room, so typing allocates nothing per frame.
+    typed_.swap(textQueued_);
+    textQueued_.clear();
 
     pointerDelta_ = pointerMoved_ ? pointerQueued_ - pointer_ : Vec2{};
     if (pointerMoved_) pointer_ = pointerQueued_;

@@ -5,6 +5,7 @@
 // released between two frames is down in one frame and up in the next.
 #pragma once
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -104,6 +105,11 @@ public:
     void QueuePointerMove(Vec2 position);
     void QueueScroll(float notches);
     void QueueTouch(int fingerId, TouchPhase phase, Vec2 position);
+    // Text the keyboard typed (UTF-8, as the window's text events give it).
+    // Past a few kilobytes a frame the rest is dropped: nothing reads that much.
+    void QueueText(std::string_view utf8) {
+        if (textQueued_.size() + utf8.size() <= 4096) textQueued_ += utf8;
+    }
     void ReleaseAll();
 
     void BeginFrame();
@@ -122,6 +128,8 @@ public:
     int TouchCount() const { return static_cast<int>(touches_.size()); }
     const Touch& GetTouch(int index) const { return touches_[index]; }
     const std::vector<Touch>& Touches() const { return touches_; }
+    // The text typed since the previous frame (UTF-8 as the window gave it; may be empty).
+    const std::string& TypedText() const { return typed_; }
 
 private:
     static size_t Index(Key key) { return static_cast<size_t>(key); }
@@ -148,6 +156,8 @@ private:
     Vec2 pointerDelta_;
     float scroll_ = 0;
     float scrollQueued_ = 0;
+    std::string typed_;
+    std::string textQueued_;
 };
 
 // The current engine's input state.

@@ -32,6 +32,9 @@ public:
     // "" goes back to the real clock. Returns false (and changes nothing) for a malformed date.
     static bool SetLocalDate(const std::string& yyyymmdd);
     static bool IsValidDate(const std::string& yyyymmdd);
+    // The local time of day in minutes since midnight, 0 to 1439. With a date set for a scenario
+    // run it is noon plus the unscaled time the game has run, so such runs repeat exactly.
+    static int LocalMinutes();
     // The developer keys that change or wipe saved data act only in developer mode.
     static bool IsDeveloperMode();
 };

@@ -105,6 +105,12 @@ inline constexpr char kTPSOffsetX[] = "TPSOffsetX";
 inline constexpr char kTPSOffsetY[] = "TPSOffsetY";
 inline constexpr char kTPSOffsetZ[] = "TPSOffsetZ";
 
+// The player's profile: name (string, at most 20 characters of UTF-8), age (int, 1 to 120; 0 or
+// missing when not given), the avatar picture (int, an index into the page's pictures).
+inline constexpr char kProfileName[] = "ProfileName";
+inline constexpr char kProfileAge[] = "ProfileAge";
+inline constexpr char kProfileAvatar[] = "ProfileAvatar";
+
 // The first run (int, 3 once done), and the keys it writes that nothing reads.
 inline constexpr char kFirstRun[] = "FirstRun";
 inline constexpr char kAccelSensibility[] = "accelSensibility";

@@ -1,6 +1,7 @@
 #include "shell/shell_types.h"
 
 #include "packages/vehicle/vehicle_controller_2017.h"
+#include "shell/clock_label.h"
 #include "shell/color_picker.h"
 #include "shell/customisation.h"
 #include "shell/level_loading.h"
@@ -8,8 +9,11 @@
 #include "shell/main_utility.h"
 #include "shell/mediation_manager.h"
 #include "shell/menus.h"
+#include "shell/number_plate.h"
+#include "shell/profile.h"
 #include "shell/settings.h"
 #include "shell/statistics.h"
+#include "shell/timed_destroy.h"
 #include "shell/turntable.h"
 #include "shell/vehicle_select.h"
 
@@ -42,5 +46,10 @@ void RegisterShellTypes() {
     ColorPicker::Register();
     ColorLoader::Register();
     Turntable::Register();
+    ProfilePage::Register();
+    ProfileName::Register();
+    NumberPlate::Register();
+    ClockLabel::Register();
+    TimedDestroy::Register();
 }
 }  // namespace furrow

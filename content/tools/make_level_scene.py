@@ -339,6 +339,20 @@ def cameras():
     return obj("Cameras", comps=[{"type": "CameraManager", "fields": {"camerasName": LEVEL_CAMERAS}}])
 
 
+# The local time and date along the top right edge, as a phone's status bar shows them (clear of
+# the view buttons under it and of the level timer on the narrowest screens).
+def clock_label():
+    return {"name": "Clock", "components": [rect((1, 1), (-160, -18), (300, 36)), text("", 28, "#ffffffd8", False),
+                                            {"type": "ClockLabel", "fields": {"label": "HUD/Clock:Text"}}]}
+
+
+# The player's name on the success panel, under the title.
+def driver_name():
+    # 940 units hold "Driver: " and the longest name of wide letters on one line, on the narrowest screen.
+    return {"name": "Driver", "components": [rect((0.5, 0.74), (0, 0), (940, 60)), text("", 36, "#f3e6b5", False),
+                                             {"type": "ProfileName", "fields": {"label": "HUD/Finish/Driver:Text", "prefix": "Driver: "}}]}
+
+
 def hud():
     # StarN shows N stars (one of the three is switched on by the rating).
     def star_row(n):
@@ -361,6 +375,7 @@ def hud():
         *vehicle_aids(),
         *level_readouts(),
         bump_counter(),
+        clock_label(),
         {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -272), (240, 64)), image("#00000088")],
          "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
         {"name": "Countdown", "active": False, "components": [rect((0.5, 0.7), (0, 0), (200, 200)), image("#00000088", "circle")],
@@ -374,6 +389,7 @@ def hud():
         panel("Finish", [
             {"name": "Title", "components": [rect((0.5, 0.82), (0, 0), (1200, 120)), text("Parked!", 96, "#f3e6b5")]},
             stars,
+            driver_name(),
             *result_lines(),
             button("Continue", "Continue", [bind("HUD/Finish", "Success.Continue")], (0.5, 0.3), (330, 0)),
             button("Retry", "Retry", [bind("HUD/Finish", "Success.Retry")], (0.5, 0.3), (0, 0), color="#7a5a2a"),

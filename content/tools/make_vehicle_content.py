@@ -106,6 +106,7 @@ def tractor(i, t):
     kids.append(obj("HitchPoint", (0, 0.7, zr - rr - 0.25), comps=[{"type": "HitchPoint"}],
                     children=[box("Drawbar", (0, 0, 0.15), (0.12, 0.08, 0.4), "#2b2b2b")]))
     kids += camera_anchors(t, body_y, hood_top, zf, zr)
+    kids += cab_fittings(t, cab_y, cab_z, body_y, zf, zr)
     comps = [
         {"type": "RigidBody", "fields": {"mass": t["mass"], "centerOfMass": [0, 0.7, (zf + zr) / 2 - 0.2]}},
         {"type": "Vehicle", "fields": driving(i, t)},
@@ -116,6 +117,25 @@ def tractor(i, t):
     ]
     root = obj(f"Tractor{i}", tag="Player", comps=comps, children=kids)
     return {"objects": [root]}
+
+# In the cab: a steering wheel in front of the seat that turns with the road wheels (its column
+# leans towards the driver); and a blank number plate at each end of the body, which the game
+# writes the plate text on.
+def cab_fittings(t, cab_y, cab_z, body_y, zf, zr):
+    cab_w, cab_h, cab_l = t["cabin"]
+    rim = obj("SteeringWheel", (0, cab_y - cab_h * 0.12, cab_z + cab_l / 2 - 0.35), rot=[35, 0, 0],
+              comps=[{"type": "SteeringWheel", "fields": {"steeringRatio": 5}}],
+              children=[cyl("Rim", (0, 0, 0), 0.2, 0.04, "#1c1c1c", rot=[90, 0, 0]),
+                        box("Spoke", (0, 0, -0.02), (0.38, 0.05, 0.03), "#5a5a5a"),
+                        box("Knob", (0, 0.17, -0.03), (0.06, 0.06, 0.04), "#d8b02a")])
+    column = cyl("Column", (0, cab_y - cab_h * 0.12 - 0.2, cab_z + cab_l / 2 - 0.25), 0.03, 0.5, "#2a2a2a", rot=[35, 0, 0])
+    bh, bl = t["body"][1], t["body"][2]
+    front, back = (zf + zr) / 2 + 0.3 + bl / 2, (zf + zr) / 2 + 0.3 - bl / 2
+    # Low on the body, where the cab's overhang does not hide the back one from the chase view.
+    plate_y = body_y - bh / 2 + 0.14
+    plate = lambda name, z, heading: obj(name, (0, plate_y, z), rot=[-90, heading, 0], scale=(0.052, 1, 0.013),
+                                         comps=mesh("plane", "#f4f4f4", "Unlit"))
+    return [rim, column, plate("PlateFront", front + 0.01, 180), plate("PlateBack", back - 0.01, 0)]
 
 # Driving: the steering lock sets the turning circle (the small orange tractor turns on about
 # 5.5 m, the big ones wider); the engine braking is a deceleration, the same for every weight.
@@ -134,7 +154,11 @@ def player_tractor(i, t, customisation):
         "enginePower": [t["power"], round(t["power"] * 1.15), round(t["power"] * 1.3)],
         "maxSpeed": [t["top"], t["top"] + 4, t["top"] + 8],
         "brakeUpgrade": [t["brake"], round(t["brake"] * 1.25)]}}
-    return {"objects": [{"name": f"Tractor{i}", "template": f"Tractor{i}", "components": [upgrades] + customisation}]}
+    return {"objects": [{"name": f"Tractor{i}", "template": f"Tractor{i}", "components": [upgrades] + customisation + plate_writer(i)}]}
+
+# The game writes the plate text made from the player's name on the package tractor's blank plates.
+def plate_writer(i):
+    return [{"type": "NumberPlate", "fields": {"plates": [f"Tractor{i}/PlateFront:MeshRenderer", f"Tractor{i}/PlateBack:MeshRenderer"]}}]
 
 TRACTORS = [
     dict(color="#c23b22", cabin_color="#e8e8e8", cabin_shape="glass", mass=3200, power=5200, top=38, brake=4500,

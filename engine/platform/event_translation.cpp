@@ -183,6 +183,9 @@ WindowSignal TranslateEvent(const SDL_Event& event, InputState& input, const Ren
                        ? WindowSignal::ToggleFullScreen
                        : WindowSignal::None;
         }
+        case SDL_TEXTINPUT:
+            input.QueueText(event.text.text);
+            return WindowSignal::None;
         case SDL_MOUSEMOTION:
             input.QueuePointerMove(mapping.FromWindow(static_cast<float>(event.motion.x),
                                                       static_cast<float>(event.motion.y)));

@@ -23,6 +23,16 @@ constexpr float kStoppedKmh = 1.5f;  // below this the gear may change and the b
 constexpr float kMsToKmh = 3.6f;
 constexpr float kLowGearKmh = 12;  // the low gear's extra pull is gone by this speed
 
+// The pedal's brake torque on a wheel, held under what its tyre can pass to the ground: a locked
+// wheel slides on less grip than a rolling one, so without this stronger brakes stop longer.
+float AntiLock(const WheelCollider& w, float torque, bool pedal) {
+    constexpr float kShareOfPeak = 0.9f;
+    WheelHit hit;
+    if (!pedal || !w.GetGroundHit(hit)) return torque;
+    const float peak = w.forwardFriction.extremumValue * w.forwardFriction.stiffness;
+    return std::min(torque, kShareOfPeak * peak * std::max(hit.force, 0.0f) * w.radius);
+}
+
 const Drivo_InitialSettings& Settings() {
     if (Drivo_InitialSettings* s = Drivo_InitialSettings::Instance()) return *s;
     static bool warned = false;
@@ -202,8 +212,8 @@ void Vehicle::OnPhysicsStep() {
         WheelCollider* w = wheels_[i].Get();
         if (!w) continue;
         w->motorTorque = driven_[i] ? wheelTorque : 0;
-        w->brakeTorque =
-            brakeTorque + (steered_[i] ? 0 : handbrake) + (driven_[i] ? engineBrakeTorque : 0);
+        w->brakeTorque = AntiLock(*w, brakeTorque, pedalBrake > 0) + (steered_[i] ? 0 : handbrake) +
+                         (driven_[i] ? engineBrakeTorque : 0);
         w->steerAngle = steered_[i] ? steerAngle_ : 0;
         if (driven_[i]) spin += std::fabs(w->AngularVelocity() * w->radius);
     }

@@ -10,8 +10,9 @@
 // Every physics step it reads `inputs` (copied from the scene's InputManager when
 // `canControl` and the object is tagged "Player") and the tuning of the VehicleController2017 on
 // the same object: engine torque up to enginePower shared by the driven wheels, cut off smoothly
-// at maxSpeed (km/h); brake torque brakePower per wheel; a forward and a reverse gear: the brake
-// pedal brakes while moving forward and, once stopped, engages reverse, where it drives
+// at maxSpeed (km/h); brake torque brakePower per wheel, the pedal's held under what each tyre
+// can take (anti-lock: a brake upgrade stops shorter, never slides); a forward and a reverse gear:
+// the brake pedal brakes while moving forward and, once stopped, engages reverse, where it drives
 // backwards (up to maxSpeed × reverseSpeedRatio) and the throttle brakes; the throttle at a
 // standstill engages forward again. With no pedal pressed at walking pace or below the brakes
 // hold the vehicle, so a parked vehicle does not creep; rolling with no pedal the engine brakes

@@ -9,6 +9,7 @@
 #include "packages/vehicle/follow_camera.h"
 #include "packages/vehicle/input_manager.h"
 #include "packages/vehicle/scene_manager.h"
+#include "packages/vehicle/steering_wheel.h"
 #include "packages/vehicle/trailer.h"
 #include "packages/vehicle/vehicle.h"
 #include "packages/vehicle/vehicle_controller_2017.h"
@@ -17,6 +18,7 @@ namespace furrow::vehicle {
 
 void RegisterVehicleTypes() {
     VehicleController2017::Register();
+    SteeringWheel::Register();
     InputManager::Register();
     Vehicle::Register();
     SceneManager::Register();

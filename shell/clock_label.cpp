@@ -1,0 +1,48 @@
+#include "shell/clock_label.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "core/reflection.h"
+#include "core/screen.h"
+#include "core/ui.h"
+
+namespace furrow {
+
+std::string ClockLabel::Format(int minutes, const std::string& date) {
+    minutes = ((minutes % 1440) + 1440) % 1440;
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", minutes / 60, minutes % 60);
+    if (!Application::IsValidDate(date)) return time;
+    using namespace std::chrono;
+    const year_month_day ymd{year(std::stoi(date.substr(0, 4))),
+                             month(static_cast<unsigned>(std::stoi(date.substr(4, 2)))),
+                             day(static_cast<unsigned>(std::stoi(date.substr(6, 2))))};
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const unsigned weekday = std::chrono::weekday(sys_days(ymd)).c_encoding();
+    return std::string(time) + " \u00b7 " + kDays[weekday] + " " +
+           std::to_string(static_cast<unsigned>(ymd.day())) + " " +
+           kMonths[static_cast<unsigned>(ymd.month()) - 1];
+}
+
+void ClockLabel::OnStart() {
+    shownMinutes_ = -1;
+    OnFrame();
+}
+
+void ClockLabel::OnFrame() {
+    const int minutes = Application::LocalMinutes();
+    if (minutes == shownMinutes_) return;  // the date is only read again when the minute turns
+    std::string date = Application::LocalDate();
+    shownMinutes_ = minutes;
+    shownDate_ = std::move(date);
+    if (Text* t = label.Get()) t->text = Format(minutes, shownDate_);
+}
+
+void ClockLabel::Register() {
+    RegisterType<ClockLabel>("ClockLabel").Field("label", &ClockLabel::label);
+}
+
+}  // namespace furrow
