@@ -137,7 +137,7 @@ struct BareBulletLevel::Impl {
         hitch->setLinearUpperLimit(btVector3(0, 0, 0));
         hitch->setAngularLowerLimit(btVector3(-0.17f, -1.4f, -0.17f));
         hitch->setAngularUpperLimit(btVector3(0.17f, 1.4f, 0.17f));
-        hitch->setOverrideNumSolverIterations(40);
+        hitch->setOverrideNumSolverIterations(10);
         world.addConstraint(hitch.get(), true);
     }
 
