@@ -124,6 +124,10 @@ struct WheelRec {
     btVector3 anchor;  // locked contact point, world
     float lastMotor = 0, lastBrake = 0, lastSteer = 0;
     uint32_t badMask = 0;  // fields found bad (logged once per change)
+    // Step of the last cast that found nothing but terrain within reach of the step: the
+    // substeps after it read the height maps alone.
+    int clearStep = -1;
+    int probeStep = -1;  // step of the last such cast
 };
 
 struct JointRec {
@@ -169,6 +173,7 @@ struct WorldImpl {
     std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<std::unique_ptr<WheelRec>> wheels;
     std::vector<std::unique_ptr<JointRec>> joints;
+    std::vector<ColliderRec*> terrains;  // placed terrain colliders (wheels read them directly)
     bool topologyDirty = true;
     int frameHook = 0;
     double simulatedTime = 0;
@@ -251,7 +256,14 @@ struct WorldImpl {
         ColliderRec* collider = nullptr;
     };
     RayResult CastRay(const btVector3& from, const btVector3& to, uint32_t mask, bool hitTriggers,
-                      const btCollisionObject* ignore = nullptr);
+                      const btCollisionObject* ignore = nullptr, bool skipTerrain = false);
+    // The first terrain surface along from + dir · t, t in [0, length], read from the height
+    // maps (the same triangles the colliders use); fraction is t / length.
+    RayResult CastTerrains(const btVector3& from, const btVector3& dir, float length,
+                           uint32_t mask) const;
+    // The ground under a wheel this substep, within `reach` of its mount.
+    RayResult WheelContact(WheelRec& w, const btRigidBody& own, const btVector3& mount,
+                           const btVector3& up, float reach);
     bool Raycast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t mask, bool hitTriggers);
 };
 

@@ -16,10 +16,11 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     uint32_t mask;
     bool hitTriggers;
     const btCollisionObject* ignore;
+    bool skipTerrain;
     WorldImpl::RayResult result;
 
-    RayCallback(const WorldImpl& w, uint32_t m, bool t, const btCollisionObject* ig)
-        : impl(w), mask(m), hitTriggers(t), ignore(ig) {
+    RayCallback(const WorldImpl& w, uint32_t m, bool t, const btCollisionObject* ig, bool st)
+        : impl(w), mask(m), hitTriggers(t), ignore(ig), skipTerrain(st) {
         m_collisionFilterGroup = kGroupBody;
         m_collisionFilterMask = -1;
         // Mesh and terrain surfaces are one-sided, as they are drawn: a ray that starts under
@@ -41,8 +42,10 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         if (!RayResultCallback::needsCollision(proxy)) return false;
         auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (co == ignore) return false;
-        if (co->getUserIndex() == kUserCollider)
-            return Accept(static_cast<const ColliderRec*>(co->getUserPointer()));
+        if (co->getUserIndex() == kUserCollider) {
+            auto* c = static_cast<const ColliderRec*>(co->getUserPointer());
+            return !(skipTerrain && c && c->terrain && !c->body) && Accept(c);
+        }
         return co->getUserIndex() == kUserBody;
     }
 
@@ -66,14 +69,74 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 }  // namespace
 
 WorldImpl::RayResult WorldImpl::CastRay(const btVector3& from, const btVector3& to, uint32_t mask,
-                                        bool hitTriggers, const btCollisionObject* ignore) {
-    RayCallback cb(*this, mask, hitTriggers, ignore);
+                                        bool hitTriggers, const btCollisionObject* ignore,
+                                        bool skipTerrain) {
+    RayCallback cb(*this, mask, hitTriggers, ignore, skipTerrain);
     world.rayTest(from, to, cb);
     if (cb.result.hit) {
         cb.result.point = from.lerp(to, cb.result.fraction);
         cb.result.normal.safeNormalize();
     }
     return cb.result;
+}
+
+WorldImpl::RayResult WorldImpl::CastTerrains(const btVector3& from, const btVector3& dir,
+                                             float length, uint32_t mask) const {
+    RayResult best;
+    for (ColliderRec* c : terrains) {
+        const Collider* col = c->collider.Get();
+        int layer = col ? col->Object().Layer() : -1;
+        if (layer < 0 || layer > 31 || !((mask >> layer) & 1u)) continue;
+        const TerrainData& d = *c->terrain;
+        const Vec3 size = d.Size();
+        // The collider is placed at the map's centre; its corner is the terrain's origin.
+        const btVector3 origin = c->object->getWorldTransform().getOrigin() - ToBt(size * 0.5f);
+        const btVector3 a = from - origin;
+        // Height of the ray over the surface at t, with the surface's slope there.
+        auto above = [&](float t, float& sx, float& sz) {
+            btVector3 p = a + dir * t;
+            return p.y() - d.SampleSlopeLocal(p.x(), p.z(), sx, sz);
+        };
+        auto inside = [&](float t) {
+            btVector3 p = a + dir * t;
+            return p.x() >= 0 && p.z() >= 0 && p.x() <= size.x && p.z() <= size.z;
+        };
+        float sx, sz;
+        if (!inside(0) || above(0, sx, sz) < 0) continue;  // one-sided, as the collider is
+        // March in steps of under half a cell across the map, then narrow the first crossing.
+        const float cell =
+            std::min(size.x, size.z) / static_cast<float>(d.HeightmapResolution() - 1);
+        const float across = std::sqrt(dir.x() * dir.x() + dir.z() * dir.z()) * length;
+        const int steps = std::clamp(static_cast<int>(across / (0.5f * cell)) + 2, 2, 64);
+        float t0 = 0, t1 = -1;
+        for (int i = 1; i <= steps; ++i) {
+            float t = length * static_cast<float>(i) / static_cast<float>(steps);
+            if (above(t, sx, sz) <= 0) {
+                t1 = t;
+                break;
+            }
+            t0 = t;
+        }
+        if (t1 < 0) continue;
+        for (int i = 0; i < 6; ++i) {
+            float mid = 0.5f * (t0 + t1);
+            (above(mid, sx, sz) > 0 ? t0 : t1) = mid;
+        }
+        // Cut exactly with the plane of the triangle found there.
+        float gap = above(t1, sx, sz);
+        btVector3 n(-sx, 1, -sz);
+        float closing = -n.dot(dir);  // how fast the ray nears the plane per metre
+        float t = t1;
+        if (closing > 1e-6f) t = std::clamp(t1 + gap / closing, t0, t1);
+        if (!inside(t) || (best.hit && t >= best.fraction * length)) continue;
+        best.hit = true;
+        best.fraction = t / length;
+        best.point = from + dir * t;
+        best.normal = n.normalized();
+        best.object = c->object.get();
+        best.collider = c;
+    }
+    return best;
 }
 
 namespace {

@@ -366,6 +366,48 @@ TEST_F(PhysicsTerrain, CastsOfAnyLengthStayWithinTheWorldAndReturnPromptly) {
     }
 }
 
+// Wheels read the height map themselves and leave the rest to the broad phase: on a bumpy slope
+// and with a block under one wheel, each wheel's contact is where a ray cast down its
+// suspension meets the colliders.
+TEST_F(PhysicsTerrain, WheelContactsLieWhereACastDownTheSuspensionHits) {
+    HeightWindow all = terrain->Data().GetHeights(0, 0, 33, 33);
+    for (int z = 0; z < 33; ++z) {
+        for (int x = 0; x < 33; ++x)
+            all.At(x, z) = 0.1f + 0.01f * static_cast<float>(x) + 0.02f * std::sin(1.3f * z);
+    }
+    terrain->Data().SetHeights(0, 0, all);
+    struct Case {
+        const char* name;
+        bool block;  // a box under the front left wheel
+    };
+    for (Case c : {Case{"bumpy slope", false}, Case{"block under a wheel", true}}) {
+        SCOPED_TRACE(c.name);
+        SceneObject* block = nullptr;
+        if (c.block) {
+            block = Object("Block", {-0.8f, terrain->SampleHeight({-0.8f, 0, 1.3f}), 1.3f});
+            block->AddComponent<BoxCollider>()->size = {0.8f, 0.3f, 0.8f};
+        }
+        TestVehicle v = Vehicle({0, terrain->SampleHeight({}) + 0.4f, 0}, Quat::Identity(), c.name);
+        v.Brake(5000);
+        Run(1.5f);
+        const Vec3 down = -v.root->GetTransform().Up();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            WheelHit hit;
+            ASSERT_TRUE(v.wheels[i]->GetGroundHit(hit));
+            RaycastHit ray;
+            Vec3 mount = v.wheels[i]->GetTransform().Position();
+            ASSERT_TRUE(world.Raycast(mount, down, 2, ray));
+            EXPECT_LT(Distance(hit.point, ray.point), 2e-3f);
+            EXPECT_GT(Dot(hit.normal, ray.normal), 0.9999f);
+            EXPECT_EQ(hit.collider.Get(), ray.collider.Get());
+            EXPECT_EQ(&hit.collider->Object(), (c.block && i == 0) ? block : land);
+        }
+        engine.DestroyNow(v.root);
+        if (block) engine.DestroyNow(block);
+    }
+}
+
 TEST_F(PhysicsTerrain, WrittenHeightsMoveTheBodyOnThem) {
     struct Case {
         const char* name;
