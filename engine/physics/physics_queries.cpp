@@ -103,31 +103,51 @@ WorldImpl::RayResult WorldImpl::CastTerrains(const btVector3& from, const btVect
         };
         float sx, sz;
         if (!inside(0) || above(0, sx, sz) < 0) continue;  // one-sided, as the collider is
-        // March in steps of under half a cell across the map, then narrow the first crossing.
-        const float cell =
-            std::min(size.x, size.z) / static_cast<float>(d.HeightmapResolution() - 1);
-        const float across = std::sqrt(dir.x() * dir.x() + dir.z() * dir.z()) * length;
-        const int steps = std::clamp(static_cast<int>(across / (0.5f * cell)) + 2, 2, 64);
-        float t0 = 0, t1 = -1;
-        for (int i = 1; i <= steps; ++i) {
-            float t = length * static_cast<float>(i) / static_cast<float>(steps);
-            if (above(t, sx, sz) <= 0) {
-                t1 = t;
+        // Cut the ray with the plane of the triangle under it, then with the one under the cut,
+        // until the cut lands on the triangle that made it: a ray down a wheel's suspension
+        // crosses at most a cell or two, so this settles in two or three samples.
+        float t = 0;
+        bool found = false, clear = false;
+        for (int i = 0; i < 6 && !found; ++i) {
+            float gap = above(t, sx, sz);
+            float closing = -btVector3(-sx, 1, -sz).dot(dir);  // nearing per metre of ray
+            if (!(closing > 1e-6f)) break;
+            float next = t + gap / closing;
+            found = std::fabs(next - t) < 1e-5f;
+            t = next;
+            if (t < 0) break;
+            if (t > length) {
+                clear = above(length, sx, sz) > 0;  // still above the ground at the ray's end
                 break;
             }
-            t0 = t;
         }
-        if (t1 < 0) continue;
-        for (int i = 0; i < 6; ++i) {
-            float mid = 0.5f * (t0 + t1);
-            (above(mid, sx, sz) > 0 ? t0 : t1) = mid;
+        if (clear) continue;
+        if (!found) {
+            // Folded or steep ground: march in steps of under half a cell, then halve the
+            // first crossing.
+            const float cell =
+                std::min(size.x, size.z) / static_cast<float>(d.HeightmapResolution() - 1);
+            const float across = std::sqrt(dir.x() * dir.x() + dir.z() * dir.z()) * length;
+            const int steps = std::clamp(static_cast<int>(across / (0.5f * cell)) + 2, 2, 64);
+            float t0 = 0, t1 = -1;
+            for (int i = 1; i <= steps; ++i) {
+                float ti = length * static_cast<float>(i) / static_cast<float>(steps);
+                if (above(ti, sx, sz) <= 0) {
+                    t1 = ti;
+                    break;
+                }
+                t0 = ti;
+            }
+            if (t1 < 0) continue;
+            for (int i = 0; i < 20; ++i) {
+                float mid = 0.5f * (t0 + t1);
+                (above(mid, sx, sz) > 0 ? t0 : t1) = mid;
+            }
+            t = t1;
+            above(t, sx, sz);
         }
-        // Cut exactly with the plane of the triangle found there.
-        float gap = above(t1, sx, sz);
-        btVector3 n(-sx, 1, -sz);
-        float closing = -n.dot(dir);  // how fast the ray nears the plane per metre
-        float t = t1;
-        if (closing > 1e-6f) t = std::clamp(t1 + gap / closing, t0, t1);
+        if (t < 0 || t > length) continue;
+        const btVector3 n(-sx, 1, -sz);
         if (!inside(t) || (best.hit && t >= best.fraction * length)) continue;
         best.hit = true;
         best.fraction = t / length;
