@@ -36,7 +36,8 @@ struct TagCase {
 TEST(TagIndex, LookupsFollowRetagsDestroysSwitchesAndMoves) {
     const std::vector<TagCase> cases = {
         {"as built", [](Engine&) {}, "A1 C S"},
-        {"a retag joins and leaves", [](Engine& e) {
+        {"a retag joins and leaves",
+         [](Engine& e) {
              Get(e, "B").SetTag("Player");
              Get(e, "C").SetTag("Untagged");
          },
@@ -45,34 +46,30 @@ TEST(TagIndex, LookupsFollowRetagsDestroysSwitchesAndMoves) {
          "A1 C S"},
         {"destroyed now", [](Engine& e) { e.DestroyNow(&Get(e, "A1")); }, "C S"},
         {"destroyed with its parent", [](Engine& e) { e.DestroyNow(&Get(e, "A")); }, "C S"},
-        {"destroyed at the end of the frame, then the frame", [](Engine& e) {
+        {"destroyed at the end of the frame, then the frame",
+         [](Engine& e) {
              e.Destroy(&Get(e, "C"));
              EXPECT_EQ(Names(e.FindAllWithTag("Player")), "A1 C S");
              e.RunFrame(0.02f);
          },
          "A1 S"},
-        {"a switched-off parent hides its children", [](Engine& e) { Get(e, "A").SetActive(false); },
-         "C S"},
-        {"switched off and on again", [](Engine& e) {
+        {"a switched-off parent hides its children",
+         [](Engine& e) { Get(e, "A").SetActive(false); }, "C S"},
+        {"switched off and on again",
+         [](Engine& e) {
              Get(e, "C").SetActive(false);
              Get(e, "C").SetActive(true);
          },
          "A1 C S"},
-        {"moved later in the tree", [](Engine& e) {
-             Get(e, "A1").GetTransform().SetParent(&Get(e, "S").GetTransform());
-         },
+        {"moved later in the tree",
+         [](Engine& e) { Get(e, "A1").GetTransform().SetParent(&Get(e, "S").GetTransform()); },
          "C S A1"},
-        {"moved to the front by sibling index", [](Engine& e) {
-             Get(e, "C").GetTransform().SetSiblingIndex(0);
-         },
-         "C A1 S"},
-        {"a root moved before another root", [](Engine& e) {
-             Get(e, "S").GetTransform().SetSiblingIndex(0);
-         },
-         "S A1 C"},
-        {"created and tagged later", [](Engine& e) {
-             e.CreateObject("N", &Get(e, "B").GetTransform())->SetTag("Player");
-         },
+        {"moved to the front by sibling index",
+         [](Engine& e) { Get(e, "C").GetTransform().SetSiblingIndex(0); }, "C A1 S"},
+        {"a root moved before another root",
+         [](Engine& e) { Get(e, "S").GetTransform().SetSiblingIndex(0); }, "S A1 C"},
+        {"created and tagged later",
+         [](Engine& e) { e.CreateObject("N", &Get(e, "B").GetTransform())->SetTag("Player"); },
          "A1 N C S"},
     };
     test::ContentDir content;
