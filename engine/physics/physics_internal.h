@@ -71,6 +71,7 @@ struct ColliderRec {
     uint32_t terrainHeights = 0;
     std::array<float, 12> signature{};
     bool needsBuild = true;
+    bool fieldsChanged = false;  // the component's fields may differ from the signature
 };
 
 struct WheelRec;

@@ -57,6 +57,64 @@ TEST_F(PhysicsBodies, BodiesFallAndRestOnABox) {
     }
 }
 
+// A simulated collider's fields are looked at again once it is told they changed (by reflection
+// or by the code that wrote them); until then the world keeps the shape it built.
+TEST_F(PhysicsBodies, ChangedColliderFieldsTakeEffectOnceMarked) {
+    struct Case {
+        const char* name;
+        std::function<void(BoxCollider&)> change;
+        float restY;  // of the box body on the changed table
+    };
+    const Case cases[] = {
+        {"resized in code",
+         [](BoxCollider& b) {
+             b.size = {20, 4, 20};
+             b.OnFieldsChanged();
+         },
+         3.5f},
+        {"resized through reflection",
+         [](BoxCollider& b) {
+             const FieldInfo* f = b.Type()->FindField("size");
+             ASSERT_NE(f, nullptr);
+             struct NoPaths : LoadContext {
+                 SceneObject* ResolvePath(const std::string&) const override { return nullptr; }
+             };
+             EXPECT_EQ(f->apply(b, Json::parse("[20, 4, 20]"), NoPaths{}), "");
+         },
+         3.5f},
+        {"made a trigger",
+         [](BoxCollider& b) {
+             b.isTrigger = true;
+             b.OnFieldsChanged();
+         },
+         -100},
+        {"written but not marked",
+         [](BoxCollider& b) {
+             b.size = {20, 4, 20};
+         },
+         2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* table = Object("Table", {0, 1, 0});
+        auto* top = table->AddComponent<BoxCollider>();
+        top->size = {20, 2, 20};  // top at y = 2, or 3 when 4 high
+        SceneObject* box = BoxBody("Box", {0, 3, 0});
+        Run(2.0f);
+        ASSERT_NEAR(box->GetTransform().Position().y, 2.5f, 0.01f);
+        c.change(*top);
+        box->GetComponent<RigidBody>()->WakeUp();
+        Run(2.0f);
+        float y = box->GetTransform().Position().y;
+        if (c.restY < 0)
+            EXPECT_LT(y, 0);
+        else
+            EXPECT_NEAR(y, c.restY, 0.05f);
+        engine.DestroyNow(box);
+        engine.DestroyNow(table);
+    }
+}
+
 TEST_F(PhysicsBodies, ChildCollidersJoinTheirAncestorsBody) {
     Ground(0);
     // A dumbbell: the body's own object has no collider, two children carry spheres.
