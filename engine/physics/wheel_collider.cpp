@@ -15,7 +15,9 @@ namespace {
 constexpr float kSlipSpeedFloor = 0.5f;  // m/s: slip denominators never go below this
 constexpr float kLockSpeed = 0.3f;       // m/s: a braked wheel slower than this locks
 constexpr float kRollingResistance = 0.015f;
-constexpr int kIterations = 8;
+// Passes of the tyre and suspension solve per substep: four already settle a tractor's wheels
+// (stopping distances, turning and parking tests hold), and each pass costs every substep.
+constexpr int kIterations = 4;
 constexpr float kAnchorBias = 0.1f;  // fraction of the parking anchor error removed per substep
 // The once-a-step cast reaches this much further than the wheel, plus the body's travel in a
 // step, so ground the wheel meets in a later substep is already known.
