@@ -1,16 +1,20 @@
-// The level scene: a whole autopilot drive headless (simulated seconds per wall second, peak
-// memory), and offscreen frames of the level at 1280×720.
+// The level scene: a whole autopilot drive headless (simulated seconds per wall second, of the
+// drive and of the whole run with its set-up and load; peak memory; allocations per frame after
+// the first second), and offscreen frames of the level at 1280×720.
 //   furrow_bench --benchmark_filter=Level
 //   LP_NUM_THREADS=2 furrow_bench --benchmark_filter=LevelOffscreen   (the llvmpipe goal case)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "app/frame_output.h"
 #include "bench/level_run.h"
 #include "engine/render/quality_settings.h"
 #include "packages/vehicle/autopilot.h"
+#include "tests/support/alloc_counter.h"
 
 namespace furrow {
 namespace {
@@ -18,26 +22,40 @@ namespace {
 using bench::LevelRun;
 
 void BM_LevelAutopilotDrive(benchmark::State& state) {
-    double simulated = 0, wall = 0;
+    double simulated = 0, wall = 0, whole = 0;
+    long allocations = 0, counted = 0;
     for (auto _ : state) {
-        LevelRun run(3, static_cast<int>(state.range(0)));
-        for (int i = 0; i < 30; ++i) run.game->Frame(1.0f / 60);
+        auto begin = std::chrono::steady_clock::now();
+        auto run = std::make_unique<LevelRun>(3, static_cast<int>(state.range(0)));
+        for (int i = 0; i < 30; ++i) run->game->Frame(1.0f / 60);
         vehicle::Autopilot::SetForActiveLevel(true);
         auto start = std::chrono::steady_clock::now();
         int frames = 0;
-        while (!run.Finished() && frames < 60 * 240) {
-            run.game->Frame(1.0f / 60);
+        while (!run->Finished() && frames < 60 * 240) {
+            // Counted after the first second: loading what the drive needs is not steady state.
+            if (frames < 60)
+                run->game->Frame(1.0f / 60);
+            else
+                allocations += test::CountAllocations([&] { run->game->Frame(1.0f / 60); });
             ++frames;
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        counted += std::max(0, frames - 60);
         simulated += frames / 60.0;
-        if (!run.Finished()) state.SkipWithError("the autopilot did not finish the level");
+        if (!run->Finished()) state.SkipWithError("the autopilot did not finish the level");
+        run.reset();
+        whole += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["simulated_s_per_wall_s"] = simulated / wall;
+    // The whole run as `furrow sim` makes it: the game set up, the level loaded, driven, closed.
+    state.counters["whole_run_s_per_wall_s"] =
+        (simulated + 0.5 * static_cast<double>(state.iterations())) / whole;
     state.counters["drive_s"] = simulated / static_cast<double>(state.iterations());
     state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
+    state.counters["allocs_per_frame"] =
+        counted ? static_cast<double>(allocations) / static_cast<double>(counted) : 0;
 }
 BENCHMARK(BM_LevelAutopilotDrive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

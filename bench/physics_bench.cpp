@@ -1,11 +1,17 @@
-// One fixed step of a level-sized world through the engine's physics components, against the
-// same world stepped by bare Bullet. Both run inside one benchmark, step for step, so the ratio
-// is measured in one run: counters engine_us, bare_us (per step) and ratio.
+// One fixed step of a level-sized world through the engine's physics components (terrain, 200
+// boxes, 10 trigger gates, a tractor on four wheels towing a trailer on two round a circle),
+// against the same world in Bullet alone. Both run inside one benchmark, step for step, so each
+// ratio is measured in one run.
+//   PhysicsVehicleVsRaycastVehicle: the vehicles on Bullet's btRaycastVehicle, the wheel model
+//     a developer would pick instead of ours (same mounts, spring, damper, drive and steering);
+//     engine_us, raycast_us, ratio, and the metres each tractor travelled (the same circle).
+//   PhysicsStepComponentsVsBareBullet: bare rigid bodies with a spring impulse per wheel.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "core/core_types.h"
 #include "core/engine.h"
@@ -84,9 +90,78 @@ struct ComponentLevel {
         hitch->connectedAnchor = {0, 0.3f, 2.0f};
         // Drive a circle so everything stays awake.
         wheels[2]->motorTorque = wheels[3]->motorTorque = 400;
-        wheels[0]->steerAngle = wheels[1]->steerAngle = 15;
+        wheels[0]->steerAngle = wheels[1]->steerAngle = o.steerDegrees;
+        cruiseSpeed = o.raycastVehicles ? o.cruiseSpeed : 0;
+    }
+    float cruiseSpeed = 0;
+
+    // Against btRaycastVehicle both hold the same speed round the same circle.
+    void Cruise() {
+        if (cruiseSpeed <= 0) return;
+        float forward = Dot(vehicle->Velocity(), vehicle->GetTransform().Forward());
+        float force = BareBulletLevel::CruiseForce(forward, cruiseSpeed, vehicle->mass);
+        wheels[2]->motorTorque = wheels[3]->motorTorque = force * wheels[2]->radius;
     }
 };
+
+// Steps the engine's level and Bullet's side by side, timing each; returns the seconds spent.
+struct SideBySide {
+    double engineSeconds = 0, otherSeconds = 0;
+    int64_t steps = 0;
+    float engineMetres = 0, otherMetres = 0;  // travelled by each tractor while measured
+};
+SideBySide StepSideBySide(benchmark::State& state, ComponentLevel& level, BareBulletLevel& other) {
+    // Settle both before measuring.
+    for (int i = 0; i < 100; ++i) {
+        level.Cruise();
+        level.engine.RunFrame(0.02f);
+        other.Step(0.02f);
+    }
+    using Clock = std::chrono::steady_clock;
+    SideBySide r;
+    Vec3 at = level.vehicle->GetTransform().Position();
+    const float otherBefore = other.Travelled();
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        level.Cruise();
+        level.engine.RunFrame(0.02f);  // exactly one fixed step, with the engine's own passes
+        auto t1 = Clock::now();
+        other.Step(0.02f);
+        auto t2 = Clock::now();
+        r.engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+        r.otherSeconds += std::chrono::duration<double>(t2 - t1).count();
+        ++r.steps;
+        benchmark::DoNotOptimize(other.ContactCount());
+        Vec3 now = level.vehicle->GetTransform().Position();
+        r.engineMetres += Distance(now, at);
+        at = now;
+    }
+    r.otherMetres = other.Travelled() - otherBefore;
+    return r;
+}
+
+void Report(benchmark::State& state, const SideBySide& r, const char* other) {
+    if (r.steps == 0) return;
+    state.counters["engine_us"] = 1e6 * r.engineSeconds / static_cast<double>(r.steps);
+    state.counters[other] = 1e6 * r.otherSeconds / static_cast<double>(r.steps);
+    state.counters["ratio"] = r.otherSeconds > 0 ? r.engineSeconds / r.otherSeconds : 0;
+    // Per step, so the figures do not grow with the iteration count.
+    state.counters["engine_mm_per_step"] = 1e3 * r.engineMetres / static_cast<double>(r.steps);
+    state.counters[std::string(other).substr(0, std::string(other).find('_')) + "_mm_per_step"] =
+        1e3 * r.otherMetres / static_cast<double>(r.steps);
+}
+
+void BM_PhysicsVehicleVsRaycastVehicle(benchmark::State& state) {
+    RegisterCoreTypes();
+    RegisterPhysicsTypes();
+    BareBulletLevel::Options options;
+    options.raycastVehicles = true;
+    auto level = std::make_unique<ComponentLevel>(options);
+    BareBulletLevel bullet(options);
+    Report(state, StepSideBySide(state, *level, bullet), "raycast_us");
+    level.reset();
+}
+BENCHMARK(BM_PhysicsVehicleVsRaycastVehicle)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsStepComponentsVsBareBullet(benchmark::State& state) {
     RegisterCoreTypes();
@@ -94,30 +169,7 @@ void BM_PhysicsStepComponentsVsBareBullet(benchmark::State& state) {
     BareBulletLevel::Options options;
     auto level = std::make_unique<ComponentLevel>(options);
     BareBulletLevel bare(options);
-    // Settle both before measuring.
-    for (int i = 0; i < 100; ++i) {
-        level->engine.RunFrame(0.02f);
-        bare.Step(0.02f);
-    }
-    using Clock = std::chrono::steady_clock;
-    double engineSeconds = 0, bareSeconds = 0;
-    int64_t steps = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        level->engine.RunFrame(0.02f);  // exactly one fixed step, with the engine's own passes
-        auto t1 = Clock::now();
-        bare.Step(0.02f);
-        auto t2 = Clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        bareSeconds += std::chrono::duration<double>(t2 - t1).count();
-        ++steps;
-        benchmark::DoNotOptimize(bare.ContactCount());
-    }
-    if (steps > 0) {
-        state.counters["engine_us"] = 1e6 * engineSeconds / static_cast<double>(steps);
-        state.counters["bare_us"] = 1e6 * bareSeconds / static_cast<double>(steps);
-        state.counters["ratio"] = bareSeconds > 0 ? engineSeconds / bareSeconds : 0;
-    }
+    Report(state, StepSideBySide(state, *level, bare), "bare_us");
     level.reset();
 }
 BENCHMARK(BM_PhysicsStepComponentsVsBareBullet)->Unit(benchmark::kMicrosecond);

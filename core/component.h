@@ -33,6 +33,10 @@ public:
     template <class T>
     T* GetComponent() const;
 
+    // Called after a registered field was written through reflection (scene data, the sim's
+    // `set`); code that writes fields directly calls it itself where a component asks for it.
+    virtual void OnFieldsChanged() {}
+
 protected:
     Component() = default;
     // Called when the effective enabled state may have changed; scripts deliver their hooks.

@@ -584,17 +584,19 @@ void Engine::FinishFrame() {
 
 SceneObject* Engine::FindWithTag(const std::string& tag) const {
     SceneObject* found = nullptr;
-    ForEachObject([&](SceneObject& o) {
-        if (!found && o.CompareTag(tag) && o.IsActiveInHierarchy()) found = &o;
-    });
+    for (SceneObject* o : activeScene_->Tagged(tag)) {
+        if (o->IsActiveInHierarchy() && (!found || Scene::TreeOrderLess(*o, *found))) found = o;
+    }
     return found;
 }
 
 std::vector<SceneObject*> Engine::FindAllWithTag(const std::string& tag) const {
     std::vector<SceneObject*> found;
-    ForEachObject([&](SceneObject& o) {
-        if (o.CompareTag(tag) && o.IsActiveInHierarchy()) found.push_back(&o);
-    });
+    for (SceneObject* o : activeScene_->Tagged(tag)) {
+        if (o->IsActiveInHierarchy()) found.push_back(o);
+    }
+    std::sort(found.begin(), found.end(),
+              [](SceneObject* a, SceneObject* b) { return Scene::TreeOrderLess(*a, *b); });
     return found;
 }
 

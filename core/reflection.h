@@ -347,7 +347,9 @@ public:
         field.name = name;
         field.kind = FieldTraits<M>::kKind;
         field.apply = [member](Component& c, const Json& j, const LoadContext& ctx) {
-            return FieldTraits<M>::FromJson(j, static_cast<T&>(c).*member, ctx);
+            std::string error = FieldTraits<M>::FromJson(j, static_cast<T&>(c).*member, ctx);
+            c.OnFieldsChanged();
+            return error;
         };
         field.format = [member](const Component& c) {
             return FieldTraits<M>::Format(static_cast<const T&>(c).*member);

@@ -15,6 +15,13 @@ SceneObject::~SceneObject() {
     components_.clear();
 }
 
+void SceneObject::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    scene_->RemoveTagged(*this);
+    tag_ = std::move(tag);
+    scene_->AddTagged(*this);
+}
+
 bool SceneObject::IsActiveInHierarchy() const {
     if (destroyed_ || !scene_->IsLive()) return false;
     for (const Transform* t = &transform_; t; t = t->Parent()) {
@@ -73,6 +80,7 @@ SceneObject* Scene::NewObject(std::string name, Transform* parent) {
     SceneObject* raw = object.get();
     raw->ownerIndex_ = owned_.size();
     owned_.push_back(std::move(object));
+    AddTagged(*raw);
     if (parent) {
         raw->transform_.parent_ = parent;
         parent->children_.push_back(&raw->transform_);
@@ -85,6 +93,7 @@ SceneObject* Scene::NewObject(std::string name, Transform* parent) {
 std::unique_ptr<SceneObject> Scene::Release(SceneObject* object) {
     size_t index = object->ownerIndex_;
     assert(index < owned_.size() && owned_[index].get() == object);
+    RemoveTagged(*object);
     std::unique_ptr<SceneObject> released = std::move(owned_[index]);
     if (index + 1 != owned_.size()) {
         owned_[index] = std::move(owned_.back());
@@ -92,6 +101,56 @@ std::unique_ptr<SceneObject> Scene::Release(SceneObject* object) {
     }
     owned_.pop_back();
     return released;
+}
+
+void Scene::AddTagged(SceneObject& object) {
+    std::vector<SceneObject*>& list = tagged_[object.tag_];
+    object.tagIndex_ = list.size();
+    list.push_back(&object);
+}
+
+void Scene::RemoveTagged(SceneObject& object) {
+    auto it = tagged_.find(object.tag_);
+    assert(it != tagged_.end());
+    std::vector<SceneObject*>& list = it->second;
+    size_t index = object.tagIndex_;
+    assert(index < list.size() && list[index] == &object);
+    list[index] = list.back();
+    list[index]->tagIndex_ = index;
+    list.pop_back();
+}
+
+const std::vector<SceneObject*>& Scene::Tagged(const std::string& tag) const {
+    static const std::vector<SceneObject*> none;
+    auto it = tagged_.find(tag);
+    return it == tagged_.end() ? none : it->second;
+}
+
+bool Scene::TreeOrderLess(const SceneObject& a, const SceneObject& b) {
+    auto depth = [](const Transform* t) {
+        int d = 0;
+        for (; t->Parent(); t = t->Parent()) ++d;
+        return d;
+    };
+    const Transform* ta = &a.GetTransform();
+    const Transform* tb = &b.GetTransform();
+    int da = depth(ta), db = depth(tb);
+    // An ancestor comes before everything under it.
+    for (; da > db; --da) ta = ta->Parent();
+    if (ta == tb) return false;
+    for (; db > da; --db) tb = tb->Parent();
+    if (ta == tb) return true;
+    while (ta->Parent() != tb->Parent()) {
+        ta = ta->Parent();
+        tb = tb->Parent();
+    }
+    const std::vector<Transform*>& siblings =
+        ta->Parent() ? ta->Parent()->Children() : a.GetScene()->Roots();
+    for (const Transform* t : siblings) {
+        if (t == ta) return true;
+        if (t == tb) return false;
+    }
+    return false;
 }
 
 SceneObject* Scene::FindPath(std::string_view path) const {

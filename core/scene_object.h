@@ -8,6 +8,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/component.h"
@@ -27,7 +28,8 @@ public:
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& Tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    // Keeps the scene's tag index right.
+    void SetTag(std::string tag);
     bool CompareTag(const std::string& tag) const { return tag_ == tag; }
     int Layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer; }
@@ -89,6 +91,7 @@ private:
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
     size_t ownerIndex_ = 0;     // position in Scene's owner list
+    size_t tagIndex_ = 0;       // position in the Scene's list of objects with its tag
     uint32_t scriptHooks_ = 0;  // union of its scripts' hooks
 };
 
@@ -106,6 +109,11 @@ public:
 
     // Finds an object by a path from a root ("Canvas/Panel"); nullptr when absent.
     SceneObject* FindPath(std::string_view path) const;
+    // Every object of the scene with this tag, active or not, in no particular order (an index:
+    // lookups by tag run every frame and must not walk the tree).
+    const std::vector<SceneObject*>& Tagged(const std::string& tag) const;
+    // Depth-first order of the tree, as a walk from the roots meets the objects.
+    static bool TreeOrderLess(const SceneObject& a, const SceneObject& b);
 
 private:
     friend class SceneObject;
@@ -115,11 +123,14 @@ private:
     SceneObject* NewObject(std::string name, Transform* parent);
     // Releases ownership of a destroyed object (and nothing else).
     std::unique_ptr<SceneObject> Release(SceneObject* object);
+    void AddTagged(SceneObject& object);
+    void RemoveTagged(SceneObject& object);
 
     std::string name_;
     bool live_ = false;
     std::vector<std::unique_ptr<SceneObject>> owned_;
     std::vector<Transform*> roots_;
+    std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
 };
 
 }  // namespace furrow

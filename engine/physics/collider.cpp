@@ -21,6 +21,10 @@ void Collider::OnDisable() {
     if (WorldImpl* w = CurrentImpl(); w && rec_) w->RemoveCollider(*this);
 }
 
+void Collider::OnFieldsChanged() {
+    if (rec_) rec_->fieldsChanged = true;
+}
+
 RigidBody* Collider::AttachedRigidBody() const {
     if (!rec_) return nullptr;
     if (rec_->placed) return rec_->body ? rec_->body->raw : nullptr;

@@ -45,6 +45,12 @@ public:
 
     virtual ColliderShape ShapeKind() const = 0;
 
+    // The world looks at a collider's fields (isTrigger, friction, bounciness, centre, size...)
+    // again only after this: code that changes them on a simulated collider calls it (writes
+    // through reflection call it themselves). Moves and scaling of its object, a mesh's or a
+    // terrain's own changes are noticed without it.
+    void OnFieldsChanged() override;
+
     void OnEnable() override;
     void OnDisable() override;
 

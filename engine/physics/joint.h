@@ -29,7 +29,9 @@ public:
     float pitchLimit = 10;
     float rollLimit = 10;
     bool enableCollision = false;
-    int32_t solverIterations = 40;
+    // Solver passes over the joint each substep; the world's own count (10) already holds a
+    // tractor and trailer within a millimetre, and each pass beyond it costs every substep.
+    int32_t solverIterations = 10;
 
     ~HitchJoint() override;
 

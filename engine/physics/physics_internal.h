@@ -71,7 +71,8 @@ struct ColliderRec {
     uint32_t terrainHeights = 0;
     std::array<float, 12> signature{};
     bool needsBuild = true;
-    Vec3 builtScale;  // the object's scale the shape was built for
+    Vec3 builtScale;             // the object's scale the shape was built for
+    bool fieldsChanged = false;  // the component's fields may differ from the signature
 };
 
 struct WheelRec;
@@ -125,6 +126,10 @@ struct WheelRec {
     btVector3 anchor;  // locked contact point, world
     float lastMotor = 0, lastBrake = 0, lastSteer = 0;
     uint32_t badMask = 0;  // fields found bad (logged once per change)
+    // Step of the last cast that found nothing but terrain within reach of the step: the
+    // substeps after it read the height maps alone.
+    int clearStep = -1;
+    int probeStep = -1;  // step of the last such cast
 };
 
 struct JointRec {
@@ -170,6 +175,7 @@ struct WorldImpl {
     std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<std::unique_ptr<WheelRec>> wheels;
     std::vector<std::unique_ptr<JointRec>> joints;
+    std::vector<ColliderRec*> terrains;  // placed terrain colliders (wheels read them directly)
     bool topologyDirty = true;
     int frameHook = 0;
     double simulatedTime = 0;
@@ -255,7 +261,14 @@ struct WorldImpl {
         ColliderRec* collider = nullptr;
     };
     RayResult CastRay(const btVector3& from, const btVector3& to, uint32_t mask, bool hitTriggers,
-                      const btCollisionObject* ignore = nullptr);
+                      const btCollisionObject* ignore = nullptr, bool skipTerrain = false);
+    // The first terrain surface along from + dir · t, t in [0, length], read from the height
+    // maps (the same triangles the colliders use); fraction is t / length.
+    RayResult CastTerrains(const btVector3& from, const btVector3& dir, float length,
+                           uint32_t mask) const;
+    // The ground under a wheel this substep, within `reach` of its mount.
+    RayResult WheelContact(WheelRec& w, const btRigidBody& own, const btVector3& mount,
+                           const btVector3& up, float reach);
     bool Raycast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t mask, bool hitTriggers);
 };
 

@@ -16,10 +16,11 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     uint32_t mask;
     bool hitTriggers;
     const btCollisionObject* ignore;
+    bool skipTerrain;
     WorldImpl::RayResult result;
 
-    RayCallback(const WorldImpl& w, uint32_t m, bool t, const btCollisionObject* ig)
-        : impl(w), mask(m), hitTriggers(t), ignore(ig) {
+    RayCallback(const WorldImpl& w, uint32_t m, bool t, const btCollisionObject* ig, bool st)
+        : impl(w), mask(m), hitTriggers(t), ignore(ig), skipTerrain(st) {
         m_collisionFilterGroup = kGroupBody;
         m_collisionFilterMask = -1;
         // Mesh and terrain surfaces are one-sided, as they are drawn: a ray that starts under
@@ -41,8 +42,10 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         if (!RayResultCallback::needsCollision(proxy)) return false;
         auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (co == ignore) return false;
-        if (co->getUserIndex() == kUserCollider)
-            return Accept(static_cast<const ColliderRec*>(co->getUserPointer()));
+        if (co->getUserIndex() == kUserCollider) {
+            auto* c = static_cast<const ColliderRec*>(co->getUserPointer());
+            return !(skipTerrain && c && c->terrain && !c->body) && Accept(c);
+        }
         return co->getUserIndex() == kUserBody;
     }
 
@@ -66,14 +69,94 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 }  // namespace
 
 WorldImpl::RayResult WorldImpl::CastRay(const btVector3& from, const btVector3& to, uint32_t mask,
-                                        bool hitTriggers, const btCollisionObject* ignore) {
-    RayCallback cb(*this, mask, hitTriggers, ignore);
+                                        bool hitTriggers, const btCollisionObject* ignore,
+                                        bool skipTerrain) {
+    RayCallback cb(*this, mask, hitTriggers, ignore, skipTerrain);
     world.rayTest(from, to, cb);
     if (cb.result.hit) {
         cb.result.point = from.lerp(to, cb.result.fraction);
         cb.result.normal.safeNormalize();
     }
     return cb.result;
+}
+
+WorldImpl::RayResult WorldImpl::CastTerrains(const btVector3& from, const btVector3& dir,
+                                             float length, uint32_t mask) const {
+    RayResult best;
+    for (ColliderRec* c : terrains) {
+        const Collider* col = c->collider.Get();
+        int layer = col ? col->Object().Layer() : -1;
+        if (layer < 0 || layer > 31 || !((mask >> layer) & 1u)) continue;
+        const TerrainData& d = *c->terrain;
+        const Vec3 size = d.Size();
+        // The collider is placed at the map's centre; its corner is the terrain's origin.
+        const btVector3 origin = c->object->getWorldTransform().getOrigin() - ToBt(size * 0.5f);
+        const btVector3 a = from - origin;
+        // Height of the ray over the surface at t, with the surface's slope there.
+        auto above = [&](float t, float& sx, float& sz) {
+            btVector3 p = a + dir * t;
+            return p.y() - d.SampleSlopeLocal(p.x(), p.z(), sx, sz);
+        };
+        auto inside = [&](float t) {
+            btVector3 p = a + dir * t;
+            return p.x() >= 0 && p.z() >= 0 && p.x() <= size.x && p.z() <= size.z;
+        };
+        float sx, sz;
+        if (!inside(0) || above(0, sx, sz) < 0) continue;  // one-sided, as the collider is
+        // Cut the ray with the plane of the triangle under it, then with the one under the cut,
+        // until the cut lands on the triangle that made it: a ray down a wheel's suspension
+        // crosses at most a cell or two, so this settles in two or three samples.
+        float t = 0;
+        bool found = false, clear = false;
+        for (int i = 0; i < 6 && !found; ++i) {
+            float gap = above(t, sx, sz);
+            float closing = -btVector3(-sx, 1, -sz).dot(dir);  // nearing per metre of ray
+            if (!(closing > 1e-6f)) break;
+            float next = t + gap / closing;
+            found = std::fabs(next - t) < 1e-5f;
+            t = next;
+            if (t < 0) break;
+            if (t > length) {
+                clear = above(length, sx, sz) > 0;  // still above the ground at the ray's end
+                break;
+            }
+        }
+        if (clear) continue;
+        if (!found) {
+            // Folded or steep ground: march in steps of under half a cell, then halve the
+            // first crossing.
+            const float cell =
+                std::min(size.x, size.z) / static_cast<float>(d.HeightmapResolution() - 1);
+            const float across = std::sqrt(dir.x() * dir.x() + dir.z() * dir.z()) * length;
+            const int steps = std::clamp(static_cast<int>(across / (0.5f * cell)) + 2, 2, 64);
+            float t0 = 0, t1 = -1;
+            for (int i = 1; i <= steps; ++i) {
+                float ti = length * static_cast<float>(i) / static_cast<float>(steps);
+                if (above(ti, sx, sz) <= 0) {
+                    t1 = ti;
+                    break;
+                }
+                t0 = ti;
+            }
+            if (t1 < 0) continue;
+            for (int i = 0; i < 20; ++i) {
+                float mid = 0.5f * (t0 + t1);
+                (above(mid, sx, sz) > 0 ? t0 : t1) = mid;
+            }
+            t = t1;
+            above(t, sx, sz);
+        }
+        if (t < 0 || t > length) continue;
+        const btVector3 n(-sx, 1, -sz);
+        if (!inside(t) || (best.hit && t >= best.fraction * length)) continue;
+        best.hit = true;
+        best.fraction = t / length;
+        best.point = from + dir * t;
+        best.normal = n.normalized();
+        best.object = c->object.get();
+        best.collider = c;
+    }
+    return best;
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "engine/physics/physics_reference.h"
 
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "engine/physics/physics_internal.h"
@@ -7,6 +10,40 @@
 namespace furrow {
 
 using namespace physics_detail;
+
+namespace {
+// Bullet's default vehicle ray caster takes only rigid bodies for ground and does not skip its own
+// chassis; this one takes any solid object (static ground stands on Bullet's fixed body), as the
+// engine's wheels do, and skips the chassis and trigger volumes.
+struct WheelRaycaster : btVehicleRaycaster {
+    btDynamicsWorld& world;
+    const btCollisionObject* chassis;
+    WheelRaycaster(btDynamicsWorld& w, const btCollisionObject* c) : world(w), chassis(c) {}
+
+    struct Closest : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject* skip;
+        Closest(const btVector3& from, const btVector3& to, const btCollisionObject* s)
+            : ClosestRayResultCallback(from, to), skip(s) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return co != skip && co->hasContactResponse() &&
+                   ClosestRayResultCallback::needsCollision(proxy);
+        }
+    };
+
+    void* castRay(const btVector3& from, const btVector3& to,
+                  btVehicleRaycasterResult& result) override {
+        Closest cb(from, to, chassis);
+        world.rayTest(from, to, cb);
+        if (!cb.hasHit()) return nullptr;
+        result.m_hitPointInWorld = cb.m_hitPointWorld;
+        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+        result.m_distFraction = cb.m_closestHitFraction;
+        auto* body = btRigidBody::upcast(const_cast<btCollisionObject*>(cb.m_collisionObject));
+        return body ? body : &btTypedConstraint::getFixedBody();
+    }
+};
+}  // namespace
 
 struct BareBulletLevel::Impl {
     btDefaultCollisionConfiguration config;
@@ -22,6 +59,12 @@ struct BareBulletLevel::Impl {
     btRigidBody* vehicle = nullptr;
     btRigidBody* trailer = nullptr;
     int contacts = 0;
+    bool raycastVehicles = false;
+    float cruiseSpeed = 0;
+    btVector3 lastPosition{0, 0, 0};
+    float travelled = 0;
+    std::vector<std::unique_ptr<WheelRaycaster>> raycasters;
+    std::vector<std::unique_ptr<btRaycastVehicle>> cars;
 
     struct Wheel {
         btRigidBody* body;
@@ -48,6 +91,7 @@ struct BareBulletLevel::Impl {
 
     static void PreTick(btDynamicsWorld* w, btScalar h) {
         auto* self = static_cast<Impl*>(w->getWorldUserInfo());
+        if (self->raycastVehicles) return;  // the vehicles are actions of the world
         for (Wheel& wheel : self->wheels) {
             btTransform t = wheel.body->getWorldTransform();
             btVector3 up = t.getBasis().getColumn(1);
@@ -130,6 +174,7 @@ struct BareBulletLevel::Impl {
             wheels.push_back({vehicle, m});
         for (btVector3 m : {btVector3(-0.8f, 0.3f, -1.0f), btVector3(0.8f, 0.3f, -1.0f)})
             wheels.push_back({trailer, m});
+        if (o.raycastVehicles) AddRaycastVehicles(o);
         hitch = std::make_unique<btGeneric6DofSpring2Constraint>(
             *vehicle, *trailer, btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, -2.3f)),
             btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, 2.0f)), RO_XZY);
@@ -137,11 +182,49 @@ struct BareBulletLevel::Impl {
         hitch->setLinearUpperLimit(btVector3(0, 0, 0));
         hitch->setAngularLowerLimit(btVector3(-0.17f, -1.4f, -0.17f));
         hitch->setAngularUpperLimit(btVector3(0.17f, 1.4f, 0.17f));
-        hitch->setOverrideNumSolverIterations(40);
+        hitch->setOverrideNumSolverIterations(10);
         world.addConstraint(hitch.get(), true);
+        lastPosition = vehicle->getWorldTransform().getOrigin();
+    }
+
+    // Each body on a btRaycastVehicle: the engine's wheel has its spring at rest 0.15 m below the
+    // mount (half of its 0.3 m travel) and pushes only, so the vehicle's rest length is 0.15 m
+    // with 0.15 m of travel; Bullet's stiffness and damping are per kilogram of chassis.
+    void AddRaycastVehicles(const Options& o) {
+        raycastVehicles = true;
+        auto add = [&](btRigidBody* body, float mass, const std::vector<btVector3>& mounts,
+                       int steered) {
+            btRaycastVehicle::btVehicleTuning tuning;
+            tuning.m_suspensionStiffness = 50000 / mass;
+            tuning.m_suspensionDamping = 5000 / mass;
+            tuning.m_suspensionCompression = 5000 / mass;
+            tuning.m_maxSuspensionTravelCm = 15;
+            tuning.m_frictionSlip = 1;
+            tuning.m_maxSuspensionForce = 1e6f;
+            raycasters.push_back(std::make_unique<WheelRaycaster>(world, body));
+            auto car = std::make_unique<btRaycastVehicle>(tuning, body, raycasters.back().get());
+            car->setCoordinateSystem(0, 1, 2);
+            for (size_t i = 0; i < mounts.size(); ++i) {
+                btWheelInfo& wheel =
+                    car->addWheel(mounts[i], btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.15f, 0.4f,
+                                  tuning, static_cast<int>(i) < steered);
+                wheel.m_rollInfluence = 1;
+            }
+            world.addAction(car.get());
+            cars.push_back(std::move(car));
+        };
+        add(vehicle, 1500,
+            {{-0.8f, 0.3f, 1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}},
+            2);
+        add(trailer, 1000, {{-0.8f, 0.3f, -1.0f}, {0.8f, 0.3f, -1.0f}}, 0);
+        btRaycastVehicle& tractor = *cars.front();
+        for (int i : {0, 1}) tractor.setSteeringValue(o.steerDegrees * kDeg2Rad, i);
+        cruiseSpeed = o.cruiseSpeed;
+        wheels.clear();
     }
 
     ~Impl() {
+        for (auto& car : cars) world.removeAction(car.get());
         world.removeConstraint(hitch.get());
         for (auto& b : bodies) world.removeRigidBody(b.get());
         for (auto& o : objects) world.removeCollisionObject(o.get());
@@ -151,12 +234,30 @@ struct BareBulletLevel::Impl {
 BareBulletLevel::BareBulletLevel(Options options) : impl_(std::make_unique<Impl>(options)) {}
 BareBulletLevel::~BareBulletLevel() = default;
 
+float BareBulletLevel::CruiseForce(float forwardSpeed, float cruiseSpeed, float mass) {
+    return std::clamp(10 * mass * (cruiseSpeed - forwardSpeed), -mass, mass);
+}
+
 void BareBulletLevel::Step(float seconds) {
+    if (impl_->raycastVehicles) {
+        btRigidBody& body = *impl_->vehicle;
+        float forward =
+            body.getLinearVelocity().dot(body.getWorldTransform().getBasis().getColumn(2));
+        float force = CruiseForce(forward, impl_->cruiseSpeed, 1 / body.getInvMass());
+        for (int i : {2, 3}) impl_->cars.front()->applyEngineForce(force, i);
+    }
     impl_->world.stepSimulation(seconds, 4, seconds / 4 * (1 - 1e-5f));
     int n = impl_->dispatcher.getNumManifolds(), points = 0;
     for (int i = 0; i < n; ++i)
         points += impl_->dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
     impl_->contacts = points;
+    btVector3 now = impl_->vehicle->getWorldTransform().getOrigin();
+    impl_->travelled += (now - impl_->lastPosition).length();
+    impl_->lastPosition = now;
+}
+
+float BareBulletLevel::Travelled() const {
+    return impl_->travelled;
 }
 
 Vec3 BareBulletLevel::VehiclePosition() const {

@@ -282,6 +282,7 @@ void WorldImpl::Place(ColliderRec& c) {
         if (!c.trigger) c.object->setActivationState(ISLAND_SLEEPING);
         world.addCollisionObject(c.object.get(), c.trigger ? kGroupStaticTrigger : kGroupStatic,
                                  kGroupBody | kGroupBodyTrigger);
+        if (c.terrain && !c.trigger) terrains.push_back(&c);
     } else if (c.trigger) {
         c.object = std::make_unique<btCollisionObject>();
         c.object->setCollisionShape(c.shape.get());
@@ -333,6 +334,7 @@ void WorldImpl::Unplace(ColliderRec& c) {
     if (c.object) {
         world.removeCollisionObject(c.object.get());
         c.object.reset();
+        EraseValue(terrains, &c);
     }
     if (c.body) {
         EraseValue(c.body->children, &c);

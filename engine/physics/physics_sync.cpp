@@ -192,10 +192,15 @@ void WorldImpl::Flush() {
     for (auto& cp : colliders) {
         ColliderRec& c = *cp;
         if (!c.needsBuild) {
-            ComputeSignature(c, sig);
-            if (sig != c.signature) {
-                c.needsBuild = true;
-            } else if (c.placed) {
+            // Fields are compared only when marked changed; meshes and terrains change on their
+            // own (edits, new data), and there are few of them.
+            const ColliderShape kind = c.raw->ShapeKind();
+            if (c.fieldsChanged || kind == ColliderShape::Mesh || kind == ColliderShape::Terrain) {
+                c.fieldsChanged = false;
+                ComputeSignature(c, sig);
+                if (sig != c.signature) c.needsBuild = true;
+            }
+            if (!c.needsBuild && c.placed) {
                 Transform& t = c.raw->Object().GetTransform();
                 bool onBodyObject = c.body && &c.body->raw->Object() == &c.raw->Object();
                 if (!onBodyObject && t.Version() != c.transformVersion) {

@@ -46,6 +46,11 @@ WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o) {
     // that moves is rebuilt (new bounds on insertion); a body moved by a script has its bounds
     // refreshed where it is placed.
     world.setForceUpdateAllAabbs(false);
+    // Room for a level's contacts from the start, so the first bumps of a drive do not allocate.
+    lastPairs.reserve(64);
+    nextPairs.reserve(64);
+    entries.reserve(128);
+    events.reserve(32);
 }
 
 WorldImpl::~WorldImpl() {

@@ -88,6 +88,13 @@ void TerrainData::SetHeights(int x0, int z0, const HeightWindow& window) {
 }
 
 float TerrainData::SampleHeightLocal(float localX, float localZ) const {
+    float sx, sz;
+    return SampleSlopeLocal(localX, localZ, sx, sz);
+}
+
+float TerrainData::SampleSlopeLocal(float localX, float localZ, float& slopeX,
+                                    float& slopeZ) const {
+    slopeX = slopeZ = 0;
     float cells = static_cast<float>(resolution_ - 1);
     float fx = std::clamp(localX / size_.x, 0.f, 1.f) * cells;
     float fz = std::clamp(localZ / size_.z, 0.f, 1.f) * cells;
@@ -97,9 +104,18 @@ float TerrainData::SampleHeightLocal(float localX, float localZ) const {
     float tx = fx - x, tz = fz - z;
     float h00 = GetHeight(x, z), h10 = GetHeight(x + 1, z), h01 = GetHeight(x, z + 1),
           h11 = GetHeight(x + 1, z + 1);
+    const float perX = size_.y * cells / size_.x, perZ = size_.y * cells / size_.z;
     // The same split as the collider's triangles: the diagonal from (x + 1, z) to (x, z + 1).
-    float h = tx + tz <= 1 ? h00 + tx * (h10 - h00) + tz * (h01 - h00)
-                           : h11 + (1 - tx) * (h01 - h11) + (1 - tz) * (h10 - h11);
+    float h;
+    if (tx + tz <= 1) {
+        h = h00 + tx * (h10 - h00) + tz * (h01 - h00);
+        slopeX = (h10 - h00) * perX;
+        slopeZ = (h01 - h00) * perZ;
+    } else {
+        h = h11 + (1 - tx) * (h01 - h11) + (1 - tz) * (h10 - h11);
+        slopeX = (h11 - h01) * perX;
+        slopeZ = (h11 - h10) * perZ;
+    }
     return h * size_.y;
 }
 

@@ -42,6 +42,10 @@ public:
     // Height in metres above the terrain's origin at a point relative to that origin, on the
     // same triangles the collider uses.
     float SampleHeightLocal(float localX, float localZ) const;
+    // The triangle under a local point: its height there and its slope (metres of height per
+    // metre along x and z), so a ray can be cut with its plane. Points outside the map are
+    // clamped onto it.
+    float SampleSlopeLocal(float localX, float localZ, float& slopeX, float& slopeZ) const;
 
     std::vector<TreeInstance> treeInstances;
 

@@ -15,8 +15,13 @@ namespace {
 constexpr float kSlipSpeedFloor = 0.5f;  // m/s: slip denominators never go below this
 constexpr float kLockSpeed = 0.3f;       // m/s: a braked wheel slower than this locks
 constexpr float kRollingResistance = 0.015f;
-constexpr int kIterations = 8;
+// Passes of the tyre and suspension solve per substep: four already settle a tractor's wheels
+// (stopping distances, turning and parking tests hold), and each pass costs every substep.
+constexpr int kIterations = 4;
 constexpr float kAnchorBias = 0.1f;  // fraction of the parking anchor error removed per substep
+// The once-a-step cast reaches this much further than the wheel, plus the body's travel in a
+// step, so ground the wheel meets in a later substep is already known.
+constexpr float kCastMargin = 0.1f;
 
 // Sanitised copy of a wheel's numbers (bad values are data errors, logged once per change).
 struct WheelParams {
@@ -167,6 +172,27 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const {
 
 namespace physics_detail {
 
+WorldImpl::RayResult WorldImpl::WheelContact(WheelRec& w, const btRigidBody& own,
+                                             const btVector3& mount, const btVector3& up,
+                                             float reach) {
+    RayResult hit = CastTerrains(mount, -up, reach, kAllLayers);
+    // Anything else under the wheel (boxes, meshes, bodies) comes from the broad phase. On open
+    // ground one cast a step, as long as the wheel can travel in it, finds it clear and the
+    // later substeps skip it; near other colliders every substep casts.
+    if (w.clearStep == stepCount) return hit;
+    if (w.probeStep != stepCount) {
+        w.probeStep = stepCount;
+        float travel = own.getLinearVelocity().length() * substep * 4;
+        float length = reach + kCastMargin + (std::isfinite(travel) ? std::min(travel, 10.f) : 0.f);
+        if (!CastRay(mount, mount - up * length, kAllLayers, false, &own, true).hit) {
+            w.clearStep = stepCount;
+            return hit;
+        }
+    }
+    RayResult other = CastRay(mount, mount - up * reach, kAllLayers, false, &own, true);
+    return other.hit && (!hit.hit || other.fraction < hit.fraction) ? other : hit;
+}
+
 void WorldImpl::SolveWheels(float h) {
     for (auto& b : bodies) {
         if (b->inWorld && !b->wheels.empty()) SolveBodyWheels(*b, h);
@@ -252,8 +278,7 @@ void WorldImpl::SolveBodyWheels(BodyRec& b, float h) {
         Vec3 mountLocal = bodyT.Rotation().Inverse() * (mountWorld - bodyT.Position());
         w.mount = objectPose * ToBt(mountLocal);
         w.up = up;
-        btVector3 to = w.mount - up * (p.susp + p.radius);
-        RayResult hit = CastRay(w.mount, to, kAllLayers, false, &rb);
+        RayResult hit = WheelContact(w, rb, w.mount, up, p.susp + p.radius);
         w.grounded = hit.hit;
         w.accN = w.accL = w.accS = w.accBrake = 0;
         w.ground = nullptr;

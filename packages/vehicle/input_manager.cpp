@@ -115,10 +115,13 @@ void InputManager::Refresh() {
     Vec2 drag;
     bool dragging = false;
     const bool mouseHeld = in.GetKey(Key::Mouse0);
+    // Without a pointer down nothing can press a control: their rectangles are not worked out
+    // (headless runs and most frames of play).
+    const bool anyPointer = mouseHeld || in.GetKeyDown(Key::Mouse0) || !in.Touches().empty();
     for (const Ref<TouchControl>& ref : TouchControl::AllEnabled()) {
         TouchControl* c = ref.Get();
         if (!c || !c->IsActiveAndEnabled()) continue;
-        Rect r = ui::ScreenRect(c->Object());
+        Rect r = anyPointer ? ui::ScreenRect(c->Object()) : Rect{};
         bool pressed = false;
         if (r.width > 0 && r.height > 0) {
             for (const Touch& t : in.Touches())

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/core_types.h"
 #include "core/engine.h"
 #include "tests/support/content_dir.h"
@@ -20,6 +22,23 @@ inline std::unique_ptr<Engine> MakeEngine(const ContentDir& content, int width =
     options.screenWidth = width;
     options.screenHeight = height;
     return std::make_unique<Engine>(options, nullptr);
+}
+
+// R (A (A1), B, C), S: the small tree the walk and lookup tests change.
+inline void BuildSmallTree(Engine& engine) {
+    SceneObject* r = engine.CreateObject("R");
+    SceneObject* a = engine.CreateObject("A", &r->GetTransform());
+    engine.CreateObject("A1", &a->GetTransform());
+    engine.CreateObject("B", &r->GetTransform());
+    engine.CreateObject("C", &r->GetTransform());
+    engine.CreateObject("S");
+}
+
+// An object of the engine by name, active or not (a test failure when missing).
+inline SceneObject& Get(Engine& e, const std::string& name) {
+    SceneObject* o = e.FindByName(name, true);
+    EXPECT_NE(o, nullptr) << name;
+    return *o;
 }
 
 // What happened, in order, one line each; a test clears it before the stretch it checks.

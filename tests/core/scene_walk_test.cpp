@@ -18,11 +18,7 @@ struct WalkCase {
     std::string expected;  // the names visited, in order
 };
 
-SceneObject& Get(Engine& e, const std::string& name) {
-    SceneObject* o = e.FindByName(name, true);
-    EXPECT_NE(o, nullptr) << name;
-    return *o;
-}
+using test::Get;
 
 std::string Walk(Engine& e, const char* at = nullptr,
                  const std::function<void(Engine&)>& action = {}) {
@@ -76,13 +72,7 @@ TEST(SceneWalk, VisitorMayDestroyMoveCreateAndSwitchOffObjects) {
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto engine = test::MakeEngine(content);
-        // R (A (A1), B, C), S
-        SceneObject* r = engine->CreateObject("R");
-        SceneObject* a = engine->CreateObject("A", &r->GetTransform());
-        engine->CreateObject("A1", &a->GetTransform());
-        engine->CreateObject("B", &r->GetTransform());
-        engine->CreateObject("C", &r->GetTransform());
-        engine->CreateObject("S");
+        test::BuildSmallTree(*engine);
         EXPECT_EQ(Walk(*engine, c.at, c.action), c.expected);
     }
 }

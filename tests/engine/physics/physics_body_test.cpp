@@ -57,6 +57,64 @@ TEST_F(PhysicsBodies, BodiesFallAndRestOnABox) {
     }
 }
 
+// A simulated collider's fields are looked at again once it is told they changed (by reflection
+// or by the code that wrote them); until then the world keeps the shape it built.
+TEST_F(PhysicsBodies, ChangedColliderFieldsTakeEffectOnceMarked) {
+    struct Case {
+        const char* name;
+        std::function<void(BoxCollider&)> change;
+        float restY;  // of the box body on the changed table
+    };
+    const Case cases[] = {
+        {"resized in code",
+         [](BoxCollider& b) {
+             b.size = {20, 4, 20};
+             b.OnFieldsChanged();
+         },
+         3.5f},
+        {"resized through reflection",
+         [](BoxCollider& b) {
+             const FieldInfo* f = b.Type()->FindField("size");
+             ASSERT_NE(f, nullptr);
+             struct NoPaths : LoadContext {
+                 SceneObject* ResolvePath(const std::string&) const override { return nullptr; }
+             };
+             EXPECT_EQ(f->apply(b, Json::parse("[20, 4, 20]"), NoPaths{}), "");
+         },
+         3.5f},
+        {"made a trigger",
+         [](BoxCollider& b) {
+             b.isTrigger = true;
+             b.OnFieldsChanged();
+         },
+         -100},
+        {"written but not marked",
+         [](BoxCollider& b) {
+             b.size = {20, 4, 20};
+         },
+         2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* table = Object("Table", {0, 1, 0});
+        auto* top = table->AddComponent<BoxCollider>();
+        top->size = {20, 2, 20};  // top at y = 2, or 3 when 4 high
+        SceneObject* box = BoxBody("Box", {0, 3, 0});
+        Run(2.0f);
+        ASSERT_NEAR(box->GetTransform().Position().y, 2.5f, 0.01f);
+        c.change(*top);
+        box->GetComponent<RigidBody>()->WakeUp();
+        Run(2.0f);
+        float y = box->GetTransform().Position().y;
+        if (c.restY < 0)
+            EXPECT_LT(y, 0);
+        else
+            EXPECT_NEAR(y, c.restY, 0.05f);
+        engine.DestroyNow(box);
+        engine.DestroyNow(table);
+    }
+}
+
 TEST_F(PhysicsBodies, ChildCollidersJoinTheirAncestorsBody) {
     Ground(0);
     // A dumbbell: the body's own object has no collider, two children carry spheres.
@@ -363,6 +421,48 @@ TEST_F(PhysicsTerrain, CastsOfAnyLengthStayWithinTheWorldAndReturnPromptly) {
         EXPECT_NEAR(hit.point.y, 0, 1e-3f);
         EXPECT_NEAR(hit.distance, c.distance, c.distance * 1e-5f);
         EXPECT_NEAR(ray.distance, c.distance, c.distance * 1e-5f);
+    }
+}
+
+// Wheels read the height map themselves and leave the rest to the broad phase: on a bumpy slope
+// and with a block under one wheel, each wheel's contact is where a ray cast down its
+// suspension meets the colliders.
+TEST_F(PhysicsTerrain, WheelContactsLieWhereACastDownTheSuspensionHits) {
+    HeightWindow all = terrain->Data().GetHeights(0, 0, 33, 33);
+    for (int z = 0; z < 33; ++z) {
+        for (int x = 0; x < 33; ++x)
+            all.At(x, z) = 0.1f + 0.01f * static_cast<float>(x) + 0.02f * std::sin(1.3f * z);
+    }
+    terrain->Data().SetHeights(0, 0, all);
+    struct Case {
+        const char* name;
+        bool block;  // a box under the front left wheel
+    };
+    for (Case c : {Case{"bumpy slope", false}, Case{"block under a wheel", true}}) {
+        SCOPED_TRACE(c.name);
+        SceneObject* block = nullptr;
+        if (c.block) {
+            block = Object("Block", {-0.8f, terrain->SampleHeight({-0.8f, 0, 1.3f}), 1.3f});
+            block->AddComponent<BoxCollider>()->size = {0.8f, 0.3f, 0.8f};
+        }
+        TestVehicle v = Vehicle({0, terrain->SampleHeight({}) + 0.4f, 0}, Quat::Identity(), c.name);
+        v.Brake(5000);
+        Run(1.5f);
+        const Vec3 down = -v.root->GetTransform().Up();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            WheelHit hit;
+            ASSERT_TRUE(v.wheels[i]->GetGroundHit(hit));
+            RaycastHit ray;
+            Vec3 mount = v.wheels[i]->GetTransform().Position();
+            ASSERT_TRUE(world.Raycast(mount, down, 2, ray));
+            EXPECT_LT(Distance(hit.point, ray.point), 2e-3f);
+            EXPECT_GT(Dot(hit.normal, ray.normal), 0.9999f);
+            EXPECT_EQ(hit.collider.Get(), ray.collider.Get());
+            EXPECT_EQ(&hit.collider->Object(), (c.block && i == 0) ? block : land);
+        }
+        engine.DestroyNow(v.root);
+        if (block) engine.DestroyNow(block);
     }
 }
 

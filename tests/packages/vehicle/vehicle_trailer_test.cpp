@@ -121,15 +121,30 @@ TEST_F(VehicleTrailer, HitchedTrailerFollowsATurnAndAReverseWithoutSeparating) {
     ASSERT_TRUE(trailer->IsAttached());
     HitchJoint* joint = trailer->Joint();
     float worst = 0;
+    // Jitter: the largest frame-to-frame change in the rate the trailer swings relative to the
+    // tractor (degrees per frame per frame); a joint that chatters shows here first.
+    float jitter = 0, lastAngle = 0, lastRate = 0;
+    int frames = 0;
     auto frame = [&] {
         engine.RunFrame(1 / 60.f);
         worst = std::max(worst, Distance(joint->WorldAnchor(), joint->ConnectedWorldAnchor()));
+        float angle = Heading(tractor->GetTransform()) - Heading(trailer->GetTransform());
+        float rate = std::remainder(angle - lastAngle, 360.f);
+        if (frames++ > 1) jitter = std::max(jitter, std::fabs(rate - lastRate));
+        lastAngle = angle;
+        lastRate = rate;
     };
     Drive(1, 0, 0);
     for (int i = 0; i < 180; ++i) frame();
+    Drive(0.6f, -1, 0);  // a swing to the left first
+    for (int i = 0; i < 120; ++i) frame();
+    auto turnedRight = [&] {
+        float heading = Heading(tractor->GetTransform());
+        return heading >= 90 && heading < 180;
+    };
     Drive(0.6f, 1, 0);
-    for (int guard = 0; Heading(tractor->GetTransform()) < 90 && guard < 60 * 30; ++guard) frame();
-    ASSERT_GE(Heading(tractor->GetTransform()), 90);
+    for (int guard = 0; !turnedRight() && guard < 60 * 30; ++guard) frame();
+    ASSERT_TRUE(turnedRight());
     Drive(0.6f, 0, 0);
     for (int i = 0; i < 240; ++i) frame();
     EXPECT_GT(Heading(trailer->GetTransform()), 60);  // came round behind the tractor
@@ -144,6 +159,7 @@ TEST_F(VehicleTrailer, HitchedTrailerFollowsATurnAndAReverseWithoutSeparating) {
     EXPECT_LT(trailer->GetTransform().Position().x, beforeReverse.x - 2);
     EXPECT_TRUE(trailer->IsAttached());
     EXPECT_LT(worst, 0.05f);
+    EXPECT_LT(jitter, 0.5f);
 }
 
 TEST_F(VehicleTrailer, ResetPutsATippedTractorAndItsJackknifedTrailerUprightInLine) {
