@@ -132,9 +132,9 @@ def parked_car(i, x, z, heading, path):
 # from this set when its script lands.
 PENDING_SCRIPTS = {"CargoLoading", "LoadingManager", "CargoLoaders", "CargoManager", "LoadingTimer", "Entermission",
                    "CheckpointManager", "Checkpoint", "LevelFailedcollider", "landsliding", "CameraManager", "TrailerCamera"}
-# The failure panels of the hazards, on the Zones canvas.
-HAZARD_PANELS = {"pond": ("WaterFailed", "You drove into the pond: the level is failed."),
-                 "ditch": ("DitchFailed", "You drove into the ditch: the level is failed.")}
+# What the failure panel says when the tractor drives into a hazard's failure zone.
+HAZARD_REASONS = {"pond": "You drove into the pond: the level is failed.",
+                  "ditch": "You drove into the ditch: the level is failed."}
 CARGO_PIECES = 14  # the slots of CargoLoaders
 
 
@@ -240,11 +240,10 @@ def loading_point(path, spec):
 
 def hazard(path, i, spec):
     kind = spec[0]
-    if kind in HAZARD_PANELS:
+    if kind in HAZARD_REASONS:
         _, x, z, w, l = spec
-        panel_name = HAZARD_PANELS[kind][0]
         colour = "Lit:#3a6a9a" if kind == "pond" else "Lit:#5a4630"
-        fields = {"Outofterrain": "Zones/" + panel_name, "AlarmSound": "Sounds:AudioSource", "clipLost": "lost"}
+        fields = {"Outofterrain": "HUD/Failed", "AlarmSound": "Sounds:AudioSource", "clipLost": "lost", "reason": HAZARD_REASONS[kind]}
         return trigger("%s%d" % (kind.capitalize(), i), (x, 0, z), (w, 2.0, l), [{"type": "LevelFailedcollider", "fields": fields}],
                        0, (0, 0.4, 0), [obj("Surface", (0, 0.03, 0), None, (w / 10, 1, l / 10), mesh("plane", colour, False))])
     # A rock trap: the zone on the lane right of the heading, a slope rising away from the road
@@ -286,7 +285,7 @@ def hazard_ground():
     spots = []
     for spec in LEVELS:
         for h in spec["hazards"]:
-            if h[0] in HAZARD_PANELS:
+            if h[0] in HAZARD_REASONS:
                 spots.append([h[1], max(h[3], h[4]) / 2 + 4, h[2]])
             else:
                 x, z = local((h[1], h[2]), h[3], 8, 0)
@@ -307,14 +306,7 @@ def road_stages(path, spec, trailer):
 
 
 def zone_panels():
-    """The loading panel and the failure panels of the hazards, on a canvas of their own."""
-    def failed(name, reason):
-        return panel(name, [
-            {"name": "Title", "components": [rect((0.5, 0.7), (0, 0), (1200, 120)), text("Level failed", 90, "#f0a090")]},
-            {"name": "Reason", "components": [rect((0.5, 0.58), (0, 0), (1400, 80)), text(reason, 48, "#f3e6b5", False)]},
-            button("Retry", "Retry", [bind("Pause", "PauseMen.Retry")], (0.5, 0.4), (180, 0)),
-            button("Exit", "Garage", [bind("Pause", "PauseMen.Exit")], (0.5, 0.4), (-180, 0), color="#8a2a2a"),
-        ])
+    """The loading panel, on a canvas of its own over the HUD."""
     loading = {"name": "Loading", "active": False, "components": [
         rect((0.5, 0.8), (0, 0), (760, 170)), image("#000000a0"),
         {"type": "LoadingTimer", "fields": {"uiFill": "Zones/Loading/Bar/Fill:Image", "uiText": "Zones/Loading/Count:Text", "Duration": 4}}],
@@ -326,7 +318,7 @@ def zone_panels():
                                                 {"type": "Image", "fields": {"color": "#f2c230", "sprite": "", "fillMethod": "Horizontal", "fillAmount": 1}}]}]},
         ]}
     return {"name": "Zones", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5, "sortOrder": 1}}],
-            "children": [loading] + [failed(n, r) for n, r in HAZARD_PANELS.values()]}
+            "children": [loading]}
 
 
 def drop_pending(o):
