@@ -70,7 +70,6 @@ struct ColliderRec {
     uint32_t transformVersion = 0;
     uint32_t terrainHeights = 0;
     std::array<float, 12> signature{};
-    Vec3 builtScale{1, 1, 1};  // the object's |lossy scale| the shape was built at
     bool needsBuild = true;
 };
 
@@ -229,8 +228,6 @@ struct WorldImpl {
     btTransform ColliderPlacement(ColliderRec& c) const;
     void Place(ColliderRec& c);
     void Unplace(ColliderRec& c);
-    // Follows a static trigger box's new place and scale in place; false when it must be rebuilt.
-    bool MoveStaticTrigger(ColliderRec& c);
 
     // ---- joints (joint.cpp)
     void BuildJoint(JointRec& j);

@@ -87,7 +87,6 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
     Transform& t = col.Object().GetTransform();
     Vec3 ls = t.LossyScale();
     Vec3 s{std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)};
-    c.builtScale = s;
     c.shape.reset();
     c.meshArray.reset();
     c.terrain.reset();
@@ -302,25 +301,6 @@ void WorldImpl::Place(ColliderRec& c) {
         c.body->shapeDirty = true;
     }
     c.placed = true;
-}
-
-bool WorldImpl::MoveStaticTrigger(ColliderRec& c) {
-    if (c.body || !c.object || !c.trigger || c.raw->ShapeKind() != ColliderShape::Box) return false;
-    Vec3 ls = c.raw->Object().GetTransform().LossyScale();
-    Vec3 s{std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)};
-    const Vec3& b = c.builtScale;
-    if (!(b.x > 0 && b.y > 0 && b.z > 0 && s.x > 0 && s.y > 0 && s.z > 0) || !IsFinite(s))
-        return false;
-    auto* box = static_cast<btBoxShape*>(c.shape.get());
-    btVector3 scaling(s.x / b.x, s.y / b.y, s.z / b.z);
-    btVector3 half = box->getHalfExtentsWithMargin() / box->getLocalScaling() * scaling;
-    // A box shrunk below its margin is built afresh with a thinner one.
-    if (half[half.minAxis()] * 0.2f < box->getMargin()) return false;
-    box->setLocalScaling(scaling);
-    c.local = ColliderPlacement(c);
-    c.object->setWorldTransform(c.local);
-    world.updateSingleAabb(c.object.get());
-    return true;
 }
 
 void WorldImpl::Unplace(ColliderRec& c) {

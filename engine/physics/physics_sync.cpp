@@ -200,10 +200,8 @@ void WorldImpl::Flush() {
                 bool onBodyObject = c.body && &c.body->raw->Object() == &c.raw->Object();
                 if (!onBodyObject && t.Version() != c.transformVersion) {
                     // Moved: a new place (static or in its body), and a new shape if rescaled.
-                    // A static trigger box (a pulsing marker) keeps its shape and its place in
-                    // the broadphase: rebuilt every step it would allocate and churn the pairs.
                     c.transformVersion = t.Version();
-                    if (!MoveStaticTrigger(c)) c.needsBuild = true;
+                    c.needsBuild = true;
                 }
                 if (c.terrain && c.terrain->HeightsVersion() != c.terrainHeights) {
                     c.terrainHeights = c.terrain->HeightsVersion();

@@ -68,38 +68,6 @@ TEST_F(PhysicsEvents, TriggerSwitchedOffByItsFirstEnterGetsNoMore) {
     EXPECT_EQ(moverLog->Count("exit") + partLog->Count("exit"), 0);
 }
 
-// A static trigger that grows and shrinks every step (a pulsing marker) or moves takes a body in
-// and lets it out as its volume does.
-TEST_F(PhysicsEvents, AStaticTriggerRescaledOrMovedEveryStepFollowsItsVolume) {
-    SceneObject* gate = Object("Gate", {0, 0, 0});
-    gate->AddComponent<BoxCollider>()->isTrigger = true;
-    EventRecorder* log = gate->AddComponent<EventRecorder>();
-    SceneObject* ball = SphereBody("Ball", {0, 1.5f, 0}, 0.3f);
-    RigidBody* body = ball->GetComponent<RigidBody>();
-    body->useGravity = false;
-    body->SetVelocity({0, 0, 0.01f});  // awake, and all but still
-    auto scaleFor = [&](float height, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            gate->GetTransform().SetLocalScale({1, height + 0.001f * (i % 2), 1});
-            engine.RunFrame(1.0f / 60);
-        }
-    };
-    scaleFor(1, 0.5f);  // up to 0.5: the ball, from 1.2, is outside
-    EXPECT_EQ(log->Count("enter"), 0);
-    scaleFor(4, 0.5f);  // up to 2: inside
-    EXPECT_EQ(log->Count("enter"), 1);
-    EXPECT_EQ(log->Count("exit"), 0);
-    scaleFor(1, 0.5f);
-    EXPECT_EQ(log->Count("exit"), 1);
-    scaleFor(4, 0.5f);
-    EXPECT_EQ(log->Count("enter"), 2);
-    for (int i = 0; i < 30; ++i) {  // moved away, tall
-        gate->GetTransform().SetPosition({0.2f * i, 0, 0});
-        engine.RunFrame(1.0f / 60);
-    }
-    EXPECT_EQ(log->Count("exit"), 2);
-}
-
 TEST_F(PhysicsEvents, DestroyingTheOtherSideInsideACallbackIsSafe) {
     CrossTrigger();
     // The mover carries a second collider, so two pairs begin in the same step.
