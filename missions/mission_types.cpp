@@ -1,10 +1,19 @@
 #include "missions/mission_types.h"
 
+#include "missions/cargo_loaders.h"
+#include "missions/cargo_loading.h"
+#include "missions/cargo_select.h"
+#include "missions/checkpoint_manager.h"
+#include "missions/entermission.h"
+#include "missions/landsliding.h"
+#include "missions/level_failed_collider.h"
 #include "missions/level_type.h"
+#include "missions/loading_timer.h"
 #include "missions/map_bounds.h"
 #include "missions/parking_manager.h"
 #include "missions/pause_men.h"
 #include "missions/success.h"
+#include "missions/timer.h"
 #include "missions/vehicle_reset.h"
 
 namespace furrow {
@@ -19,5 +28,17 @@ void RegisterMissionTypes() {
     Success::Register();
     PauseMen::Register();
     WithTrailerWithoutTrailer::Register();
+    CargoLoading::Register();
+    LoadingManager::Register();
+    CargoLoaders::Register();
+    CargoManager::Register();
+    cargoselect::Register();
+    LoadingTimer::Register();
+    Entermission::Register();
+    CheckpointManager::Register();
+    Checkpoint::Register();
+    Timer::Register();
+    LevelFailedcollider::Register();
+    landsliding::Register();
 }
 }  // namespace furrow

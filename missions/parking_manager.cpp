@@ -16,6 +16,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "missions/stage_flags.h"
 #include "missions/success.h"
 #include "shell/level_loading.h"
 
@@ -308,17 +309,13 @@ void ParkingManager::Register() {
 // ----------------------------------------------------------------------------
 
 void TriggerFrontBack::OnTriggerEnter(Collider& other) {
-    ParkingManager* m = manager.Get();
-    if (!m) return;
-    if (triggerType == TriggerType::Back && other.Object().CompareTag("Back")) m->tBack = true;
-    if (triggerType == TriggerType::Front && other.Object().CompareTag("Front")) m->tFront = true;
+    if (ParkingManager* m = manager.Get())
+        MarkContact(other, triggerType == TriggerType::Back, true, m->tFront, m->tBack);
 }
 
 void TriggerFrontBack::OnTriggerExit(Collider& other) {
-    ParkingManager* m = manager.Get();
-    if (!m) return;
-    if (triggerType == TriggerType::Back && other.Object().CompareTag("Back")) m->tBack = false;
-    if (triggerType == TriggerType::Front && other.Object().CompareTag("Front")) m->tFront = false;
+    if (ParkingManager* m = manager.Get())
+        MarkContact(other, triggerType == TriggerType::Back, false, m->tFront, m->tBack);
 }
 
 void TriggerFrontBack::Register() {

@@ -71,6 +71,7 @@ struct ColliderRec {
     uint32_t terrainHeights = 0;
     std::array<float, 12> signature{};
     bool needsBuild = true;
+    Vec3 builtScale;  // the object's scale the shape was built for
 };
 
 struct WheelRec;
@@ -227,6 +228,9 @@ struct WorldImpl {
     // The shape's frame in the body object's frame, or in the world when static.
     btTransform ColliderPlacement(ColliderRec& c) const;
     void Place(ColliderRec& c);
+    // A static collider moved or rescaled in place: its object follows, a box is rescaled on
+    // its existing shape. False when the shape must be built again.
+    bool MoveStatic(ColliderRec& c);
     void Unplace(ColliderRec& c);
 
     // ---- joints (joint.cpp)

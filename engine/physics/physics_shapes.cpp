@@ -87,6 +87,7 @@ bool WorldImpl::BuildShape(ColliderRec& c) {
     Transform& t = col.Object().GetTransform();
     Vec3 ls = t.LossyScale();
     Vec3 s{std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)};
+    c.builtScale = s;
     c.shape.reset();
     c.meshArray.reset();
     c.terrain.reset();
@@ -301,6 +302,30 @@ void WorldImpl::Place(ColliderRec& c) {
         c.body->shapeDirty = true;
     }
     c.placed = true;
+}
+
+bool WorldImpl::MoveStatic(ColliderRec& c) {
+    if (c.body || !c.placed || !c.object || !c.shape) return false;
+    Collider& col = *c.raw;
+    const Vec3 ls = col.Object().GetTransform().LossyScale();
+    const Vec3 s{std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)};
+    if (s != c.builtScale) {
+        if (col.ShapeKind() != ColliderShape::Box) return false;
+        auto& box = static_cast<btBoxShape&>(*c.shape);
+        btVector3 factor;
+        for (int i = 0; i < 3; ++i) {
+            if (!(std::isfinite(s[i]) && s[i] > 0 && c.builtScale[i] > 0)) return false;
+            factor[i] = s[i] / c.builtScale[i];
+        }
+        // The margin lies inside the box; one scaled too thin for it is built again.
+        const btVector3 half = box.getHalfExtentsWithMargin() / box.getLocalScaling() * factor;
+        if (box.getMargin() > 0.2f * half[half.minAxis()] + 1e-6f) return false;
+        box.setLocalScaling(factor);
+    }
+    c.local = ColliderPlacement(c);
+    c.object->setWorldTransform(c.local);
+    world.updateSingleAabb(c.object.get());
+    return true;
 }
 
 void WorldImpl::Unplace(ColliderRec& c) {

@@ -199,9 +199,10 @@ void WorldImpl::Flush() {
                 Transform& t = c.raw->Object().GetTransform();
                 bool onBodyObject = c.body && &c.body->raw->Object() == &c.raw->Object();
                 if (!onBodyObject && t.Version() != c.transformVersion) {
-                    // Moved: a new place (static or in its body), and a new shape if rescaled.
+                    // Moved: a new place (static or in its body), and a new shape if rescaled;
+                    // a static one moved or a box resized (a pulsing marker) keeps its shape.
                     c.transformVersion = t.Version();
-                    c.needsBuild = true;
+                    if (!MoveStatic(c)) c.needsBuild = true;
                 }
                 if (c.terrain && c.terrain->HeightsVersion() != c.terrainHeights) {
                     c.terrainHeights = c.terrain->HeightsVersion();
