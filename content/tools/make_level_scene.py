@@ -130,8 +130,7 @@ def parked_car(i, x, z, heading, path):
 # Scripts of the road written alongside this layout. Until the game has one, the generator
 # leaves its components (and references to them) out, so the scene loads clean; a name goes
 # from this set when its script lands.
-PENDING_SCRIPTS = {"CargoLoading", "LoadingManager", "CargoLoaders", "CargoManager", "LoadingTimer", "Entermission",
-                   "CheckpointManager", "Checkpoint", "LevelFailedcollider", "landsliding", "CameraManager", "TrailerCamera"}
+PENDING_SCRIPTS = {"CameraManager", "TrailerCamera"}
 # What the failure panel says when the tractor drives into a hazard's failure zone.
 HAZARD_REASONS = {"pond": "You drove into the pond: the level is failed.",
                   "ditch": "You drove into the ditch: the level is failed."}

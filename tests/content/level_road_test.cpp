@@ -11,6 +11,7 @@
 #include "core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "packages/vehicle/autopilot.h"
+#include "tests/support/alloc_counter.h"
 
 namespace furrow::test {
 namespace {
@@ -112,6 +113,54 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
             EXPECT_TRUE(finish->IsActiveInHierarchy()) << "parked in the bay";
             EXPECT_EQ(passed, checkpoints.size()) << "checkpoints passed in order";
             for (const std::string& h : entered) ADD_FAILURE() << "drove into " << h;
+        }
+    }
+    Log::RemoveSink(sink);
+}
+
+// Each stage of the longest trailer level, with every script of the road running (the pulsing
+// checkpoints, the elapsed time, the loading with its count-down, the trailer's wheels and the
+// HUD, the parking countdown), allocates nothing frame by frame. Each stretch is measured clear of
+// the events around it.
+TEST(LevelRoad, FramesOfEveryStageOfATrailerLevelAllocateNothing) {
+    int sink = Log::AddSink([](LogLevel, std::string_view) {});
+    {
+        GameConfig config;
+        ParseAdsMode("none", config.ads);
+        Game game(config);
+        Engine& e = game.GetEngine();
+        e.Store().SetInt("TruckLevelID", 3);
+        e.Store().SetInt("LevelType", 0);
+        e.Store().SetInt("TruckLevelNum", 5);
+        ASSERT_TRUE(game.Start("MainLevel"));
+        for (int i = 0; i < 30; ++i) game.Frame(1.0f / 60);
+        ASSERT_TRUE(vehicle::Autopilot::SetForActiveLevel(true));
+        Scene& scene = e.ActiveScene();
+        auto runUntil = [&](const char* path) {
+            SceneObject* o = scene.FindPath(path);
+            for (int i = 0; i < 60 * 120 && o && !o->IsActiveInHierarchy(); ++i)
+                game.Frame(1.0f / 60);
+            return o && o->IsActiveInHierarchy();
+        };
+        struct Stage {
+            const char* name;
+            const char* shownFrom;  // the stage has begun once this shows, and lasts while it does
+            int frames;
+        };
+        const Stage stages[] = {
+            {"between two checkpoints", "TrailerLevels/Level3/Checkpoints/Checkpoint1", 60},
+            {"loading", "Zones/Loading", 60},
+            {"parked in the bay, counting down", "HUD/Countdown", 60},
+        };
+        for (const Stage& s : stages) {
+            SCOPED_TRACE(s.name);
+            ASSERT_TRUE(runUntil(s.shownFrom));
+            for (int i = 0; i < 20; ++i) game.Frame(1.0f / 60);  // what the stage starts settles
+            long allocations = CountAllocations([&] {
+                for (int i = 0; i < s.frames; ++i) game.Frame(1.0f / 60);
+            });
+            ASSERT_TRUE(scene.FindPath(s.shownFrom)->IsActiveInHierarchy()) << "still in the stage";
+            EXPECT_EQ(allocations, 0) << "allocations in " << s.frames << " frames";
         }
     }
     Log::RemoveSink(sink);
