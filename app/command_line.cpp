@@ -62,6 +62,9 @@ controls:
   R                         reset (in levels): back upright at the start; counts as a bump
   C                         next view (in levels)
   B (held)                  look back (in levels)
+  H                         horn (in levels, not in developer mode)
+  F6                        free-flying view on / off (in levels, developer mode):
+                            W A S D, E up, Q down, left Shift faster, mouse turns
   mouse drag, touch drag    orbit the chase and hood views; in the garage, the view round the tractor
   mouse wheel, two-finger pinch  in the garage, the view nearer or farther
   mouse, touch              press buttons and the on-screen controls

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/engine.h"
 #include "core/time.h"
 #include "core/transform.h"
 #include "missions/stage_flags.h"
+#include "missions/vehicle_reset.h"
 
 namespace furrow {
 
@@ -82,6 +84,9 @@ void Checkpoint::OnTriggerEnter(Collider&) {
     } else {
         LogOnce(saidNoManager_, "Checkpoint " + Object().Path() + " has no CheckpointManager.");
     }
+    // A reset after this puts the tractor back here rather than at the start.
+    if (auto* reset = Engine::Current().FindObjectOfType<VehicleReset>())
+        reset->SetResetPoint(&Object());
     Object().SetActive(false);
 }
 

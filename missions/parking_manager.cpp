@@ -262,7 +262,7 @@ void ParkingManager::CountCollision() {
     Add(keys::kTotalCollisions, 1);
     if (AudioSource* alarm = AlarmSound.Get()) alarm->Play();
     if (Text* counter = BumpText.Get()) {
-        counter->text = "Bumps: " + std::to_string(CollisionCount);
+        counter->text = "Bumps: " + std::to_string(CollisionCount) + " / 4";
         if (auto* flash = counter->Object().GetComponentInParent<Animator>()) flash->Play("Flash");
     }
 }

@@ -1,8 +1,12 @@
 #include "world/world_types.h"
 
+#include "world/mirror_reflection.h"
+
 namespace furrow {
 
 // Each world script registers itself here as it is added.
-void RegisterWorldTypes() {}
+void RegisterWorldTypes() {
+    MirrorReflection::Register();
+}
 
 }  // namespace furrow

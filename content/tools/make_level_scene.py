@@ -127,10 +127,6 @@ def parked_car(i, x, z, heading, path):
 
 
 # ---- The road of a level: hitch, camera zone, checkpoints, loading, hazards, the route ----
-# Scripts of the road written alongside this layout. Until the game has one, the generator
-# leaves its components (and references to them) out, so the scene loads clean; a name goes
-# from this set when its script lands.
-PENDING_SCRIPTS = {"CameraManager", "TrailerCamera"}
 # What the failure panel says when the tractor drives into a hazard's failure zone.
 HAZARD_REASONS = {"pond": "You drove into the pond: the level is failed.",
                   "ditch": "You drove into the ditch: the level is failed."}
@@ -179,29 +175,36 @@ def hitch_stage(path, index, spec):
     """The trailer behind the start, the zone by it with its fixed view, and the stage switch
     the trailer drives through once it is hitched."""
     sx, sz, sh = spec["start"]
+    assert (sx, sz, sh) == HITCH_START, "the trailer levels share the hitch camera: one start"
     tx, tz = local((sx, sz), sh, 0, -9.6)
     hx, hz = local((sx, sz), sh, 0, -5.6)
-    cam = "HitchCamera%d" % index  # found by name: one per level
-    cx, cz = local((sx, sz), sh, 6, 2)
-    kx, kz = local((sx, sz), sh, 0, -6.5)
-    trailer = {"name": "Trailer", "template": "Trailer", "position": [round(tx, 3), 0.05, round(tz, 3)], "rotation": [0, sh, 0],
-               "components": [{"type": "Trailer", "fields": {"cargoManager": path + "/Trailer/Load:CargoManager",
-                                                               "Destinationtrigger": path + "/HitchStage/HitchMarker"}}],
+    # The package's hitch calls the cargo hook and removes the hitch marker 3 s after hitching.
+    trailer = {"name": "Trailer", "template": "PlayerTrailer", "position": [round(tx, 3), 0.05, round(tz, 3)], "rotation": [0, sh, 0],
+               "components": [{"type": "TrailerHitch", "fields": {"cargoManager": path + "/Trailer/Load:CargoManager",
+                                                                    "Destinationtrigger": path + "/HitchStage/HitchMarker"}}],
                "children": trailer_cargo(path, index)}
     zx, zz = local((sx, sz), sh, 0, -6.5)
     stage = obj("HitchStage", children=[
         trigger("CameraZone", (zx, 1.5, zz), (8, 3, 6), [{"type": "TrailerCamera", "fields": {
-            "cameraIndex": 1, "helpArrow": path + "/HitchStage/HelpArrow", "checkPoints": path + "/Checkpoints"}}], sh),
+            "cameraIndex": LEVEL_CAMERAS.index(HITCH_CAMERA), "helpArrow": path + "/HitchStage/HelpArrow",
+            "checkPoints": path + "/Checkpoints"}}], sh),
         obj("HelpArrow", (tx, 4.2, tz), (180, sh, 0), (0.9, 1.2, 0.9), mesh("cone", "Unlit:#ffcc22", False)),
         obj("HitchMarker", (hx, 0.03, hz), (0, sh, 0), (0.3, 1, 0.2), mesh("plane", "Unlit:#ffcc22", False)),
     ])
-    cameras = obj("Cameras", comps=[{"type": "CameraManager", "fields": {"camerasName": ["Camera", cam], "CameraID": 0}}], children=[
-        obj(cam, (cx, 4.0, cz), look((cx, 4.0, cz), (kx, 1.0, kz)), None,
-            [{"type": "Camera", "enabled": False, "fields": {"fieldOfView": 55, "farClip": 600}}])])
     ex, ez = local((sx, sz), sh, 0, 14)
     switch = {"Level00": path + "/HitchStage", "Level0": False, "Level01": path + "/Checkpoints", "Level1": True}
     zone = trigger("StageZone", (ex, 1.5, ez), (10, 3, 2), [{"type": "Entermission", "fields": switch}], sh)
-    return [trailer, stage, cameras, zone]
+    return [trailer, stage, zone]
+
+
+def hitch_camera():
+    """The fixed view of the hitch (the trailer levels' camera zone switches to it): from beside
+    and ahead of the start, down onto the coupling."""
+    sx, sz, sh = HITCH_START
+    cx, cz = local((sx, sz), sh, 6, 5)
+    kx, kz = local((sx, sz), sh, 0, -7)
+    return obj(HITCH_CAMERA, (cx, 7.5, cz), look((cx, 7.5, cz), (kx, 0.8, kz)), None,
+               [{"type": "Camera", "enabled": False, "fields": {"fieldOfView": 62, "farClip": 600}}])
 
 
 def checkpoint_marker(name, x, z, heading):
@@ -320,22 +323,6 @@ def zone_panels():
             "children": [loading]}
 
 
-def drop_pending(o):
-    """Leaves out the components of scripts the game has not got yet, and references to them."""
-    if isinstance(o, dict):
-        if "components" in o:
-            o["components"] = [c for c in o["components"] if c.get("type") not in PENDING_SCRIPTS]
-            for c in o["components"]:
-                for k, v in list(c.get("fields", {}).items()):
-                    if isinstance(v, str) and v.rsplit(":", 1)[-1] in PENDING_SCRIPTS:
-                        del c["fields"][k]
-            if not o["components"]:
-                del o["components"]
-        for c in o.get("children", []) + o.get("objects", []):
-            drop_pending(c)
-    return o
-
-
 def level(group, index, spec, trailer):
     name = "Level%d" % index
     path = "%s/%s" % (group, name)
@@ -367,8 +354,7 @@ def level(group, index, spec, trailer):
         obj("Start", (sx, 0.6, sz), (0, sh, 0), None, [{"type": "VehicleLoader", "fields": {"Vehicle": TRACTORS}}]),
         obj("Manager", (bx, 0, bz), None, None, [{"type": "ParkingManager", "fields": manager_fields}], tag="Manager"),
         # In the trailer group the bay shows once the cargo is loaded.
-        obj("Bay", (bx, 0, bz), (0, bh, 0), None, None, bay_children,
-            active=False if trailer and "CargoLoading" not in PENDING_SCRIPTS else None),
+        obj("Bay", (bx, 0, bz), (0, bh, 0), None, None, bay_children, active=False if trailer else None),
     ]
     children += road_stages(path, spec, trailer)
     for i, (kind, x, z, h) in enumerate(spec["obstacles"]):
@@ -486,7 +472,75 @@ def bump_counter():
              "scale": [[0, 1.25, 1.25, 1], [0.25, 1, 1, 1]]}
     return {"name": "Bumps", "components": [rect((0, 1), (130, -300), (220, 64)), image("#00000088"),
                                             {"type": "Animator", "fields": {"clips": [flash]}}],
-            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("Bumps: 0", 36)]}]}
+            "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("Bumps: 0 / 4", 36)]}]}
+
+
+# The horn (H too) and the stability button: it lowers the tractor's centre of mass to the
+# marker's height mirrored.
+def vehicle_aids():
+    horn = button("Horn", "HORN", [bind("HUD/Horn", "VehicleHorn.HornOn")], (0, 0), (130, 330), (150, 100), "#00000088", [
+        {"type": "VehicleHorn", "fields": {"horn": "horn", "horn1": "horn2"}}], 34)
+    stability = button("Stability", "LOW", [bind("HUD/Stability", "MoveCenterOfMass.OnButtonClick")], (0, 0), (300, 330), (150, 100),
+                       "#00000088", [{"type": "MoveCenterOfMass", "fields": {"centerOfMass": "HUD/Stability/Marker"}}], 34)
+    stability["children"].append({"name": "Marker", "position": [0, 0.6, 0.1]})
+    return [horn, stability]
+
+
+# A developer's free-flying view (F6 in developer mode); its camera is off until then.
+def free_view():
+    return obj("FreeView", (0, 10, -20), comps=[{"type": "Camera", "enabled": False, "fields": {"depth": 50, "farClip": 1500}},
+                                                {"type": "Player"}])
+
+
+def label(name, t, amin, pos, size, font=40, back="#00000088", active=None):
+    o = {"name": name, "components": [rect(amin, pos, size)] + ([image(back)] if back else []),
+         "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(t, font)]}]}
+    if active is not None:
+        o["active"] = active
+    return o
+
+
+# The level's number and group, what to do next, the speed, and the camera switch (shown by
+# LevelObjective only where the level has more than one camera).
+def level_readouts():
+    return [
+        label("Level", "Level 1", (0.5, 1), (0, -36), (640, 56), 32, None),
+        # Clear of the reset control on a tall screen.
+        label("Objective", "", (0.5, 1), (20, -200), (660, 64), 32),
+        label("Speed", "0 km/h", (1, 1), (-540, -100), (240, 70), 40),
+        label("Elapsed", "00 : 00 : 00", (0, 1), (130, -380), (220, 64), 32),
+        button("NextCam", "CAMS", [bind("Cameras", "CameraManager.NextCam")], (1, 1), (-400, -100), (130, 130), "#00000088", font=32),
+    ]
+
+
+def level_hud_scripts():
+    return [
+        {"type": "Timer", "fields": {"timerLabel": "HUD/Elapsed/Label:Text"}},
+        {"type": "LevelObjective", "fields": {"levelLabel": "HUD/Level/Label:Text", "objectiveText": "HUD/Objective/Label:Text",
+                                              "speedText": "HUD/Speed/Label:Text", "cameraButton": "HUD/NextCam"}},
+        {"type": "LevelReport", "fields": {"coinsText": "HUD/Finish/Coins/Label:Text", "experienceText": "HUD/Finish/Experience/Label:Text",
+                                           "timeText": "HUD/Finish/Time/Label:Text", "bestText": "HUD/Finish/Best/Label:Text", "timer": "HUD:Timer"}},
+    ]
+
+
+# What the level paid and how long it took, under the stars.
+def result_lines():
+    return [
+        label("Coins", "", (0.5, 0.47), (-260, 0), (480, 70), 46, None),
+        label("Experience", "", (0.5, 0.47), (260, 0), (480, 70), 46, None),
+        label("Time", "", (0.5, 0.40), (-260, 0), (480, 64), 40, None),
+        label("Best", "", (0.5, 0.40), (260, 0), (480, 64), 40, None),
+    ]
+
+
+# The level's cameras, in switching order; the chase camera's is first.
+HITCH_CAMERA = "HitchCamera"
+LEVEL_CAMERAS = ["Camera", HITCH_CAMERA]
+HITCH_START = (0, 8, 0)  # every trailer level starts here, its trailer behind
+
+
+def cameras():
+    return obj("Cameras", comps=[{"type": "CameraManager", "fields": {"camerasName": LEVEL_CAMERAS}}])
 
 
 def hud():
@@ -496,8 +550,8 @@ def hud():
             {"name": "S%d" % k, "components": [rect((0.5, 0.5), ((k - (n - 1) / 2) * 180, 0), (150, 150)), image("#f2c230", "star")]}
             for k in range(n)]}
     stars = {"name": "Stars", "components": [rect((0.5, 0.62), (0, 0), (600, 160))], "children": [star_row(n) for n in (1, 2, 3)]}
-    return {"name": "HUD", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}],
-            "children": [
+    return {"name": "HUD", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}]
+            + level_hud_scripts(), "children": [
         {"name": "Controls", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1))], "children": [
             # Drags that begin in the middle of the screen, clear of the other controls, orbit the view.
             {"name": "DragArea", "components": [rect((0.22, 0.3), (0, 0), (0, 0), (0.78, 0.86)), {"type": "TouchControl", "fields": {"type": "Drag"}}]},
@@ -508,8 +562,10 @@ def hud():
             reset_control(),
         ]},
         button("PauseButton", "II", [bind("Pause", "PauseMen.Pause")], (0, 1), (90, -80), (120, 100), "#00000088"),
+        *vehicle_aids(),
+        *level_readouts(),
         bump_counter(),
-        {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -60), (260, 80)), image("#00000088")],
+        {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -272), (240, 64)), image("#00000088")],
          "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
         {"name": "Countdown", "active": False, "components": [rect((0.5, 0.7), (0, 0), (200, 200)), image("#00000088", "circle")],
          "children": [{"name": "Digit", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("3", 120)]}]},
@@ -522,6 +578,7 @@ def hud():
         panel("Finish", [
             {"name": "Title", "components": [rect((0.5, 0.82), (0, 0), (1200, 120)), text("Parked!", 96, "#f3e6b5")]},
             stars,
+            *result_lines(),
             button("Continue", "Continue", [bind("HUD/Finish", "Success.Continue")], (0.5, 0.3), (330, 0)),
             button("Retry", "Retry", [bind("HUD/Finish", "Success.Retry")], (0.5, 0.3), (0, 0), color="#7a5a2a"),
             button("Exit", "Garage", [bind("HUD/Finish", "Success.Exit")], (0.5, 0.3), (-330, 0), color="#8a2a2a"),
@@ -542,6 +599,26 @@ def hud():
 def ambient_bed():
     # Wind over the fields, everywhere and quiet: the engine and the alarms sit well above it.
     return obj("Ambient", comps=[{"type": "AudioSource", "fields": {"clip": "ambient", "loop": True, "playOnCreate": True, "volume": 0.18}}])
+
+
+def mirror_pond(objects):
+    # The farm's pond is a live mirror, moved to where the chase view sees it: beyond the yard's
+    # west fence, ahead on the left of every level's start, on flat ground, with two trees on
+    # its far bank to show in it. Layer 4 is never reflected, so the pond keeps layer 0.
+    farm = next(o for o in objects if o["name"] == "Farm")
+    pond = next(c for c in farm["children"] if c["name"] == "Pond")
+    x, z = -24, 26
+    pond["position"] = [x, 0.03, z]
+    pond["scale"] = [1.4, 1, 1.0]
+    for c in pond["components"]:
+        if c["type"] == "MeshRenderer":
+            c["fields"]["materials"] = ["Mirror:#a8c8dc"]
+    pond["components"].append({"type": "MirrorReflection", "fields": {"m_TextureSize": 256}})
+    farm["children"] += [obj("PondTree%d" % i, (x + dx, 0, z + dz), (0, 40 * i, 0), (s, s, s), mesh("tree", "VertexColor"))
+                         for i, (dx, dz, s) in enumerate([(-4, 8, 1.3), (3, 9, 1.0)])]
+    terrain = next(o for o in objects if o["name"] == "Terrain")
+    farm_terrain = next(c for c in terrain["components"] if c["type"] == "FarmTerrain")
+    farm_terrain["fields"]["flatSpots"].append([x, 16, z])
 
 
 def scene():
@@ -576,6 +653,9 @@ def scene():
     objects.append({"name": "ChaseCamera", "template": "ChaseCamera", "position": [0, 6, -14]})
     objects.append(hud())
     objects.append(zone_panels())
+    objects.append(free_view())
+    objects.append(cameras())
+    objects.append(hitch_camera())
     # The stored quality level: the chase camera's far distance and the scenery groups it shows.
     objects.append(obj("Quality", comps=[{"type": "camerafar", "fields": {"maincamera": "ChaseCamera/Pivot/Camera:Camera"}},
                                          {"type": "SettingsLoader1"}]))
@@ -588,7 +668,8 @@ def scene():
     terrain = objects[6]
     terrain["components"].append({"type": "FarmTerrain", "fields": {"seed": 11, "flatHeight": 6, "hillHeight": 16, "flatSpots": flat_spots,
                                                                   "roads": roads, "treeCount": 300, "roadWidth": 14}})
-    return drop_pending({"name": "MainLevel", "objects": objects})
+    mirror_pond(objects)
+    return {"name": "MainLevel", "objects": objects}
 
 
 if __name__ == "__main__":

@@ -263,9 +263,22 @@ def trailer():
         kids.append(box(f"Axle{tag}", (0, 0.45 + HANG, z), (1.7, 0.08, 0.08), "#333333"))
     comps = [
         {"type": "RigidBody", "fields": {"mass": 1800, "isKinematic": True, "interpolate": True, "centerOfMass": [0, 0.8, 0.1]}},
-        {"type": "Trailer", "fields": {"coupling": "Trailer/Coupling"}},
+        {"type": "TrailerHitch", "fields": {"coupling": "Trailer/Coupling"}},
     ]
     return {"objects": [obj("Trailer", comps=comps, children=kids)]}
+
+# The level's trailer: the package's trailer with the game's Trailer script beside its hitch. The
+# script keeps the wheel meshes on the physics wheels and sets the body's own centre of mass, so
+# the two agree.
+def player_trailer(package):
+    root = package["objects"][0]
+    wheels = [c["name"] for c in root["children"] if c["name"].startswith("Wheel")]
+    body = next(c for c in root["components"] if c["type"] == "RigidBody")
+    game = {"type": "Trailer", "fields": {
+        "Wheel_Colliders": [f"Trailer/{w}:WheelCollider" for w in wheels],
+        "Wheel_Transforms": [f"Trailer/{w}/Mesh" for w in wheels],
+        "centerOfMass": body["fields"]["centerOfMass"]}}
+    return {"objects": [{"name": "Trailer", "template": "Trailer", "components": [game]}]}
 
 # Tractors and trailers live on their own layer, so the chase camera's occlusion test (its mask
 # leaves the layer out) never takes a hitched trailer for a wall.
@@ -289,6 +302,7 @@ for i, t in enumerate(TRACTORS):
     write(f"{ROOT}/templates/Tractor{i}.json", {"objects": [on_layer(root, VEHICLE_LAYER)]})
     write(f"{ROOT}/templates/PlayerTractor{i}.json", player_tractor(i, t, customisation))
 write(f"{ROOT}/templates/Trailer.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in trailer()["objects"]]})
+write(f"{ROOT}/templates/PlayerTrailer.json", player_trailer(trailer()))
 
 # Test track: flat ground, a 10 degree ramp up to a plateau, a hill, a bank of obstacles.
 def ground_box(name, pos, size, color, rot=None):

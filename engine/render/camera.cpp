@@ -122,7 +122,7 @@ void Camera::Render() {
 }
 
 int Camera::PixelLightCount() const {
-    return QualitySettings::Current().pixelLightCount;
+    return pixelLights_ >= 0 ? pixelLights_ : QualitySettings::Current().pixelLightCount;
 }
 
 }  // namespace furrow

@@ -65,8 +65,12 @@ public:
 
     // Renders this camera now, enabled or not (a no-op without a GL renderer).
     void Render();
-    // The per-pixel light count the quality level allows.
+    // The per-pixel light count this camera renders with: the quality level's unless set here.
+    // The sun's shadow is per-pixel light work, so a camera allowed none draws no shadows.
     int PixelLightCount() const;
+    // A count of its own (a reflection camera renders with none); negative follows the quality
+    // level again.
+    void SetPixelLightCount(int count) { pixelLights_ = count < 0 ? -1 : count; }
 
     // The first enabled camera on an active object tagged "MainCamera", or nullptr.
     static Camera* Main();
@@ -82,6 +86,7 @@ public:
 private:
     bool customView_ = false;
     bool customProjection_ = false;
+    int pixelLights_ = -1;
     Mat4 view_;
     Mat4 projection_;
 };

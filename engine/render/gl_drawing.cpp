@@ -201,7 +201,12 @@ void GlRenderer::Impl::DrawSky(const Camera& cam) {
     const Material* sky = RenderSettings::skybox.get();
     if (!sky) return;
     glUseProgram(skyProgram);
-    Uniform(skyInvViewProj, viewProj.Inverse());
+    // The sky needs only the direction of each pixel's ray. An oblique near plane (a mirror's
+    // reflection camera) tilts the far plane until some rays meet it behind the camera, so a
+    // perspective projection gets a plain depth row (near 1, far 2) for this.
+    Mat4 rayProj = proj;
+    if (proj.m[3][3] == 0) rayProj.SetRow(2, Vec4{0, 0, -3, -4});
+    Uniform(skyInvViewProj, (rayProj * view).Inverse());
     Uniform(skyCameraPos, cameraPos);
     Uniform(skyTop, sky->color);
     Vec4 horizon{0.75f, 0.85f, 0.95f, 1}, ground{0.35f, 0.33f, 0.3f, 1};
@@ -238,7 +243,9 @@ void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     Frustum frustum = FrustumOf(viewProj);
     Frustum shadowFrustum;
     Mat4 lightViewProj;
-    bool shadows = PrepareShadow(cam, sun, shadowFrustum, lightViewProj);
+    // The sun's shadow is the per-pixel light work here: a camera allowed none draws none.
+    bool shadows =
+        cam.PixelLightCount() > 0 && PrepareShadow(cam, sun, shadowFrustum, lightViewProj);
 
     CollectRenderers(cam, lists, frustum, shadows ? &shadowFrustum : nullptr);
     CollectTerrains(cam, lists, frustum, shadows ? &shadowFrustum : nullptr);

@@ -29,6 +29,11 @@ bool GlRenderer::Impl::Init() {
         return false;
     }
     frame.Init();
+    GLint maxTexture = 0, maxRenderbuffer = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    if (maxTexture > 0 && maxRenderbuffer > 0)
+        RenderTexture::SetMaxSize(std::min(maxTexture, maxRenderbuffer));
     // The plain variants are built now, so a shader that does not compile shows at start.
     for (int k = 0; k < kKindCount; ++k)
         for (int inst = 0; inst < 2; ++inst)

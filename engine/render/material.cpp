@@ -117,6 +117,11 @@ void Material::SetShader(const std::string& shaderName) {
     kind_ = kind;
 }
 
+bool Material::HasProperty(std::string_view name) const {
+    if (MaterialProperties::HasProperty(name)) return true;
+    return kind_ == ShaderKind::Mirror && name == "_ReflectionTex";
+}
+
 void MaterialLibrary::Register(const std::string& name, Builder builder) {
     Builders()[name] = std::move(builder);
 }

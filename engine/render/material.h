@@ -64,6 +64,9 @@ public:
     // Unknown names are logged and fall back to "Lit".
     void SetShader(const std::string& shaderName);
     bool IsTransparent() const { return kind_ == ShaderKind::Transparent; }
+    // Set here, or declared by the shader even while unset: every "Mirror" material has
+    // "_ReflectionTex" from the start (black until a reflection is handed to it).
+    bool HasProperty(std::string_view name) const;
 
 private:
     std::string shader_ = "Lit";

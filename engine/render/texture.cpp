@@ -39,4 +39,19 @@ void RenderTexture::Resize(int width, int height) {
     ++version_;
 }
 
+namespace {
+int& MaxRenderTextureSize() {
+    static int size = 2048;
+    return size;
+}
+}  // namespace
+
+int RenderTexture::MaxSize() {
+    return MaxRenderTextureSize();
+}
+
+void RenderTexture::SetMaxSize(int size) {
+    MaxRenderTextureSize() = std::max(1, size);
+}
+
 }  // namespace furrow

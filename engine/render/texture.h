@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/math.h"
@@ -19,6 +20,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     FilterMode filterMode = FilterMode::Bilinear;
+    std::string name;  // for logs and tools only
     uint32_t Version() const { return version_; }
 
 protected:
@@ -49,6 +51,10 @@ public:
     int DepthBits() const { return depthBits_; }
     // Sizes below 1 are clamped to 1. Contents are undefined after a resize.
     void Resize(int width, int height);
+    // The largest side the GL can attach as colour and depth (the GL renderer sets it at start;
+    // 2048, the least any GLES 3 driver offers, until then).
+    static int MaxSize();
+    static void SetMaxSize(int size);
 
 private:
     int depthBits_;

@@ -407,7 +407,9 @@ int UiRenderer::Submit(GLuint fbo, int width, int height, GLuint whiteTex) {
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts_.data());
     if (quads > quadCapacity_) {
-        quadCapacity_ = std::max(quads, quadCapacity_ * 2);
+        // Room to spare from the first frame: a label that gains a glyph later (a speed going
+        // from 9 to 10 km/h) must not rebuild the index buffer mid-level.
+        quadCapacity_ = std::max({quads, quadCapacity_ * 2, size_t{1024}});
         std::vector<uint32_t> idx(quadCapacity_ * 6);
         for (size_t q = 0; q < quadCapacity_; ++q) {
             uint32_t b = static_cast<uint32_t>(q * 4);

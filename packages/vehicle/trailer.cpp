@@ -171,7 +171,8 @@ void Trailer::FocusCamera(bool attached) {
 }
 
 void Trailer::Register() {
-    RegisterType<Trailer>("Trailer")
+    // Registered apart from the game's own "Trailer" script, which sits beside it.
+    RegisterType<Trailer>("TrailerHitch")
         .Field("coupling", &Trailer::coupling)
         .Field("hitchReach", &Trailer::hitchReach)
         .Field("manualReach", &Trailer::manualReach)

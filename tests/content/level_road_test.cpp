@@ -9,6 +9,7 @@
 #include "app/game.h"
 #include "core/log.h"
 #include "core/scene_object.h"
+#include "core/ui.h"
 #include "engine/physics/collider.h"
 #include "packages/vehicle/autopilot.h"
 #include "tests/support/alloc_counter.h"
@@ -95,10 +96,17 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
             ASSERT_TRUE(vehicle::Autopilot::SetForActiveLevel(true));
 
             SceneObject* finish = e.ActiveScene().FindPath("HUD/Finish");
+            SceneObject* objective = e.ActiveScene().FindPath("HUD/Objective/Label");
+            ASSERT_NE(objective, nullptr);
+            std::vector<std::string> objectives;
             size_t passed = 0;
             std::vector<std::string> entered;
             for (int f = 0; f < 60 * 150 && !finish->IsActiveInHierarchy(); ++f) {
                 game.Frame(1.0f / 60);
+                const std::string& line = objective->GetComponent<Text>()->text;
+                if (objective->IsActiveInHierarchy() && !line.empty() &&
+                    (objectives.empty() || objectives.back() != line))
+                    objectives.push_back(line);
                 Bounds body = hull.front()->GetBounds();
                 for (auto& c : hull) body.Encapsulate(c->GetBounds());
                 for (const Named& h : hazards) {
@@ -113,6 +121,15 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
             EXPECT_TRUE(finish->IsActiveInHierarchy()) << "parked in the bay";
             EXPECT_EQ(passed, checkpoints.size()) << "checkpoints passed in order";
             for (const std::string& h : entered) ADD_FAILURE() << "drove into " << h;
+            // The HUD's objective line follows the road's stages.
+            std::vector<std::string> stages;
+            if (type == 0) stages.push_back("Hitch the trailer");
+            for (size_t i = 0; i < checkpoints.size(); ++i)
+                stages.push_back("Drive through the checkpoints " + std::to_string(i) + " / " +
+                                 std::to_string(checkpoints.size()));
+            if (type == 0) stages.push_back("Stop at the loading point");
+            stages.push_back("Park in the bay");
+            EXPECT_EQ(objectives, stages);
         }
     }
     Log::RemoveSink(sink);

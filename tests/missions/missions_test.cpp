@@ -184,13 +184,13 @@ TEST_F(MissionTest, CollisionsCountOncePerObstacleWithinTheGraceTime) {
     auto counter = [&] { return At("UI/Bumps/Label")->GetComponent<Text>()->text; };
     Bump("Crate1", 8);
     EXPECT_EQ(manager->CollisionCount, 1);
-    EXPECT_EQ(counter(), "Bumps: 1");
+    EXPECT_EQ(counter(), "Bumps: 1 / 4");
     EXPECT_EQ(At("UI/Bumps")->GetComponent<Image>()->color.a, 0.5f);  // the flash has run out
     Bump("Crate1", 8);                                                // within 3 s of the first
     EXPECT_EQ(manager->CollisionCount, 1);
     Bump("Crate2", 8);
     EXPECT_EQ(manager->CollisionCount, 2);
-    EXPECT_EQ(counter(), "Bumps: 2");
+    EXPECT_EQ(counter(), "Bumps: 2 / 4");
     Seconds(3);
     Bump("Crate1", 8);
     EXPECT_EQ(manager->CollisionCount, 3);

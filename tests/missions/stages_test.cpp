@@ -9,6 +9,7 @@
 #include "missions/parking_manager.h"
 #include "missions/pause_men.h"
 #include "missions/timer.h"
+#include "missions/vehicle_reset.h"
 #include "packages/ads/ads_mediation.h"
 #include "tests/missions/stage_fixture.h"
 #include "tests/support/alloc_counter.h"
@@ -30,6 +31,7 @@ protected:
     void SetUp() override {
         StageTest::SetUp();
         Level(TractorJson(0, 0.5f, -20) + kRoute + R"(,
+          {"name": "Reset", "components": [{"type": "VehicleReset"}]},
           {"name": "Lone", "position": [-20, 0.5, 30], "components": [{"type": "BoxCollider", "fields": {"size": [4, 1, 1], "isTrigger": true}}, {"type": "Checkpoint"}]})");
         route = Script<CheckpointManager>("Route");
         ASSERT_TRUE(route);
@@ -55,6 +57,8 @@ TEST_F(CheckpointTest, MarkersArePassedInOrderAndOneOutOfTurnDoesNotCount) {
     DriveThrough(0);
     EXPECT_EQ(route->currentCheckpoint, 1);
     EXPECT_EQ(Shown(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(Script<VehicleReset>("Reset")->resetPoint.Get(),
+              At("Route/C0"));  // resets start here
 
     At("Route/C2")->SetActive(true);  // shown out of turn (by a group reveal): no short cut
     DriveThrough(40);

@@ -30,7 +30,8 @@ TEST_F(PhysicsRescale, ATriggerPulsingInHeightEntersAndLeavesWhatItsHeightReache
     EXPECT_EQ(log->Count("enter"), 0);
     // Up and down as a marker pulses: the ball (1.25 .. 1.75 m) is inside while the box's top,
     // at half its height, is above 1.25 m.
-    const std::pair<float, int> heights[] = {{2, 0}, {2.6f, 1}, {4, 1}, {3, 1}, {2.4f, 0}, {1.4f, 0}, {4, 1}};
+    const std::pair<float, int> heights[] = {{2, 0},    {2.6f, 1}, {4, 1}, {3, 1},
+                                             {2.4f, 0}, {1.4f, 0}, {4, 1}};
     int inside = 0;
     for (auto [height, in] : heights) {
         SCOPED_TRACE(height);
