@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "app/frame_output.h"
@@ -21,14 +22,18 @@ namespace {
 
 using bench::LevelRun;
 
+// Level 3 is the longest drive of both groups. The machine is shared, so besides wall time the
+// drive is also measured in this thread's CPU time, which other processes do not stretch.
 void BM_LevelAutopilotDrive(benchmark::State& state) {
-    double simulated = 0, wall = 0, whole = 0;
+    double simulated = 0, wall = 0, whole = 0, cpu = 0;
     long allocations = 0, counted = 0;
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
         auto run = std::make_unique<LevelRun>(3, static_cast<int>(state.range(0)));
         for (int i = 0; i < 30; ++i) run->game->Frame(1.0f / 60);
         vehicle::Autopilot::SetForActiveLevel(true);
+        timespec cpuStart{}, cpuEnd{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
         auto start = std::chrono::steady_clock::now();
         int frames = 0;
         while (!run->Finished() && frames < 60 * 240) {
@@ -41,6 +46,9 @@ void BM_LevelAutopilotDrive(benchmark::State& state) {
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         counted += std::max(0, frames - 60);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        cpu += static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) +
+               static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
         simulated += frames / 60.0;
         if (!run->Finished()) state.SkipWithError("the autopilot did not finish the level");
         run.reset();
@@ -52,6 +60,7 @@ void BM_LevelAutopilotDrive(benchmark::State& state) {
     // The whole run as `furrow sim` makes it: the game set up, the level loaded, driven, closed.
     state.counters["whole_run_s_per_wall_s"] =
         (simulated + 0.5 * static_cast<double>(state.iterations())) / whole;
+    state.counters["simulated_s_per_cpu_s"] = simulated / cpu;
     state.counters["drive_s"] = simulated / static_cast<double>(state.iterations());
     state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
     state.counters["allocs_per_frame"] =

@@ -50,6 +50,15 @@ void LevelObjective::Bind(ParkingManager& manager) {
     if (root && !levelCheckpoints_)
         levelCheckpoints_ =
             Ref<CheckpointManager>(root->Object().GetComponentInChildren<CheckpointManager>(true));
+    leadMarker_ = false;
+    if (const CheckpointManager* chain = levelCheckpoints_.Get()) {
+        for (const Checkpoint* marker : chain->Object().GetComponentsInChildren<Checkpoint>(true)) {
+            bool listed = false;
+            for (const Ref<SceneObject>& o : chain->checkpoints)
+                listed = listed || o.Get() == &marker->Object();
+            leadMarker_ = leadMarker_ || !listed;
+        }
+    }
     if (root && !levelLoading_)
         levelLoading_ =
             Ref<CargoLoading>(root->Object().GetComponentInChildren<CargoLoading>(true));
@@ -71,8 +80,10 @@ LevelStage LevelObjective::CurrentStage(int& passed, int& count) const {
         return LevelStage::Hitch;
     if (const CheckpointManager* chain = levelCheckpoints_.Get()) {
         count = static_cast<int>(chain->checkpoints.size());
-        // The chain's index is the marker to pass next, so it counts the ones passed.
-        passed = std::clamp(static_cast<int>(chain->currentCheckpoint), 0, count);
+        // The chain's index is the marker to pass next, so it counts the ones passed (one more
+        // when the first marker stands outside the list).
+        passed = std::clamp(static_cast<int>(chain->currentCheckpoint) + (leadMarker_ ? 1 : 0), 0,
+                            count);
         if (passed < count) return LevelStage::Checkpoints;
         passed = count = 0;
     }

@@ -55,6 +55,9 @@ private:
     Ref<CameraManager> cameras_;
     Ref<vehicle::Trailer> levelTrailer_;
     Ref<CheckpointManager> levelCheckpoints_;
+    // The chain's first marker shows from the start outside its list (the list then ends with
+    // what the last marker reveals): passing it is the first pass the index counts.
+    bool leadMarker_ = false;
     Ref<CargoLoading> levelLoading_;
     Ref<SceneObject> levelBay_;
     LevelStage stage_ = LevelStage::None;

@@ -26,19 +26,32 @@ FIELDS = [(32, 40, 40, 50, "#c9a94a"), (-34, 130, 44, 60, "#7a5a3a"), (70, 150, 
 
 # One level: start (x, z, heading), bay (x, z, heading), route points for the autopilot,
 # obstacles [(kind, x, z, heading)], parked cars [(x, z, heading)], time limit (minutes, seconds).
+# The road of the level, in driving order: checkpoints (x, z, heading), passed one after another;
+# the loading point (x, z, heading) of the trailer group, a point of the route where the
+# autopilot waits until the cargo is loaded; hazards of the no-trailer group: failure zones
+# ("pond" or "ditch", x, z, size x, size z) beside the road and rock traps ("rocks", x, z,
+# heading): the trap on the lane right of the heading, its rocks on a slope beyond it. The route
+# keeps to the other lane past a trap (its detour points are plain route points).
 LEVELS = [
-    dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 80)],
+    dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 62), (0, 80)],
+         checkpoints=[(0, 26, 0), (0, 40, 0), (0, 50, 0)], loading=(0, 62, 0), hazards=[],
          obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None),
-    dict(start=(0, 8, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (60, 100)],
+    dict(start=(0, 8, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
+         checkpoints=[(0, 35, 0), (0, 70, 0), (24, 100, 90)], loading=(38, 100, 90), hazards=[("pond", 10, 76, 5, 9)],
          obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None),
-    dict(start=(0, 8, 0), bay=(-80, 60, 270), route=[(0, 52), (-10, 60), (-80, 60)],
+    dict(start=(0, 8, 0), bay=(-80, 60, 270),
+         route=[(0, 52), (-10, 60), (-16, 57.8), (-40, 57.8), (-48, 60), (-60, 60), (-80, 60)],
+         checkpoints=[(0, 28, 0), (0, 44, 0), (-46, 60, 270)], loading=(-60, 60, 270), hazards=[("rocks", -28, 60, 270)],
          obstacles=[("crate", 6, 60, 0), ("bale", -40, 67, 0), ("bale", -55, 53, 0)], cars=[], limit=(2, 30)),
-    dict(start=(0, 8, 0), bay=(0, 190, 0), route=[(0, 100), (0, 190)],
+    dict(start=(0, 8, 0), bay=(0, 190, 0),
+         route=[(0, 100), (0, 116), (2.2, 124), (2.2, 144), (0, 152), (0, 162), (0, 190)],
+         checkpoints=[(0, 40, 0), (0, 88, 0), (0, 110, 0)], loading=(0, 162, 0),
+         hazards=[("ditch", 9, 70, 4, 16), ("rocks", 0, 134, 180)],
          obstacles=[("bale", 6, 120, 0), ("crate", -6, 150, 0), ("post", 5, 175, 0)], cars=[(-7, 185, 0), (7, 196, 0)], limit=(1, 50)),
-    dict(start=(0, 8, 0), bay=(140, 100, 90), route=[(0, 92), (10, 100), (140, 100)],
+    dict(start=(0, 8, 0), bay=(140, 100, 90), route=[(0, 92), (10, 100), (112, 100), (140, 100)],
+         checkpoints=[(0, 50, 0), (40, 100, 90), (80, 100, 90)], loading=(112, 100, 90), hazards=[("pond", 60, 91, 10, 4)],
          obstacles=[("crate", 100, 106, 0), ("bale", 120, 94, 0), ("post", 135, 106, 0)], cars=[(150, 108, 90)], limit=(2, 0)),
 ]
-
 
 def obj(name, pos=(0, 0, 0), rot=None, scale=None, comps=None, children=None, tag=None, active=None, layer=None):
     o = {"name": name, "position": [round(v, 3) for v in pos]}
@@ -113,6 +126,203 @@ def parked_car(i, x, z, heading, path):
         {"type": "Light", "enabled": False, "fields": {"type": "Point", "color": [1, 0.64, 0.1], "intensity": 2.0}}]) for n, p in lamps])
 
 
+# ---- The road of a level: hitch, camera zone, checkpoints, loading, hazards, the route ----
+# What the failure panel says when the tractor drives into a hazard's failure zone.
+HAZARD_REASONS = {"pond": "You drove into the pond: the level is failed.",
+                  "ditch": "You drove into the ditch: the level is failed."}
+CARGO_PIECES = 14  # the slots of CargoLoaders
+
+
+def trigger(name, pos, size, comps, heading=0, center=(0, 0, 0), children=None, scale=None):
+    return obj(name, pos, (0, heading, 0), scale, [{"type": "BoxCollider", "fields": {
+        "isTrigger": True, "size": list(size), "center": list(center)}}] + comps, children)
+
+
+def look(frm, to):
+    """Euler angles (pitch, heading, 0) of a view from `frm` towards `to`."""
+    dx, dy, dz = (to[i] - frm[i] for i in range(3))
+    return (round(math.degrees(math.atan2(-dy, math.hypot(dx, dz))), 2), round(math.degrees(math.atan2(dx, dz)) % 360, 2), 0)
+
+
+def route_stop(kind, wait_for=None, until=None):
+    fields = {"kind": kind}
+    if wait_for:
+        fields["waitFor"] = wait_for
+    if until:
+        fields["until"] = until
+    return [{"type": "RouteStop", "fields": fields}]
+
+
+def trailer_cargo(path, index):
+    # The trailer's hook shows its empty pallets once it is hitched; the loading puts this
+    # level's share of the fourteen bales on them.
+    pallets = obj("Load", comps=[{"type": "CargoManager", "fields": {"cargo": path + "/Trailer/Load/Pallets"}}], children=[
+        box("Pallets", (0, 1.24, 0), (1.8, 0.12, 4.0), "Lit:#b89060", 0, False)])
+    pallets["children"][0]["active"] = False
+    pieces = []
+    for k in range(CARGO_PIECES):
+        layer, slot = divmod(k, 8)
+        col, row = slot % 2, slot // 2
+        pieces.append(obj("Piece%d" % k, ((col - 0.5) * 0.9, 1.62 + layer * 0.72, -1.5 + row * 1.0), (0, 0, 90), (0.7, 0.8, 0.7),
+                          mesh("cylinder", "Lit:#d8b24c"), active=False))
+    fields = {"Cargo0%d" % k: "%s/Trailer/Cargo/Piece%d" % (path, k) for k in range(CARGO_PIECES)}
+    loads = 4 + 2 * index
+    fields.update({"Cargo%d" % k: k < loads for k in range(CARGO_PIECES)})
+    return [pallets, obj("Cargo", comps=[{"type": "CargoLoaders", "fields": fields}], children=pieces)]
+
+
+def hitch_stage(path, index, spec):
+    """The trailer behind the start, the zone by it with its fixed view, and the stage switch
+    the trailer drives through once it is hitched."""
+    sx, sz, sh = spec["start"]
+    assert (sx, sz, sh) == HITCH_START, "the trailer levels share the hitch camera: one start"
+    tx, tz = local((sx, sz), sh, 0, -9.6)
+    hx, hz = local((sx, sz), sh, 0, -5.6)
+    # The package's hitch calls the cargo hook and removes the hitch marker 3 s after hitching.
+    trailer = {"name": "Trailer", "template": "PlayerTrailer", "position": [round(tx, 3), 0.05, round(tz, 3)], "rotation": [0, sh, 0],
+               "components": [{"type": "TrailerHitch", "fields": {"cargoManager": path + "/Trailer/Load:CargoManager",
+                                                                    "Destinationtrigger": path + "/HitchStage/HitchMarker"}}],
+               "children": trailer_cargo(path, index)}
+    zx, zz = local((sx, sz), sh, 0, -6.5)
+    stage = obj("HitchStage", children=[
+        trigger("CameraZone", (zx, 1.5, zz), (8, 3, 6), [{"type": "TrailerCamera", "fields": {
+            "cameraIndex": LEVEL_CAMERAS.index(HITCH_CAMERA), "helpArrow": path + "/HitchStage/HelpArrow",
+            "checkPoints": path + "/Checkpoints"}}], sh),
+        obj("HelpArrow", (tx, 4.2, tz), (180, sh, 0), (0.9, 1.2, 0.9), mesh("cone", "Unlit:#ffcc22", False)),
+        obj("HitchMarker", (hx, 0.03, hz), (0, sh, 0), (0.3, 1, 0.2), mesh("plane", "Unlit:#ffcc22", False)),
+    ])
+    ex, ez = local((sx, sz), sh, 0, 14)
+    switch = {"Level00": path + "/HitchStage", "Level0": False, "Level01": path + "/Checkpoints", "Level1": True}
+    zone = trigger("StageZone", (ex, 1.5, ez), (10, 3, 2), [{"type": "Entermission", "fields": switch}], sh)
+    return [trailer, stage, zone]
+
+
+def hitch_camera():
+    """The fixed view of the hitch (the trailer levels' camera zone switches to it): from beside
+    and ahead of the start, down onto the coupling."""
+    sx, sz, sh = HITCH_START
+    cx, cz = local((sx, sz), sh, 6, 5)
+    kx, kz = local((sx, sz), sh, 0, -7)
+    return obj(HITCH_CAMERA, (cx, 7.5, cz), look((cx, 7.5, cz), (kx, 0.8, kz)), None,
+               [{"type": "Camera", "enabled": False, "fields": {"fieldOfView": 62, "farClip": 600}}])
+
+
+def checkpoint_marker(name, x, z, heading):
+    # It pulses in height (its local y scale), so its band, posts and volume are one metre tall
+    # at scale 1 and stand on the ground.
+    band = obj("Band", (0, 0.5, 0), None, (6, 1, 0.12), mesh("box", "Transparent:#ffd02070", False))
+    posts = [obj("Post%s" % s, (sx * 3.1, 0.5, 0), None, (0.22, 1, 0.22), mesh("box", "Unlit:#ffb000", False))
+             for s, sx in (("L", -1), ("R", 1))]
+    return trigger(name, (x, 0, z), (6, 1, 1.5), [{"type": "Checkpoint"}], heading, (0, 0.5, 0), [band] + posts, (1, 1.4, 1))
+
+
+def checkpoints(path, spec, trailer):
+    # The first marker shows from the start (outside the list); each one passed shows the next,
+    # and the last shows what comes after them: the loading point, or the bay.
+    cps = spec["checkpoints"]
+    listed = ["%s/Checkpoints/Checkpoint%d" % (path, i) for i in range(1, len(cps))]
+    listed.append(path + ("/LoadingPoint" if trailer else "/Bay"))
+    return obj("Checkpoints", comps=[{"type": "CheckpointManager", "fields": {"currentCheckpoint": -1, "checkpoints": listed}}],
+               children=[checkpoint_marker("Checkpoint%d" % i, x, z, h) for i, (x, z, h) in enumerate(cps)])
+
+
+def loading_point(path, spec):
+    x, z, h = spec["loading"]
+    me = path + "/LoadingPoint:CargoLoading"
+    volumes = [trigger(n, (0, 1.5, dz), (2.6, 3, depth), [{"type": "LoadingManager", "fields": {"manager": me, "triggerType": t}}])
+               for n, dz, depth, t in (("FrontVolume", 2.25, 1.5, "Front"), ("BackVolume", -2.2, 1.6, "Back"))]
+    pile = obj("CargoPile", (5.5, 0, 0), None, None, children=[
+        obj("Bale%d" % k, ((k % 2) * 0.9, 0.4 + (k // 4) * 0.75, -1.5 + (k // 2 % 2) * 1.0), (0, 0, 90), (0.7, 0.8, 0.7),
+            mesh("cylinder", "Lit:#d8b24c")) for k in range(6)])
+    marker = obj("Marker", (0, 0.025, 0), None, (0.34, 1, 0.62), mesh("plane", "Unlit:#ffcc22", False))
+    fields = {"cargoLoading": "Zones/Loading", "cargo": path + "/LoadingPoint/CargoPile", "Destination": path + "/LoadingPoint/Marker",
+              "Parkingpoint": path + "/Bay", "cargoLoaders": path + "/Trailer/Cargo:CargoLoaders"}
+    return obj("LoadingPoint", (x, 0, z), (0, h, 0), None, [{"type": "CargoLoading", "fields": fields}], volumes + [marker, pile])
+
+
+def hazard(path, i, spec):
+    kind = spec[0]
+    if kind in HAZARD_REASONS:
+        _, x, z, w, l = spec
+        colour = "Lit:#3a6a9a" if kind == "pond" else "Lit:#5a4630"
+        fields = {"Outofterrain": "HUD/Failed", "AlarmSound": "Sounds:AudioSource", "clipLost": "lost", "reason": HAZARD_REASONS[kind]}
+        return trigger("%s%d" % (kind.capitalize(), i), (x, 0, z), (w, 2.0, l), [{"type": "LevelFailedcollider", "fields": fields}],
+                       0, (0, 0.4, 0), [obj("Surface", (0, 0.03, 0), None, (w / 10, 1, l / 10), mesh("plane", colour, False))])
+    # A rock trap: the zone on the lane right of the heading, a slope rising away from the road
+    # beyond it, and three rocks held on the slope until the tractor enters the zone.
+    _, x, z, h = spec
+    me = "%s/Trap%d" % (path, i)
+    slope, length, tilt, thick = 7.5, 12.0, 18.0, 1.4
+    rise, c, sn = math.tan(math.radians(tilt)), math.cos(math.radians(tilt)), math.sin(math.radians(tilt))
+    rocks = []
+    for k, (dx, dz) in enumerate(((7.0, -3.5), (8.5, 0.5), (7.5, 4.0))):
+        y = 0.05 + (dx - 4.5) * rise + 0.7
+        rocks.append(obj("Rock%d" % k, (dx, y, dz), None, (1.2, 1.2, 1.2), mesh("sphere", "Lit:#8a8478") + [
+            {"type": "SphereCollider", "fields": {"radius": 0.5}},
+            {"type": "RigidBody", "fields": {"mass": 500, "isKinematic": True}}]))
+    fields = {"rock%d" % (k + 1): "%s/Rock%d:RigidBody" % (me, k) for k in range(3)}
+    return obj("Trap%d" % i, (x, 0, z), (0, h, 0), None, None, [
+        trigger("Zone", (2.0, 1.5, 0), (3.0, 3, length), [{"type": "landsliding", "fields": fields}]),
+        obj("Slope", (4.5 + slope / 2 * c + thick / 2 * sn, slope / 2 * sn - thick / 2 * c + 0.05, 0),
+            (0, 0, tilt), (slope, thick, length), mesh("box", "Lit:#7d6b4c") + [{"type": "BoxCollider"}]),
+    ] + rocks)
+
+
+def route(path, spec, trailer):
+    waypoints = []
+    if trailer:
+        sx, sz, sh = spec["start"]
+        hx, hz = local((sx, sz), sh, 0, -5.6)
+        waypoints.append(obj("Hitch", (hx, 0, hz), comps=route_stop("Hitch")))
+    loading = spec["loading"][:2]
+    assert tuple(loading) in [tuple(p) for p in spec["route"]], "the loading point must be a point of the route"
+    for i, (x, z) in enumerate(spec["route"]):
+        stop = route_stop("Wait", path + "/Bay", "Active") if trailer and (x, z) == tuple(loading) else None
+        waypoints.append(obj("P%d" % i, (x, 0, z), comps=stop))
+    return obj("Route", children=waypoints)
+
+
+def hazard_ground():
+    """Flat ground under the ponds, ditches and the slopes of the rock traps."""
+    spots = []
+    for spec in LEVELS:
+        for h in spec["hazards"]:
+            if h[0] in HAZARD_REASONS:
+                spots.append([h[1], max(h[3], h[4]) / 2 + 4, h[2]])
+            else:
+                x, z = local((h[1], h[2]), h[3], 8, 0)
+                spots.append([round(x, 2), 11, round(z, 2)])
+    return spots
+
+
+def road_stages(path, spec, trailer):
+    index = int(path.rsplit("Level", 1)[1])
+    out = hitch_stage(path, index, spec) if trailer else []
+    out.append(checkpoints(path, spec, trailer))
+    if trailer:
+        out.append(loading_point(path, spec))
+    else:
+        out += [hazard(path, i, h) for i, h in enumerate(spec["hazards"])]
+    out.append(route(path, spec, trailer))
+    return out
+
+
+def zone_panels():
+    """The loading panel, on a canvas of its own over the HUD."""
+    loading = {"name": "Loading", "active": False, "components": [
+        rect((0.5, 0.8), (0, 0), (760, 170)), image("#000000a0"),
+        {"type": "LoadingTimer", "fields": {"uiFill": "Zones/Loading/Bar/Fill:Image", "uiText": "Zones/Loading/Count:Text", "Duration": 4}}],
+        "children": [
+            {"name": "Title", "components": [rect((0.5, 1), (0, -40), (700, 60)), text("Loading the cargo...", 44, "#f3e6b5")]},
+            {"name": "Count", "components": [rect((1, 0), (-60, 50), (100, 70)), text("04", 52)]},
+            {"name": "Bar", "components": [rect((0, 0), (320, 50), (560, 36)), image("#ffffff40", "")], "children": [
+                {"name": "Fill", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)),
+                                                {"type": "Image", "fields": {"color": "#f2c230", "sprite": "", "fillMethod": "Horizontal", "fillAmount": 1}}]}]},
+        ]}
+    return {"name": "Zones", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5, "sortOrder": 1}}],
+            "children": [loading]}
+
+
 def level(group, index, spec, trailer):
     name = "Level%d" % index
     path = "%s/%s" % (group, name)
@@ -143,23 +353,15 @@ def level(group, index, spec, trailer):
     children = [
         obj("Start", (sx, 0.6, sz), (0, sh, 0), None, [{"type": "VehicleLoader", "fields": {"Vehicle": TRACTORS}}]),
         obj("Manager", (bx, 0, bz), None, None, [{"type": "ParkingManager", "fields": manager_fields}], tag="Manager"),
-        obj("Bay", (bx, 0, bz), (0, bh, 0), None, None, bay_children),
+        # In the trailer group the bay shows once the cargo is loaded.
+        obj("Bay", (bx, 0, bz), (0, bh, 0), None, None, bay_children, active=False if trailer else None),
     ]
-    waypoints = []
-    if trailer:
-        tx, tz = local((sx, sz), sh, 0, -9.6)
-        children.append({"name": "Trailer", "template": "PlayerTrailer", "position": [round(tx, 3), 0.05, round(tz, 3)], "rotation": [0, sh, 0]})
-        hx, hz = local((sx, sz), sh, 0, -5.6)
-        waypoints.append(obj("Hitch", (hx, 0, hz)))
-    for i, (x, z) in enumerate(spec["route"]):
-        waypoints.append(obj("P%d" % i, (x, 0, z)))
-    children.append(obj("Route", comps=None, children=waypoints))
+    children += road_stages(path, spec, trailer)
     for i, (kind, x, z, h) in enumerate(spec["obstacles"]):
         children.append(obstacle(kind, i, x, z, h))
     for i, (x, z, h) in enumerate(spec["cars"]):
         children.append(parked_car(i, x, z, h, path))
     return obj(name, active=False, children=children)
-
 
 def group(name, trailer):
     levels = [level(name, i, spec, trailer) for i, spec in enumerate(LEVELS)]
@@ -332,7 +534,9 @@ def result_lines():
 
 
 # The level's cameras, in switching order; the chase camera's is first.
-LEVEL_CAMERAS = ["Camera"]
+HITCH_CAMERA = "HitchCamera"
+LEVEL_CAMERAS = ["Camera", HITCH_CAMERA]
+HITCH_START = (0, 8, 0)  # every trailer level starts here, its trailer behind
 
 
 def cameras():
@@ -500,6 +704,7 @@ def power_lines(objects):
 def scene():
     flat_spots = [[FARM[0], 45, FARM[1]]] + [[s["bay"][0], 16, s["bay"][1]] for s in LEVELS]
     flat_spots += [[x, max(w, l) / 2 + 4, z] for x, z, w, l, _ in FIELDS]
+    flat_spots += hazard_ground()
     objects = [
         {"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
         obj("Environment", comps=[{"type": "RenderEnvironment", "fields": {"ambientLight": [0.42, 0.45, 0.52], "fog": True, "fogMode": "ExponentialSquared",
@@ -527,8 +732,10 @@ def scene():
     # camera settings panel sit on the HUD's right edge.
     objects.append({"name": "ChaseCamera", "template": "ChaseCamera", "position": [0, 6, -14]})
     objects.append(hud())
+    objects.append(zone_panels())
     objects.append(free_view())
     objects.append(cameras())
+    objects.append(hitch_camera())
     # The stored quality level: the chase camera's far distance and the scenery groups it shows.
     objects.append(obj("Quality", comps=[{"type": "camerafar", "fields": {"maincamera": "ChaseCamera/Pivot/Camera:Camera"}},
                                          {"type": "SettingsLoader1"}]))

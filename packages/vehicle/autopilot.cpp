@@ -17,24 +17,24 @@ Vec3 Flat(Vec3 v) {
     return {v.x, 0, v.z};
 }
 
-// The point `distance` metres along the polyline from the projection of `p` on segment `from`.
-Vec3 AlongPath(const std::vector<Vec3>& pts, size_t from, Vec3 p, float distance) {
+// The point `distance` metres along the polyline pts[from - 1] .. pts[end] from the projection
+// of `p` on segment `from`; past `end` the line of the last segment goes on.
+Vec3 AlongPath(const std::vector<Vec3>& pts, size_t from, size_t end, Vec3 p, float distance) {
     Vec3 a = pts[from - 1], b = pts[from];
     Vec3 ab = b - a;
     float len = ab.Length();
     float t = len > 0 ? Mathf::Clamp01(Dot(p - a, ab) / (len * len)) : 1;
     Vec3 at = a + ab * t;
     float left = distance;
-    for (size_t i = from; i < pts.size(); ++i) {
+    for (size_t i = from; i <= end; ++i) {
         Vec3 to = pts[i];
         float seg = Distance(at, to);
         if (seg >= left) return at + (to - at).Normalized() * left;
         left -= seg;
         at = to;
     }
-    // Past the end: keep the line of the last segment going.
-    Vec3 dir = (pts.back() - pts[pts.size() - 2]).Normalized();
-    return pts.back() + dir * left;
+    Vec3 dir = (pts[end] - pts[end - 1]).Normalized();
+    return pts[end] + dir * left;
 }
 }  // namespace
 
@@ -45,21 +45,44 @@ Vehicle* Autopilot::Driven() const {
 
 void Autopilot::OnEnable() {
     points_.clear();
-    hitchIndex_ = -1;
+    path_.clear();
     arrived_ = false;
+    waiting_ = false;
+    started_ = false;
     next_ = 1;
     settle_ = 0;
+    waited_ = 0;
+    points_.push_back({});  // where the drive starts, filled on the first step
     if (SceneObject* r = route.Get()) {
         for (Transform* child : r->GetTransform().Children()) {
-            if (child->Object().Name() == "Hitch")
-                hitchIndex_ = static_cast<int>(points_.size()) + 1;
-            points_.push_back(Flat(child->Position()));
+            Point p;
+            p.position = Flat(child->Position());
+            p.name = child->Object().Name();
+            if (const RouteStop* stop = child->Object().GetComponent<RouteStop>()) {
+                p.kind = stop->kind;
+                p.waitFor = stop->waitFor;
+                p.until = stop->until;
+                p.maxWait = stop->maxWait;
+            } else if (p.name == "Hitch") {
+                p.kind = RouteStopKind::Hitch;
+            }
+            points_.push_back(p);
         }
     }
+    for (const Point& p : points_) path_.push_back(p.position);
+    legEnd_ = LegEnd(next_);
 }
 
 void Autopilot::OnDisable() {
     if (InputManager* input = InputManager::Find()) input->ClearScriptedInput();
+}
+
+int Autopilot::LegEnd(int from) const {
+    int last = static_cast<int>(points_.size()) - 1;
+    for (int i = from; i < last; ++i) {
+        if (points_[i].kind == RouteStopKind::Wait) return i;
+    }
+    return last;
 }
 
 void Autopilot::Drive(float throttle, float steer, float brake, float handbrake) {
@@ -67,58 +90,88 @@ void Autopilot::Drive(float throttle, float steer, float brake, float handbrake)
                                               handbrake);
 }
 
+// Backing onto the trailer: reverse straight until the trailer holds on; the route goes on from
+// where the vehicle then stands.
+void Autopilot::Hitch(Vec3 pos, float speed) {
+    Trailer* trailer = Engine::Current().FindObjectOfType<Trailer>();
+    if (!trailer || trailer->IsAttached()) {
+        path_[next_] = points_[next_].position = pos;
+        ++next_;
+        legEnd_ = LegEnd(next_);
+        if (next_ >= static_cast<int>(points_.size())) arrived_ = true;
+        return;
+    }
+    float want = -hitchSpeed;
+    float throttle = speed > want ? Mathf::Clamp((speed - want) * 0.4f, 0, 0.6f) : 0;
+    // In reverse the "throttle" of the driving controls is the brake pedal held at rest.
+    Drive(0, 0, throttle, 0);
+}
+
+// At rest on a stop: held braked until what it waits for has happened.
+void Autopilot::Wait(Vec3 pos, float speed) {
+    Drive(0, 0, 1, 1);
+    waited_ += Time::Delta();
+    const Point& stop = points_[legEnd_];
+    bool done = RouteStop::IsSatisfied(stop.waitFor, stop.until);
+    if (!done && stop.maxWait > 0 && waited_ > stop.maxWait) {
+        Log::Warning("Autopilot: gave up waiting at " + stop.name + ".");
+        done = true;
+    }
+    if (!done || std::fabs(speed) > 0.5f) return;
+    waiting_ = false;
+    path_[legEnd_] = points_[legEnd_].position = pos;  // the next leg starts where it stopped
+    next_ = legEnd_ + 1;
+    legEnd_ = LegEnd(next_);
+    settle_ = 0;
+}
+
 void Autopilot::OnPhysicsStep() {
     Vehicle* vehicle = Driven();
-    if (!vehicle || points_.empty()) return;
+    if (!vehicle || points_.size() < 2) return;
     Transform& t = vehicle->GetTransform();
     Vec3 pos = Flat(t.Position());
     Vec3 forward = Flat(t.Forward()).Normalized();
     float speed = vehicle->Speed();  // km/h, signed
+    if (!started_) {
+        started_ = true;
+        path_[0] = points_[0].position = pos;
+    }
 
     if (arrived_) {
         Drive(0, 0, 1, 1);
         return;
     }
-
-    // Backing onto the trailer: reverse straight until the trailer holds on.
-    if (hitchIndex_ >= 0 && next_ <= hitchIndex_) {
-        Trailer* trailer = Engine::Current().FindObjectOfType<Trailer>();
-        if (!trailer || trailer->IsAttached()) {
-            next_ = hitchIndex_ + 1;  // the route goes on from the hitch
-            points_[hitchIndex_ - 1] = pos;
-            if (next_ >= static_cast<int>(points_.size())) arrived_ = true;
-            return;
-        }
-        float want = -hitchSpeed;
-        float throttle = speed > want ? Mathf::Clamp((speed - want) * 0.4f, 0, 0.6f) : 0;
-        // In reverse the "throttle" of the driving controls is the brake pedal held at rest.
-        Drive(0, 0, throttle, 0);
+    if (waiting_) {
+        Wait(pos, speed);
+        return;
+    }
+    if (points_[next_].kind == RouteStopKind::Hitch) {
+        Hitch(pos, speed);
         return;
     }
 
-    // Following the path.
-    std::vector<Vec3>& pts = points_;
-    size_t last = pts.size() - 1;
-    // Advance past points the vehicle has gone by.
-    while (next_ < static_cast<int>(last)) {
+    // Following the path to the end of this leg; points on the way count as passed once the
+    // vehicle is beyond them.
+    const std::vector<Vec3>& pts = path_;
+    while (next_ < legEnd_) {
         Vec3 seg = pts[next_] - pts[next_ - 1];
         if (Dot(pos - pts[next_], seg) > 0)
             ++next_;
         else
             break;
     }
-    // Distance left along the path.
     float left = Distance(pos, pts[next_]);
-    for (size_t i = next_; i < last; ++i) left += Distance(pts[i], pts[i + 1]);
-    Vec3 finalDir = (pts[last] - pts[last - 1]).Normalized();
-    float alongFinal = Dot(pts[last] - pos, finalDir);
-    if (next_ == static_cast<int>(last)) left = alongFinal;
+    for (int i = next_; i < legEnd_; ++i) left += Distance(pts[i], pts[i + 1]);
+    Vec3 finalDir = (pts[legEnd_] - pts[legEnd_ - 1]).Normalized();
+    float alongFinal = Dot(pts[legEnd_] - pos, finalDir);
+    if (next_ == legEnd_) left = alongFinal;
 
     // Steering: pure pursuit on a look-ahead point, shorter near the stop.
     float ahead = Mathf::Clamp(lookAhead * (0.5f + std::fabs(speed) / 30.0f), 3.0f, 12.0f);
-    Vec3 target = AlongPath(pts, static_cast<size_t>(next_), pos, ahead);
+    Vec3 target =
+        AlongPath(pts, static_cast<size_t>(next_), static_cast<size_t>(legEnd_), pos, ahead);
     Vec3 to = (target - pos).Normalized();
-    float angle = Vec3::Up().y * SignedAngle(forward, to, Vec3::Up());
+    float angle = SignedAngle(forward, to, Vec3::Up());
     float steer = Mathf::Clamp(angle / 30.0f, -1, 1);
 
     // Speed: slow down with the distance left so the vehicle can stop on the point.
@@ -131,10 +184,17 @@ void Autopilot::OnPhysicsStep() {
     else if (speed > allowed + 1.0f)
         brake = Mathf::Clamp((speed - allowed) * 0.2f, 0.2f, 1.0f);
 
-    if (left < stopTolerance || (next_ == static_cast<int>(last) && alongFinal < 0)) {
+    if (left < stopTolerance || (next_ == legEnd_ && alongFinal < 0)) {
         Drive(0, 0, 1, 1);
         settle_ += Time::Delta();
-        if (std::fabs(speed) < 0.5f && settle_ > 0.5f) arrived_ = true;
+        if (std::fabs(speed) < 0.5f && settle_ > 0.5f) {
+            if (legEnd_ == static_cast<int>(points_.size()) - 1) {
+                arrived_ = true;
+            } else {
+                waiting_ = true;
+                waited_ = 0;
+            }
+        }
         return;
     }
     settle_ = 0;
@@ -168,6 +228,7 @@ void Autopilot::Register() {
         .Field("hitchSpeed", &Autopilot::hitchSpeed)
         .Field("lookAhead", &Autopilot::lookAhead)
         .Field("stopTolerance", &Autopilot::stopTolerance);
+    RouteStop::Register();
 }
 
 }  // namespace furrow::vehicle

@@ -1,17 +1,20 @@
 // Autopilot: drives the player's vehicle along a route by itself, on the real physics.
 //
-// The route is the children of `route` in order (empty objects placed by the level). A child
-// named "Hitch" is a reversing target: the vehicle backs onto the waiting trailer until it is
-// hitched. The last point is where the vehicle's origin must come to rest, facing along the
-// direction from the point before it (the level's parking bay). Steering follows a look-ahead
-// point on the path; speed slows with the distance left so the vehicle stops on the point.
-// Input goes through the input manager's scripted input, exactly as a player's would.
+// The route is the vehicle's position when the drive starts followed by the children of `route`
+// in order (empty objects placed by the level). A child's RouteStop says what happens there:
+// passed through (the default, and every point without one), a stop at rest until an object
+// shows or goes (`Wait`), or backing onto the waiting trailer until it is hitched (`Hitch`, also
+// a child named "Hitch"). The last point is where the vehicle's origin comes to rest, facing along
+// the direction from the point before it (the level's parking bay); a `Wait` stop is reached the
+// same way. Steering follows a look-ahead point on the path; speed slows with the distance left
+// to the next stop. Input goes through the input manager's scripted input, as a player's would.
 #pragma once
 #include <vector>
 
 #include "core/math.h"
 #include "core/scene_object.h"
 #include "core/script.h"
+#include "packages/vehicle/route_stop.h"
 
 namespace furrow::vehicle {
 
@@ -23,27 +26,45 @@ public:
     float cruiseSpeed = 22;       // km/h on the open road
     float hitchSpeed = 3;         // km/h while backing onto the trailer
     float lookAhead = 7;          // metres ahead of the vehicle on the path
-    float stopTolerance = 0.15f;  // metres from the last point counts as arrived
+    float stopTolerance = 0.15f;  // metres from a stop counts as arrived
 
     void OnEnable() override;
     void OnDisable() override;
     void OnPhysicsStep() override;
 
     bool HasArrived() const { return arrived_; }
+    // Index of the point driven to (0 is where the drive started).
     int CurrentPoint() const { return next_; }
+    bool IsWaiting() const { return waiting_; }
+    // Registers the autopilot and its route stops.
     static void Register();
     // Switches the autopilot of the active level on or off (the first active object named
     // "Route" is its route). Returns false when there is no route to follow.
     static bool SetForActiveLevel(bool on);
 
 private:
+    struct Point {
+        Vec3 position;
+        RouteStopKind kind = RouteStopKind::Pass;
+        Ref<SceneObject> waitFor;
+        RouteWaitUntil until = RouteWaitUntil::Active;
+        float maxWait = 0;
+        std::string name;
+    };
     Vehicle* Driven() const;
     void Drive(float throttle, float steer, float brake, float handbrake);
-    std::vector<Vec3> points_;
-    int hitchIndex_ = -1;
+    void Hitch(Vec3 pos, float speed);
+    void Wait(Vec3 pos, float speed);
+    int LegEnd(int from) const;  // the first stop at or after `from`
+    std::vector<Point> points_;
+    std::vector<Vec3> path_;  // the points' positions, for the look-ahead
     int next_ = 0;
+    int legEnd_ = 0;
+    bool started_ = false;
     bool arrived_ = false;
+    bool waiting_ = false;
     float settle_ = 0;
+    float waited_ = 0;
 };
 
 }  // namespace furrow::vehicle

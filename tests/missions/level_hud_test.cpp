@@ -92,7 +92,7 @@ TEST_F(LevelHudTest, TheObjectiveFollowsTheHitchAndTheEnd) {
     hitch->manualReach = 20;
     ASSERT_TRUE(hitch->TryHitch());
     Frames(1);
-    EXPECT_EQ(Shown("HUD/Objective/Label"), "Park in the bay");
+    EXPECT_EQ(Shown("HUD/Objective/Label"), "Drive through the checkpoints 0 / 3");
     hitch->Unhitch();
     Frames(1);
     EXPECT_EQ(Shown("HUD/Objective/Label"), "Hitch the trailer");
@@ -105,8 +105,9 @@ TEST_F(LevelHudTest, TheObjectiveFollowsTheHitchAndTheEnd) {
 TEST_F(LevelHudTest, SpeedAndCameraButton) {
     Open(1, 0);
     EXPECT_EQ(Shown("HUD/Level/Label"), "Level 1 - without trailer");
-    EXPECT_EQ(Shown("HUD/Objective/Label"), "Park in the bay");  // no trailer to hitch
-    EXPECT_LE(std::stoi(Shown("HUD/Speed/Label")), 1);           // settling at the start
+    // No trailer to hitch.
+    EXPECT_EQ(Shown("HUD/Objective/Label"), "Drive through the checkpoints 0 / 3");
+    EXPECT_LE(std::stoi(Shown("HUD/Speed/Label")), 1);  // settling at the start
     vehicle::InputManager::Instance().SetScriptedInput(1, 0, 0, 0);
     Seconds(3);
     vehicle::InputManager::Instance().ClearScriptedInput();
@@ -114,8 +115,8 @@ TEST_F(LevelHudTest, SpeedAndCameraButton) {
     auto* v = vehicle::SceneManager::Find()->ActivePlayerVehicle();
     EXPECT_EQ(speed, std::to_string(static_cast<int>(std::lround(v->Speed()))) + " km/h");
     EXPECT_GT(std::stoi(speed), 5);
-    // The level has only the chase camera: no switch.
-    EXPECT_FALSE(Active("HUD/NextCam"));
+    // The chase camera and the fixed view of the hitch: the switch shows.
+    EXPECT_TRUE(Active("HUD/NextCam"));
 }
 
 TEST_F(LevelHudTest, TheSuccessPanelShowsWhatWasEarnedAndTheTimes) {

@@ -1,0 +1,30 @@
+// RouteStop: what the autopilot does at one point of a level's route (a child of the route
+// object). Without one a point is passed through. `Wait` brings the vehicle to rest on the point,
+// facing along the path into it, and holds it braked until `waitFor` is active (or gone); `Hitch`
+// backs the vehicle straight onto the waiting trailer until it is hitched. Detours round a hazard
+// are plain points placed beside it.
+#pragma once
+#include "core/reflection.h"
+#include "core/scene_object.h"
+#include "core/script.h"
+
+namespace furrow::vehicle {
+
+enum class RouteStopKind { Pass, Wait, Hitch };
+FURROW_ENUM(RouteStopKind, "Pass", "Wait", "Hitch")
+enum class RouteWaitUntil { Active, Gone };
+FURROW_ENUM(RouteWaitUntil, "Active", "Gone")
+
+class RouteStop : public Script {
+public:
+    RouteStopKind kind = RouteStopKind::Pass;
+    Ref<SceneObject> waitFor;  // unset: the stop only brings the vehicle to rest
+    RouteWaitUntil until = RouteWaitUntil::Active;
+    float maxWait = 60;  // seconds of game time; then the autopilot goes on and says so
+
+    // Active: `waitFor` is active in the hierarchy. Gone: destroyed or switched off.
+    static bool IsSatisfied(const Ref<SceneObject>& waitFor, RouteWaitUntil until);
+    static void Register();
+};
+
+}  // namespace furrow::vehicle

@@ -1,0 +1,103 @@
+// The autopilot on real Bullet: a route's stops and detours as a level lays them out.
+#include <algorithm>
+
+#include "packages/vehicle/autopilot.h"
+#include "packages/vehicle/route_stop.h"
+#include "tests/packages/vehicle/vehicle_fixture.h"
+
+namespace furrow::test {
+namespace {
+
+class AutopilotRoute : public VehicleTest {
+protected:
+    static void SetUpTestSuite() {
+        VehicleTest::SetUpTestSuite();
+        static bool registered = false;
+        if (!registered) vehicle::Autopilot::Register();
+        registered = true;
+    }
+    AutopilotRoute() {
+        Ground();
+        tractor = Spawn("Tractor0", {0, 0.6f, 0});
+        routeObject = engine.CreateObject("Route");
+    }
+    SceneObject* Point(const char* name, Vec3 at) {
+        SceneObject* p = engine.CreateObject(name);
+        p->GetTransform().SetParent(&routeObject->GetTransform());
+        p->GetTransform().SetPosition(at);
+        return p;
+    }
+    vehicle::Autopilot* Start() {
+        Run(1);  // on its springs
+        EXPECT_TRUE(vehicle::Autopilot::SetForActiveLevel(true));
+        return engine.FindObjectOfType<vehicle::Autopilot>();
+    }
+    float FlatDistance(Vec3 to) const {
+        Vec3 p = tractor->GetTransform().Position();
+        return std::hypot(p.x - to.x, p.z - to.z);
+    }
+    SceneObject* tractor = nullptr;
+    SceneObject* routeObject = nullptr;
+};
+
+TEST_F(AutopilotRoute, WaitsAtRestOnAStopUntilItsObjectShowsOrGoesThenDrivesOn) {
+    struct Case {
+        const char* name;
+        vehicle::RouteWaitUntil until;
+        bool gateActive;
+    };
+    for (Case c : {Case{"until active", vehicle::RouteWaitUntil::Active, false},
+                   Case{"until gone", vehicle::RouteWaitUntil::Gone, true}}) {
+        SCOPED_TRACE(c.name);
+        SceneObject* gate = engine.CreateObject("Gate");
+        gate->SetActive(c.gateActive);
+        auto* stop = Point("Load", {0, 0, 25})->AddComponent<vehicle::RouteStop>();
+        stop->kind = vehicle::RouteStopKind::Wait;
+        stop->waitFor = Ref<SceneObject>(gate);
+        stop->until = c.until;
+        Point("Bay", {0, 0, 50});
+        vehicle::Autopilot* pilot = Start();
+        ASSERT_TRUE(pilot && tractor);
+        Run(15);
+        EXPECT_TRUE(pilot->IsWaiting());
+        EXPECT_LT(FlatDistance({0, 0, 25}), 0.5f);
+        Run(5);  // held there, braked
+        EXPECT_LT(FlatDistance({0, 0, 25}), 0.5f);
+        EXPECT_NEAR(tractor->GetComponent<vehicle::Vehicle>()->Speed(), 0, 0.5f);
+
+        gate->SetActive(!c.gateActive);
+        Run(20);
+        EXPECT_TRUE(pilot->HasArrived());
+        EXPECT_LT(FlatDistance({0, 0, 50}), 0.5f);
+
+        // The next case drives the same route from the start again.
+        engine.DestroyNow(gate);
+        for (Transform* child : std::vector<Transform*>(routeObject->GetTransform().Children()))
+            engine.DestroyNow(&child->Object());
+        vehicle::Autopilot::SetForActiveLevel(false);
+        const float heading = 0;
+        vehicle::Teleport(*tractor, {0, 0.6f, 0}, &heading);
+    }
+}
+
+// A detour round a hazard on the road is a pair of plain points beside it: the vehicle keeps to
+// them, well clear of the road's middle, and comes back to the line afterwards.
+TEST_F(AutopilotRoute, KeepsToTheDetourPointsBesideAHazard) {
+    Point("Out", {3.5f, 0, 25});
+    Point("Past", {3.5f, 0, 40});
+    Point("End", {0, 0, 70});
+    vehicle::Autopilot* pilot = Start();
+    ASSERT_TRUE(pilot);
+    float closestToHazard = 100;  // a trap in the middle of the road, z 28 .. 37
+    for (int i = 0; i < 60 * 40 && !pilot->HasArrived(); ++i) {
+        engine.RunFrame(1.0f / 60);
+        Vec3 p = tractor->GetTransform().Position();
+        if (p.z > 28 && p.z < 37) closestToHazard = std::min(closestToHazard, std::fabs(p.x));
+    }
+    EXPECT_TRUE(pilot->HasArrived());
+    EXPECT_GT(closestToHazard, 2.5f);
+    EXPECT_LT(FlatDistance({0, 0, 70}), 0.5f);
+}
+
+}  // namespace
+}  // namespace furrow::test
