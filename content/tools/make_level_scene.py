@@ -504,10 +504,11 @@ def label(name, t, amin, pos, size, font=40, back="#00000088", active=None):
 # LevelObjective only where the level has more than one camera).
 def level_readouts():
     return [
-        label("Level", "Level 1", (0.5, 1), (0, -36), (640, 56), 32, None),
+        # Under the objective line: the top edge is full on a tall screen.
+        label("Level", "Level 1", (0.5, 1), (20, -258), (640, 48), 30, None),
         # Clear of the reset control on a tall screen.
         label("Objective", "", (0.5, 1), (20, -200), (660, 64), 32),
-        label("Speed", "0 km/h", (1, 1), (-540, -100), (240, 70), 40),
+        label("Speed", "0 km/h", (1, 1), (-610, -100), (240, 70), 40),
         label("Elapsed", "00 : 00 : 00", (0, 1), (130, -380), (220, 64), 32),
         button("NextCam", "CAMS", [bind("Cameras", "CameraManager.NextCam")], (1, 1), (-400, -100), (130, 130), "#00000088", font=32),
     ]
@@ -580,7 +581,7 @@ def hud():
         *level_readouts(),
         bump_counter(),
         clock_label(),
-        {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -272), (240, 64)), image("#00000088")],
+        {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -322), (240, 64)), image("#00000088")],
          "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
         {"name": "Countdown", "active": False, "components": [rect((0.5, 0.7), (0, 0), (200, 200)), image("#00000088", "circle")],
          "children": [{"name": "Digit", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("3", 120)]}]},
