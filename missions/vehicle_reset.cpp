@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "core/store.h"
 #include "core/time.h"
+#include "engine/physics/rigid_body.h"
 #include "missions/parking_manager.h"
 #include "packages/vehicle/input_manager.h"
 #include "packages/vehicle/vehicle_types.h"
@@ -25,6 +26,10 @@ bool VehicleReset::ResetNow() {
     SceneObject* player = Engine::Current().FindWithTag("Player");
     // Paused (or behind an ad) the game stands still, and so does the tractor.
     if (!manager || manager->HasEnded() || !player || Time::Scale() == 0) return false;
+    // Held still by the level (a loading point freezes it): it cannot be stuck, and a held body
+    // moved away ends up half in the ground with the load broken off.
+    if (const auto* body = player->GetComponent<RigidBody>(); body && body->isKinematic)
+        return false;
     SceneObject* point = resetPoint.Get();
     if (!point || !point->IsActiveInHierarchy()) {
         Transform* level = manager->GetTransform().Parent();

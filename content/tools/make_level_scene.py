@@ -309,8 +309,9 @@ def road_stages(path, spec, trailer):
 
 def zone_panels():
     """The loading panel, on a canvas of its own over the HUD."""
+    # Low in the picture, under the tractor and its trailer and clear of the objective line.
     loading = {"name": "Loading", "active": False, "components": [
-        rect((0.5, 0.8), (0, 0), (760, 170)), image("#000000a0"),
+        rect((0.5, 0.3), (0, 0), (760, 170)), image("#000000a0"),
         {"type": "LoadingTimer", "fields": {"uiFill": "Zones/Loading/Bar/Fill:Image", "uiText": "Zones/Loading/Count:Text", "Duration": 4}}],
         "children": [
             {"name": "Title", "components": [rect((0.5, 1), (0, -40), (700, 60)), text("Loading the cargo...", 44, "#f3e6b5")]},

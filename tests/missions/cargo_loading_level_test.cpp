@@ -4,6 +4,7 @@
 #include "core/reflection.h"
 #include "engine/physics/collider.h"
 #include "missions/cargo_loading.h"
+#include "missions/parking_manager.h"
 #include "packages/vehicle/input_manager.h"
 #include "tests/missions/stage_fixture.h"
 
@@ -89,6 +90,26 @@ TEST_F(CargoLoadingLevelTest, TheTractorDrivenInIsHeldForTheLoadThenDrivesOn) {
         EXPECT_GT(Distance(player->GetTransform().Position(), held), 2);
         EXPECT_GT(player->GetTransform().Up().y, 0.95f);
     }
+}
+
+TEST_F(CargoLoadingLevelTest, AResetWhileHeldForTheLoadIsRefused) {
+    Open(0);
+    CargoLoading* loading = LoadingPointAhead(8);
+    ASSERT_TRUE(loading);
+    Drive(0.4f, 0);
+    for (int f = 0; f < 600 && !body->isKinematic; ++f) Frames(1);
+    Drive(0, 0);
+    ASSERT_TRUE(body->isKinematic);
+    const Vec3 held = player->GetTransform().Position();
+    vehicle::InputManager::Instance().ResetVehicle();  // R, the pad's X, the HUD button
+    Seconds(4.5f);
+    EXPECT_LT(Distance(player->GetTransform().Position(), held), 0.05f);
+    EXPECT_EQ(ParkingManager::Find()->CollisionCount, 0);
+    EXPECT_TRUE(loading->FinisheD);
+    Drive(0.6f, 0);
+    Seconds(2);
+    EXPECT_GT(Distance(player->GetTransform().Position(), held), 2);
+    EXPECT_GT(player->GetTransform().Up().y, 0.95f);
 }
 
 }  // namespace
