@@ -74,7 +74,7 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         Mat4 model = o.GetTransform().LocalToWorld();
         Bounds b = TransformBounds(gpu->bounds, model);
         bool visible = frustum.Visible(b);
-        bool cast = r->castShadows && shadowFrustum && shadowFrustum->Visible(b);
+        bool cast = r->castShadows && shadowFrustum && CastsIntoView(*shadowFrustum, b);
         if (!visible && !cast) {
             ++stats.objectsCulled;
             continue;
@@ -97,7 +97,7 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         if (!gpu) continue;
         Bounds b = TransformBounds(gpu->bounds, d.matrix);
         bool visible = frustum.Visible(b);
-        bool cast = d.castShadows && shadowFrustum && shadowFrustum->Visible(b);
+        bool cast = d.castShadows && shadowFrustum && CastsIntoView(*shadowFrustum, b);
         if (!visible && !cast) continue;
         AddItem(lists, gpu, d.matrix, d.material, d.properties, b, cast, d.receiveShadows, visible);
     }

@@ -32,7 +32,7 @@ bool GlRenderer::Impl::Init() {
     // The plain variants are built now, so a shader that does not compile shows at start.
     for (int k = 0; k < kKindCount; ++k)
         for (int inst = 0; inst < 2; ++inst)
-            if (!BuildSceneVariant(k, inst, 0, 0)) return false;
+            if (!BuildSceneVariant(k, inst, 0, 0, 1)) return false;
     for (int fol = 0; fol < 2; ++fol)
         for (int inst = 0; inst < 2; ++inst)
             if (!BuildSceneProgram(depth[fol][inst],
@@ -70,8 +70,9 @@ void GlRenderer::Impl::Release() {
     for (auto& kind : scene)
         for (auto& inst : kind)
             for (auto& shadows : inst)
-                for (auto& p : shadows)
-                    if (p.id) glDeleteProgram(p.id);
+                for (auto& fog : shadows)
+                    for (auto& p : fog)
+                        if (p.id) glDeleteProgram(p.id);
     for (auto& row : depth)
         for (auto& p : row)
             if (p.id) glDeleteProgram(p.id);

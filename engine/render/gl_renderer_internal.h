@@ -128,8 +128,10 @@ struct GlRenderer::Impl {
     // compiled in, not branched on: the software rasteriser runs both sides of a branch, so a
     // uniform that switches shadows off would still pay for every shadow-map tap. Variants are
     // built the first time they are drawn.
-    static constexpr int kShadowVariants = 3, kFogVariants = 4;
-    SceneProgram scene[kKindCount][2][kShadowVariants][kFogVariants];
+    // Materials without a texture get a variant that samples none (a white texel per pixel
+    // is still a full texture fetch there).
+    static constexpr int kShadowVariants = 3, kFogVariants = 4, kTextureVariants = 2;
+    SceneProgram scene[kKindCount][2][kShadowVariants][kFogVariants][kTextureVariants];
     SceneProgram depth[2][2];  // [foliage][instanced]
     GLuint skyProgram = 0, skyVao = 0;
     GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyGround = -1,
@@ -141,6 +143,11 @@ struct GlRenderer::Impl {
     Mat4 shadowMatrix;
     bool shadowActive = false;
     float shadowBias = 0;
+    // What a caster's shadow can reach: the camera's view up to the shadow distance, and the
+    // sweep of a caster's box away from the sun over the depth of the shadow box.
+    Frustum shadowReach;
+    Vec3 shadowSweep;
+    float shadowTexel = 0;  // metres per shadow-map texel
 
     // per pass
     std::vector<PassLists> passes;
@@ -190,10 +197,12 @@ struct GlRenderer::Impl {
     // shadows (gl_shadows.cpp)
     bool PrepareShadow(Camera& cam, Light* sun, Frustum& shadowFrustum, Mat4& lightViewProj);
     void DrawShadowMap(PassLists& lists, const Mat4& lightViewProj);
+    // Whether a caster with these world bounds can put a shadow where the camera sees it.
+    bool CastsIntoView(const Frustum& shadowFrustum, const Bounds& b) const;
 
     // programs and drawing (gl_drawing.cpp)
-    bool BuildSceneVariant(int kind, int inst, int shadows, int fog);
-    SceneProgram* SceneVariant(int kind, int inst, int shadows, int fog);
+    bool BuildSceneVariant(int kind, int inst, int shadows, int fog, int textured);
+    SceneProgram* SceneVariant(int kind, int inst, int shadows, int fog, int textured);
     bool BuildSceneProgram(SceneProgram& p, const std::string& defines, const char* fragment);
     void UploadInstances(const PassLists& lists);
     void DrawGeometry(SceneProgram& p, const DrawItem& item, bool depthOnly);

@@ -6,8 +6,12 @@ namespace furrow {
 
 namespace {
 constexpr QualityLevel kLevels[QualitySettings::kLevelCount] = {
-    {"Fastest", 0, 0, 0, 0},  {"Fast", 512, 30, 1, 0},        {"Simple", 1024, 50, 1, 0},
-    {"Good", 1024, 70, 2, 0}, {"Beautiful", 2048, 100, 3, 2}, {"Fantastic", 2048, 150, 4, 4},
+    {"Fastest", 0, 0, 0, 0},
+    {"Fast", 512, 30, 1, 0},
+    {"Simple", 1024, 50, 1, 0},
+    {"Good", 1024, 70, 2, 0, true},
+    {"Beautiful", 2048, 100, 3, 2, true},
+    {"Fantastic", 2048, 150, 4, 4, true},
 };
 int& CurrentLevel() {
     static int level = 3;

@@ -11,6 +11,9 @@ struct QualityLevel {
     float shadowDistance;  // metres from the camera that receive shadows
     int pixelLightCount;
     int antiAliasing;  // MSAA samples on the screen target (0, 2, 4), when supported
+    // A soft light filters four shadow-map taps instead of one (each a 2 × 2 compare): below
+    // this level the software rasteriser cannot afford the fill.
+    bool softShadows = false;
 };
 
 class QualitySettings {
