@@ -226,6 +226,7 @@ void GlRenderer::Impl::DrawSky(const Camera& cam) {
 
 void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     if (nesting >= kMaxCameraNesting) return;
+    if (nesting == 0) CheckStaticBatches();
     PassLists& lists = passes[nesting++];
     lists.Clear();
     ++stats.camerasRendered;

@@ -97,6 +97,7 @@ void GlRenderer::Impl::Frame() {
         resources.PurgeExpired();
         PurgeCollectionCaches();
     }
+    UpdateStaticBatches();
     cameras.clear();
     for (const Ref<Camera>& ref : Camera::AllEnabled()) {
         Camera* c = ref.Get();
@@ -162,6 +163,10 @@ const std::string& GlRenderer::Error() const {
 }
 const RenderStats& GlRenderer::Stats() const {
     return impl_->stats;
+}
+void GlRenderer::SetStaticBatching(bool on) {
+    impl_->statics.enabled = on;
+    if (!on) impl_->ClearStaticBatches();
 }
 void GlRenderer::Finish() const {
     glFinish();

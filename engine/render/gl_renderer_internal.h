@@ -29,6 +29,7 @@
 namespace furrow {
 
 class Light;
+class MeshRenderer;
 
 constexpr int kMaxCameraNesting = 3;
 constexpr int kKindCount = 7;  // scene shader kinds with programs (Skybox draws as Unlit on meshes)
@@ -69,6 +70,33 @@ struct PassLists {
     }
 };
 
+// Static scenery merged per material: renderers that have not changed since they were grouped,
+// one world-space mesh per material, layer, shadow flags and ground cell (gl_static_batches.cpp).
+struct StaticMember {
+    Ref<MeshRenderer> renderer;
+    Mat4 model;
+    const Mesh* mesh = nullptr;
+    uint32_t meshVersion = 0;
+    const Material* material = nullptr;
+};
+struct StaticBatch {
+    std::shared_ptr<Mesh> mesh;  // null once broken
+    std::shared_ptr<Material> material;
+    int layer = 0;
+    bool cast = true, receive = true;
+    std::vector<StaticMember> members;
+};
+struct StaticBatches {
+    bool enabled = true;
+    std::vector<StaticBatch> batches;
+    // Renderer → its batch, or -1 for one that has nothing to share a batch with.
+    std::unordered_map<uint64_t, int> slot;
+    // Renderers that moved, were switched off or repainted after being grouped: drawn alone
+    // from then on, so a blinking lamp does not regroup its neighbours again and again.
+    std::unordered_map<uint64_t, Ref<MeshRenderer>> changed;
+    int loose = -1, settled = 0;
+};
+
 struct TreeWorld {
     Vec3 position;
     float width, height, heading, radius;
@@ -79,8 +107,19 @@ struct DetailWorld {
     Vec3 position;
     float scale, heading, keep;
 };
+// A square piece of the terrain's surface at three levels of detail (every sample, every second,
+// every fourth), in the terrain's own space.
+struct TerrainChunk {
+    static constexpr int kLevels = 3;
+    Bounds bounds;
+    std::shared_ptr<Mesh> levels[kLevels];
+};
 struct TerrainCache {
     Ref<TerrainRenderer> owner;
+    const Mesh* surface = nullptr;
+    uint32_t surfaceVersion = 0;
+    float chunkSize = 0;  // metres
+    std::vector<TerrainChunk> chunks;
     uint32_t version = 0;
     Vec3 origin;
     std::vector<TreeWorld> trees;                  // sorted by prototype
@@ -161,6 +200,7 @@ struct GlRenderer::Impl {
     };
     std::unordered_map<const Mesh*, Billboard> billboards;
     std::shared_ptr<Material> defaultTerrainMaterial;
+    StaticBatches statics;
     int64_t frameIndex = 0;
 
     // the current pass
@@ -189,10 +229,25 @@ struct GlRenderer::Impl {
                           const Frustum* shadowFrustum);
     const std::shared_ptr<Mesh>& BillboardFor(const std::shared_ptr<Mesh>& source);
     TerrainCache& CacheFor(TerrainRenderer& t);
+    // The terrain's surface cut in chunks, rebuilt when the surface mesh changes
+    // (gl_terrain_chunks.cpp).
+    TerrainCache& ChunksFor(TerrainRenderer& t);
+    void CollectTerrainSurface(TerrainRenderer& t, PassLists& lists, const Frustum& frustum);
     void CollectTerrains(Camera& cam, PassLists& lists, const Frustum& frustum,
                          const Frustum* shadowFrustum);
     // Drops the caches of terrains and tree meshes that are gone.
     void PurgeCollectionCaches();
+
+    // static batching (gl_static_batches.cpp)
+    // Once per frame: groups renderers that have stayed as they are since the last grouping.
+    void UpdateStaticBatches();
+    // Before each top-level pass: breaks every batch one of whose members changed, so that its
+    // members draw alone (and right) from this pass on.
+    void CheckStaticBatches();
+    void CollectStaticBatches(Camera& cam, PassLists& lists, const Frustum& frustum,
+                              const Frustum* shadowFrustum);
+    bool InIntactBatch(const MeshRenderer& r) const;
+    void ClearStaticBatches();
 
     // shadows (gl_shadows.cpp)
     bool PrepareShadow(Camera& cam, Light* sun, Frustum& shadowFrustum, Mat4& lightViewProj);
