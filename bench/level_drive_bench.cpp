@@ -103,8 +103,8 @@ double PhongAnchorFps() {
     if (fps >= 0) return fps;
     fps = 0;
     if (!OnPath("glmark2-es2")) return fps;
-    std::vector<std::string> args = {"glmark2-es2", "--off-screen", "-s", "1280x720", "-b",
-                                     "shading:shading=phong:duration=8"};
+    std::vector<std::string> args = {
+        "glmark2-es2", "--off-screen", "-s", "1280x720", "-b", "shading:shading=phong:duration=8"};
     bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!display) {
         if (!OnPath("xvfb-run")) return fps;
@@ -171,8 +171,8 @@ void BM_LevelDrive(benchmark::State& state) {
     state.counters["p95_ms"] = Percentile(frameMs, 0.95);
     state.counters["p99_ms"] = Percentile(frameMs, 0.99);
     state.counters["over_50ms"] =
-        static_cast<double>(std::count_if(frameMs.begin(), frameMs.end(),
-                                          [](double ms) { return ms > 50; })) /
+        static_cast<double>(
+            std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 50; })) /
         frames;
     state.counters["submit_p50_ms"] = Percentile(submitMs, 0.5);
     state.counters["draw_calls"] = static_cast<double>(drawCalls) / frames;
@@ -184,9 +184,8 @@ void BM_LevelDrive(benchmark::State& state) {
         state.counters["share_of_phong"] = p50 > 0 ? 1000.0 / p50 / anchor : 0;
     }
     const char* threads = std::getenv("LP_NUM_THREADS");
-    state.SetLabel(std::string("quality ") + QualitySettings::Current().name +
-                   ", LP_NUM_THREADS=" + (threads ? threads : "default") +
-                   (anchor > 0 ? "" : ", no glmark2-es2"));
+    state.SetLabel(std::string("quality ") + QualitySettings::Current().name + ", LP_NUM_THREADS=" +
+                   (threads ? threads : "default") + (anchor > 0 ? "" : ", no glmark2-es2"));
 }
 BENCHMARK(BM_LevelDrive)
     ->Args({1280, 720})

@@ -18,7 +18,7 @@ namespace furrow {
 
 namespace {
 
-constexpr float kCellSize = 48;        // metres of ground per batch
+constexpr float kCellSize = 48;   // metres of ground per batch
 constexpr int kSettleFrames = 1;  // frames the loose renderers stay the same before grouping
 constexpr size_t kMaxBatchVertices = 1u << 20;
 
@@ -176,8 +176,8 @@ void GlRenderer::Impl::UpdateStaticBatches() {
                 statics.slot[Ref<MeshRenderer>(r).RawId()] = -1;
                 continue;
             }
-            batch.members.push_back({Ref<MeshRenderer>(r), model, mesh.get(), mesh->Version(),
-                                     std::get<0>(key)});
+            batch.members.push_back(
+                {Ref<MeshRenderer>(r), model, mesh.get(), mesh->Version(), std::get<0>(key)});
         }
         const int index = static_cast<int>(statics.batches.size());
         for (const StaticMember& m : batch.members) statics.slot[m.renderer.RawId()] = index;

@@ -71,8 +71,7 @@ std::shared_ptr<Mesh> BuildChunk(const Mesh& surface, int n, int x0, int x1, int
 TerrainCache& GlRenderer::Impl::ChunksFor(TerrainRenderer& t) {
     TerrainCache& c = terrainCaches[t.Id()];
     const auto& surface = t.SurfaceMesh();
-    if (c.owner && c.surface == surface.get() && surface &&
-        c.surfaceVersion == surface->Version())
+    if (c.owner && c.surface == surface.get() && surface && c.surfaceVersion == surface->Version())
         return c;
     if (!c.owner) c.owner = Ref<TerrainRenderer>(&t);
     c.surface = surface.get();
