@@ -1,6 +1,6 @@
 // The level's autopilot drive rendered offscreen on the software rasteriser, as a player sees it:
 // every frame drawn and finished (a window's present waits the same way), at 1280×720 and
-// 640×360 at the quality under measurement (3, the default).
+// 640×360 at quality 3 (the default), and at 1280×720 at quality 2.
 //   LP_NUM_THREADS=2 furrow_bench --benchmark_filter=LevelDrive
 // Reports frame time percentiles and the share of frames over 50 ms, the renderer's main-thread
 // submit time, draw calls and triangles per frame, allocations per frame (whole frame and
@@ -125,12 +125,13 @@ double Percentile(std::vector<double> v, double p) {
 
 void BM_LevelDrive(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const int quality = static_cast<int>(state.range(2));
     const double anchor = PhongAnchorFps();
     const char* cap = std::getenv("FURROW_DRIVE_FRAMES");
     const int maxFrames = cap ? std::max(1, std::atoi(cap)) : 60 * 240;
-    QualitySettings::SetQualityLevel(3);
+    QualitySettings::SetQualityLevel(quality);
     std::vector<double> frameMs, submitMs;
-    long frameAllocs = 0, drawCalls = 0, triangles = 0;
+    long frameAllocs = 0, allocatingFrames = 0, drawCalls = 0, triangles = 0;
     long renderAllocs = 0;
     for (auto _ : state) {
         OffscreenContext context;
@@ -153,7 +154,9 @@ void BM_LevelDrive(benchmark::State& state) {
         timed.allocations = 0;
         while (!run.Finished() && static_cast<int>(frameMs.size()) < maxFrames) {
             auto start = Clock::now();
-            frameAllocs += test::CountAllocations([&] { run.game->Frame(1.0f / 60); });
+            long allocations = test::CountAllocations([&] { run.game->Frame(1.0f / 60); });
+            frameAllocs += allocations;
+            if (allocations) ++allocatingFrames;
             gl.Finish();
             frameMs.push_back(Ms(Clock::now() - start));
             submitMs.push_back(timed.submitMs);
@@ -179,6 +182,9 @@ void BM_LevelDrive(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(triangles) / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(frameAllocs) / frames;
     state.counters["render_allocs_per_frame"] = static_cast<double>(renderAllocs) / frames;
+    // llvmpipe compiles a shader variant with LLVM (operator new too) inside the draw that first
+    // needs it: such a frame allocates thousands at once, our steady-state code none.
+    state.counters["allocating_frames"] = static_cast<double>(allocatingFrames);
     if (anchor > 0) {
         state.counters["phong_fps"] = anchor;
         state.counters["share_of_phong"] = p50 > 0 ? 1000.0 / p50 / anchor : 0;
@@ -187,9 +193,12 @@ void BM_LevelDrive(benchmark::State& state) {
     state.SetLabel(std::string("quality ") + QualitySettings::Current().name + ", LP_NUM_THREADS=" +
                    (threads ? threads : "default") + (anchor > 0 ? "" : ", no glmark2-es2"));
 }
+// Width, height, quality: the default quality at both sizes, and the software rasteriser's
+// first-run quality (shell/settings.cpp) at the larger.
 BENCHMARK(BM_LevelDrive)
-    ->Args({1280, 720})
-    ->Args({640, 360})
+    ->Args({1280, 720, 3})
+    ->Args({640, 360, 3})
+    ->Args({1280, 720, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

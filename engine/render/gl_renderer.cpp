@@ -28,6 +28,8 @@ bool GlRenderer::Impl::Init() {
         error = std::string("needs OpenGL ES 3, have ") + reinterpret_cast<const char*>(version);
         return false;
     }
+    QualitySettings::SetSoftwareRasteriser(QualitySettings::IsSoftwareRendererName(
+        reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
     frame.Init();
     // The plain variants are built now, so a shader that does not compile shows at start.
     for (int k = 0; k < kKindCount; ++k)
@@ -152,6 +154,7 @@ GlRenderer::GlRenderer(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
 
 GlRenderer::~GlRenderer() {
     Camera::SetRenderer(nullptr);
+    QualitySettings::SetSoftwareRasteriser(false);
     impl_->Release();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/render/quality_settings.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace furrow {
 
@@ -17,7 +18,25 @@ int& CurrentLevel() {
     static int level = 3;
     return level;
 }
+bool& Software() {
+    static bool software = false;
+    return software;
+}
 }  // namespace
+
+void QualitySettings::SetSoftwareRasteriser(bool on) {
+    Software() = on;
+}
+bool QualitySettings::SoftwareRasteriser() {
+    return Software();
+}
+bool QualitySettings::IsSoftwareRendererName(const char* glRenderer) {
+    if (!glRenderer) return false;
+    std::string_view name(glRenderer);
+    for (std::string_view driver : {"llvmpipe", "softpipe", "swrast"})
+        if (name.find(driver) != std::string_view::npos) return true;
+    return false;
+}
 
 int QualitySettings::GetQualityLevel() {
     return CurrentLevel();

@@ -24,6 +24,13 @@ public:
     static void SetQualityLevel(int level);
     static const QualityLevel& Current();
     static const QualityLevel& Level(int level);
+
+    // Whether the GL driver rasterises on the CPU (llvmpipe, softpipe, swrast): the GL renderer
+    // says so while it exists, and the game's first-run defaults read it.
+    static void SetSoftwareRasteriser(bool on);
+    static bool SoftwareRasteriser();
+    // True for the GL_RENDERER strings of Mesa's software drivers.
+    static bool IsSoftwareRendererName(const char* glRenderer);
 };
 
 }  // namespace furrow

@@ -67,14 +67,26 @@ TEST_F(RenderTest, ChangesToABatchedObjectShowInTheNextFrame) {
     const ChangeCase cases[] = {
         {"hidden", [](MeshRenderer& r) { r.Object().SetActive(false); }, {4, 1, 0}, black},
         {"renderer off", [](MeshRenderer& r) { r.SetEnabled(false); }, {4, 1, 0}, black},
-        {"moved away", [](MeshRenderer& r) { r.GetTransform().SetPosition({4, 0.5f, 3}); },
-         {4, 1, 0}, black},
-        {"moved here", [](MeshRenderer& r) { r.GetTransform().SetPosition({4, 0.5f, 3}); },
-         {4, 1, 3}, red},
-        {"repainted", [](MeshRenderer& r) { r.EditPropertyBlock().SetMainColor(Color::Blue()); },
-         {4, 1, 0}, blue},
+        {"moved away",
+         [](MeshRenderer& r) {
+             r.GetTransform().SetPosition({4, 0.5f, 3});
+         },
+         {4, 1, 0},
+         black},
+        {"moved here",
+         [](MeshRenderer& r) {
+             r.GetTransform().SetPosition({4, 0.5f, 3});
+         },
+         {4, 1, 3},
+         red},
+        {"repainted",
+         [](MeshRenderer& r) { r.EditPropertyBlock().SetMainColor(Color::Blue()); },
+         {4, 1, 0},
+         blue},
         {"new material",
-         [](MeshRenderer& r) { r.SetMaterial(Mat("Unlit", Color::Blue())); }, {4, 1, 0}, blue},
+         [](MeshRenderer& r) { r.SetMaterial(Mat("Unlit", Color::Blue())); },
+         {4, 1, 0},
+         blue},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
