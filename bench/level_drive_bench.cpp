@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -110,9 +109,10 @@ double PhongAnchorFps() {
         if (!OnPath("xvfb-run")) return fps;
         args.insert(args.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"});
     }
-    std::smatch m;
+    // "[shading] duration=8:shading=phong: FPS: 108 FrameTime: 9.281 ms"
     std::string out = Capture(args);
-    if (std::regex_search(out, m, std::regex(R"(FPS:\s*([0-9.]+))"))) fps = std::stod(m[1]);
+    size_t at = out.find("FPS:");
+    if (at != std::string::npos) fps = std::max(0.0, std::strtod(out.c_str() + at + 4, nullptr));
     return fps;
 }
 

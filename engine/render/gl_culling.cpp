@@ -274,6 +274,11 @@ void GlRenderer::Impl::PurgeCollectionCaches() {
         else
             ++it;
     }
+    // Renderers that are gone leave the batching's bookkeeping (their batches broke already).
+    std::erase_if(statics.changed, [](const auto& entry) { return !entry.second; });
+    std::erase_if(statics.slot, [](const auto& entry) {
+        return entry.second < 0 && !Ref<MeshRenderer>::FromRawId(entry.first);
+    });
     for (auto it = billboards.begin(); it != billboards.end();) {
         if (it->second.source.expired())
             it = billboards.erase(it);
