@@ -11,12 +11,12 @@ namespace furrow::bench {
 
 struct LevelRun {
     // `type` 0 is the trailer group, 1 the no-trailer group.
-    explicit LevelRun(int level, int type) {
+    explicit LevelRun(int level, int type, int width = 1280, int height = 720) {
         sink = Log::AddSink([](LogLevel, std::string_view) {});
         GameConfig config;
         ParseAdsMode("none", config.ads);
-        config.screenWidth = 1280;
-        config.screenHeight = 720;
+        config.screenWidth = width;
+        config.screenHeight = height;
         game = std::make_unique<Game>(config);
         Engine& e = game->GetEngine();
         e.Store().SetInt("TruckLevelID", level);

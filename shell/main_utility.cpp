@@ -13,28 +13,18 @@
 
 namespace furrow {
 
+float ResolutionFactor(int step) {
+    constexpr float kFactors[] = {0.3f, 0.5f, 0.7f, 1.0f};
+    return step >= 0 && step <= 3 ? kFactors[step] : 0;
+}
+
 void ApplyStoredResolution() {
     Prefs& prefs = Store();
     int step = prefs.GetInt(keys::kResQuality);
     int width = prefs.GetInt(keys::kOriginalX);
     int height = prefs.GetInt(keys::kOriginalY);
-    float factor;
-    switch (step) {
-        case 0:
-            factor = 0.3f;
-            break;
-        case 1:
-            factor = 0.5f;
-            break;
-        case 2:
-            factor = 0.7f;
-            break;
-        case 3:
-            factor = 1.0f;
-            break;
-        default:
-            return;
-    }
+    float factor = ResolutionFactor(step);
+    if (factor <= 0) return;
     int w = step == 3 ? width : static_cast<int>(static_cast<float>(width) * factor);
     int h = step == 3 ? height : static_cast<int>(static_cast<float>(height) * factor);
     if (w < 1 || h < 1) return;
@@ -49,8 +39,8 @@ void MainUtility::OnCreate() {
     if (prefs.GetInt(keys::kFirstRun) != 3) {
         prefs.SetInt(keys::kOriginalX, Screen::Width());
         prefs.SetInt(keys::kOriginalY, Screen::Height());
-        prefs.SetInt(keys::kResQuality, 3);
-        prefs.SetInt(keys::kQuality, 3);
+        prefs.SetInt(keys::kResQuality, FirstRunResolutionStep(Screen::Width(), Screen::Height()));
+        prefs.SetInt(keys::kQuality, FirstRunQuality());
         prefs.SetFloat(keys::kAccelSensibility, 10.0f);
         prefs.SetInt(keys::kFirstRun, 3);
         prefs.SetInt(keys::kCarLevelNum, 1);

@@ -43,6 +43,23 @@ const QualityRow* StoredQualityRow() {
     return QualityRowFor(Store().GetInt(keys::kQuality));
 }
 
+int FirstRunQuality() {
+    // Quality 2 draws hard shadows over 50 m: the fill the CPU's rasteriser can keep up with.
+    return QualitySettings::SoftwareRasteriser() ? 2 : 3;
+}
+
+int FirstRunResolutionStep(int screenWidth, int screenHeight) {
+    if (!QualitySettings::SoftwareRasteriser()) return 3;
+    // The largest step that draws no more than about 1280 × 720 pixels.
+    constexpr double kPixelBudget = 1280.0 * 720.0 * 1.15;
+    for (int step = 3; step > 0; --step) {
+        double w = screenWidth * static_cast<double>(ResolutionFactor(step));
+        double h = screenHeight * static_cast<double>(ResolutionFactor(step));
+        if (w * h <= kPixelBudget) return step;
+    }
+    return 0;
+}
+
 void ApplyStoredQuality() {
     if (StoredQualityRow()) QualitySettings::SetQualityLevel(Store().GetInt(keys::kQuality));
 }

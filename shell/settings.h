@@ -34,6 +34,12 @@ const QualityRow* QualityRowFor(int quality);
 void ApplyStoredQuality();
 // "Quality"'s row (nullptr when out of range).
 const QualityRow* StoredQualityRow();
+// What the first run stores as "Quality" and "ResQuality" for a native screen of this size:
+// 3 and 100 %, or on a software rasteriser the level and the largest resolution step that keep
+// the level within its frame time goal. Only the first run writes them: later the stored values,
+// the player's own choice among them, always stand.
+int FirstRunQuality();
+int FirstRunResolutionStep(int screenWidth, int screenHeight);
 
 class Settings : public Script {
 public:

@@ -65,7 +65,7 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
     const auto& all = MeshRenderer::AllEnabled();
     for (size_t i = 0; i < all.size(); ++i) {
         MeshRenderer* r = all[i].Get();
-        if (!r || !r->IsActiveAndEnabled()) continue;
+        if (!r || !r->IsActiveAndEnabled() || InIntactBatch(*r)) continue;
         SceneObject& o = r->Object();
         if (!((static_cast<uint32_t>(cam.cullingMask) >> (o.Layer() & 31)) & 1u)) continue;
         if (r->materials.empty()) continue;
@@ -74,7 +74,7 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         Mat4 model = o.GetTransform().LocalToWorld();
         Bounds b = TransformBounds(gpu->bounds, model);
         bool visible = frustum.Visible(b);
-        bool cast = r->castShadows && shadowFrustum && shadowFrustum->Visible(b);
+        bool cast = r->castShadows && shadowFrustum && CastsIntoView(*shadowFrustum, b);
         if (!visible && !cast) {
             ++stats.objectsCulled;
             continue;
@@ -90,6 +90,7 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
             AddItem(lists, gpu, model, m.Shared(), &r->PropertyBlock(), b, cast, r->receiveShadows,
                     visible);
     }
+    CollectStaticBatches(cam, lists, frustum, shadowFrustum);
     for (const ImmediateDraw& d : Graphics::Queue()) {
         if (d.camera.RawId() != 0 && d.camera.Get() != &cam) continue;
         if (!((static_cast<uint32_t>(cam.cullingMask) >> (d.layer & 31)) & 1u)) continue;
@@ -97,7 +98,7 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         if (!gpu) continue;
         Bounds b = TransformBounds(gpu->bounds, d.matrix);
         bool visible = frustum.Visible(b);
-        bool cast = d.castShadows && shadowFrustum && shadowFrustum->Visible(b);
+        bool cast = d.castShadows && shadowFrustum && CastsIntoView(*shadowFrustum, b);
         if (!visible && !cast) continue;
         AddItem(lists, gpu, d.matrix, d.material, d.properties, b, cast, d.receiveShadows, visible);
     }
@@ -211,14 +212,7 @@ void GlRenderer::Impl::CollectTerrains(Camera& cam, PassLists& lists, const Frus
         if (!t || !t->IsActiveAndEnabled()) continue;
         if (!((static_cast<uint32_t>(cam.cullingMask) >> (t->Object().Layer() & 31)) & 1u))
             continue;
-        Mat4 model = Mat4::Translate(t->GetTransform().Position());
-        if (GpuMesh* surface = resources.ResolveMesh(t->SurfaceMesh())) {
-            Bounds b = TransformBounds(surface->bounds, model);
-            if (frustum.Visible(b)) {
-                const auto& mat = t->material ? t->material.Shared() : defaultTerrainMaterial;
-                AddItem(lists, surface, model, mat, nullptr, b, false, true, true);
-            }
-        }
+        CollectTerrainSurface(*t, lists, frustum);
         if (!t->drawTreesAndFoliage) continue;
         TerrainCache& cache = CacheFor(*t);
         float billboardSq = t->treeBillboardDistance;
@@ -280,6 +274,11 @@ void GlRenderer::Impl::PurgeCollectionCaches() {
         else
             ++it;
     }
+    // Renderers that are gone leave the batching's bookkeeping (their batches broke already).
+    std::erase_if(statics.changed, [](const auto& entry) { return !entry.second; });
+    std::erase_if(statics.slot, [](const auto& entry) {
+        return entry.second < 0 && !Ref<MeshRenderer>::FromRawId(entry.first);
+    });
     for (auto it = billboards.begin(); it != billboards.end();) {
         if (it->second.source.expired())
             it = billboards.erase(it);

@@ -39,22 +39,23 @@ int FogVariant() {
 
 }  // namespace
 
-bool GlRenderer::Impl::BuildSceneVariant(int kind, int inst, int shadows, int fog) {
-    SceneProgram& p = scene[kind][inst][shadows][fog];
+bool GlRenderer::Impl::BuildSceneVariant(int kind, int inst, int shadows, int fog, int textured) {
+    SceneProgram& p = scene[kind][inst][shadows][fog][textured];
     std::string defines = std::string(inst ? "#define INSTANCED\n" : "") + "#define SHADOWS " +
                           std::to_string(shadows) + "\n#define FOG_MODE " + std::to_string(fog) +
-                          "\n" + KindDefines(kind);
+                          "\n" + (textured ? "" : "#define NO_TEXTURE\n") + KindDefines(kind);
     if (BuildSceneProgram(p, defines, gl::kSceneFragment)) return true;
     p.failed = true;
     return false;
 }
 
 // The program for an item, built on first use; nullptr when it cannot be built (logged once).
-SceneProgram* GlRenderer::Impl::SceneVariant(int kind, int inst, int shadows, int fog) {
-    SceneProgram& p = scene[kind][inst][shadows][fog];
+SceneProgram* GlRenderer::Impl::SceneVariant(int kind, int inst, int shadows, int fog,
+                                             int textured) {
+    SceneProgram& p = scene[kind][inst][shadows][fog][textured];
     if (p.id) return &p;
     if (p.failed) return nullptr;
-    if (BuildSceneVariant(kind, inst, shadows, fog)) return &p;
+    if (BuildSceneVariant(kind, inst, shadows, fog, textured)) return &p;
     Log::Error("renderer: a shader variant does not build; what uses it is not drawn: " + error);
     return nullptr;
 }
@@ -167,21 +168,22 @@ void GlRenderer::Impl::DrawSceneItem(const DrawItem& item) {
     int kind = static_cast<int>(mat.Kind());
     if (kind >= kKindCount) kind = static_cast<int>(ShaderKind::Unlit);
     const bool shadowed = shadowActive && item.receiveShadows && shadowParams.x > 0;
-    SceneProgram* variant = SceneVariant(
-        kind, item.instanceCount > 0, shadowed ? (shadowParams.z > 0.5f ? 2 : 1) : 0, FogVariant());
+    const MaterialPropertyBlock* b = item.block;
+    Texture* mainTex = b ? b->GetTexture("_MainTex") : nullptr;
+    if (!mainTex) mainTex = mat.mainTexture.get();
+    SceneProgram* variant =
+        SceneVariant(kind, item.instanceCount > 0, shadowed ? (shadowParams.z > 0.5f ? 2 : 1) : 0,
+                     FogVariant(), mainTex ? 1 : 0);
     if (!variant) return;
     SceneProgram& p = *variant;
     glUseProgram(p.id);
     if (p.globalsSerial != passSerial) SetPassGlobals(p);
-    const MaterialPropertyBlock* b = item.block;
     Uniform(p.uColor, b && b->hasColor ? b->color : mat.color);
     if (mat.Kind() == ShaderKind::Terrain) {
         Vec4 rock{0.45f, 0.4f, 0.33f, 1};
         if (!(b && b->GetVector("_RockColor", rock))) mat.GetVector("_RockColor", rock);
         Uniform(p.uRockColor, rock);
     }
-    Texture* mainTex = b ? b->GetTexture("_MainTex") : nullptr;
-    if (!mainTex) mainTex = mat.mainTexture.get();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, resources.TextureId(mainTex, resources.White()));
     if (mat.Kind() == ShaderKind::Mirror) {
@@ -229,6 +231,7 @@ void GlRenderer::Impl::DrawSky(const Camera& cam) {
 
 void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     if (nesting >= kMaxCameraNesting) return;
+    if (nesting == 0) CheckStaticBatches();
     PassLists& lists = passes[nesting++];
     lists.Clear();
     ++stats.camerasRendered;

@@ -28,6 +28,8 @@ bool GlRenderer::Impl::Init() {
         error = std::string("needs OpenGL ES 3, have ") + reinterpret_cast<const char*>(version);
         return false;
     }
+    QualitySettings::SetSoftwareRasteriser(QualitySettings::IsSoftwareRendererName(
+        reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
     frame.Init();
     GLint maxTexture = 0, maxRenderbuffer = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
@@ -37,7 +39,7 @@ bool GlRenderer::Impl::Init() {
     // The plain variants are built now, so a shader that does not compile shows at start.
     for (int k = 0; k < kKindCount; ++k)
         for (int inst = 0; inst < 2; ++inst)
-            if (!BuildSceneVariant(k, inst, 0, 0)) return false;
+            if (!BuildSceneVariant(k, inst, 0, 0, 1)) return false;
     for (int fol = 0; fol < 2; ++fol)
         for (int inst = 0; inst < 2; ++inst)
             if (!BuildSceneProgram(depth[fol][inst],
@@ -75,8 +77,9 @@ void GlRenderer::Impl::Release() {
     for (auto& kind : scene)
         for (auto& inst : kind)
             for (auto& shadows : inst)
-                for (auto& p : shadows)
-                    if (p.id) glDeleteProgram(p.id);
+                for (auto& fog : shadows)
+                    for (auto& p : fog)
+                        if (p.id) glDeleteProgram(p.id);
     for (auto& row : depth)
         for (auto& p : row)
             if (p.id) glDeleteProgram(p.id);
@@ -101,6 +104,7 @@ void GlRenderer::Impl::Frame() {
         resources.PurgeExpired();
         PurgeCollectionCaches();
     }
+    UpdateStaticBatches();
     cameras.clear();
     for (const Ref<Camera>& ref : Camera::AllEnabled()) {
         Camera* c = ref.Get();
@@ -155,6 +159,7 @@ GlRenderer::GlRenderer(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
 
 GlRenderer::~GlRenderer() {
     Camera::SetRenderer(nullptr);
+    QualitySettings::SetSoftwareRasteriser(false);
     impl_->Release();
 }
 
@@ -166,6 +171,10 @@ const std::string& GlRenderer::Error() const {
 }
 const RenderStats& GlRenderer::Stats() const {
     return impl_->stats;
+}
+void GlRenderer::SetStaticBatching(bool on) {
+    impl_->statics.enabled = on;
+    if (!on) impl_->ClearStaticBatches();
 }
 void GlRenderer::Finish() const {
     glFinish();

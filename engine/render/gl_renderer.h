@@ -26,6 +26,7 @@ struct RenderStats {
     int uiDrawCalls = 0;
     int triangles = 0;
     int camerasRendered = 0;
+    int staticBatchDraws = 0;  // draws of merged static scenery (each stands for many renderers)
     int objectsCulled = 0;
 };
 
@@ -67,6 +68,8 @@ public:
     int FrameSamples() const;
 
     const RenderStats& Stats() const;
+    // Merging of static scenery per material (on by default); off draws every renderer alone.
+    void SetStaticBatching(bool on);
 
 private:
     struct Impl;

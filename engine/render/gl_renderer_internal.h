@@ -29,6 +29,7 @@
 namespace furrow {
 
 class Light;
+class MeshRenderer;
 
 constexpr int kMaxCameraNesting = 3;
 constexpr int kKindCount = 7;  // scene shader kinds with programs (Skybox draws as Unlit on meshes)
@@ -69,6 +70,33 @@ struct PassLists {
     }
 };
 
+// Static scenery merged per material: renderers that have not changed since they were grouped,
+// one world-space mesh per material, layer, shadow flags and ground cell (gl_static_batches.cpp).
+struct StaticMember {
+    Ref<MeshRenderer> renderer;
+    Mat4 model;
+    const Mesh* mesh = nullptr;
+    uint32_t meshVersion = 0;
+    const Material* material = nullptr;
+};
+struct StaticBatch {
+    std::shared_ptr<Mesh> mesh;  // null once broken
+    std::shared_ptr<Material> material;
+    int layer = 0;
+    bool cast = true, receive = true;
+    std::vector<StaticMember> members;
+};
+struct StaticBatches {
+    bool enabled = true;
+    std::vector<StaticBatch> batches;
+    // Renderer → its batch, or -1 for one that has nothing to share a batch with.
+    std::unordered_map<uint64_t, int> slot;
+    // Renderers that moved, were switched off or repainted after being grouped: drawn alone
+    // from then on, so a blinking lamp does not regroup its neighbours again and again.
+    std::unordered_map<uint64_t, Ref<MeshRenderer>> changed;
+    int loose = -1, settled = 0;
+};
+
 struct TreeWorld {
     Vec3 position;
     float width, height, heading, radius;
@@ -79,8 +107,19 @@ struct DetailWorld {
     Vec3 position;
     float scale, heading, keep;
 };
+// A square piece of the terrain's surface at three levels of detail (every sample, every second,
+// every fourth), in the terrain's own space.
+struct TerrainChunk {
+    static constexpr int kLevels = 3;
+    Bounds bounds;
+    std::shared_ptr<Mesh> levels[kLevels];
+};
 struct TerrainCache {
     Ref<TerrainRenderer> owner;
+    const Mesh* surface = nullptr;
+    uint32_t surfaceVersion = 0;
+    float chunkSize = 0;  // metres
+    std::vector<TerrainChunk> chunks;
     uint32_t version = 0;
     Vec3 origin;
     std::vector<TreeWorld> trees;                  // sorted by prototype
@@ -128,8 +167,10 @@ struct GlRenderer::Impl {
     // compiled in, not branched on: the software rasteriser runs both sides of a branch, so a
     // uniform that switches shadows off would still pay for every shadow-map tap. Variants are
     // built the first time they are drawn.
-    static constexpr int kShadowVariants = 3, kFogVariants = 4;
-    SceneProgram scene[kKindCount][2][kShadowVariants][kFogVariants];
+    // Materials without a texture get a variant that samples none (a white texel per pixel
+    // is still a full texture fetch there).
+    static constexpr int kShadowVariants = 3, kFogVariants = 4, kTextureVariants = 2;
+    SceneProgram scene[kKindCount][2][kShadowVariants][kFogVariants][kTextureVariants];
     SceneProgram depth[2][2];  // [foliage][instanced]
     GLuint skyProgram = 0, skyVao = 0;
     GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyGround = -1,
@@ -141,6 +182,11 @@ struct GlRenderer::Impl {
     Mat4 shadowMatrix;
     bool shadowActive = false;
     float shadowBias = 0;
+    // What a caster's shadow can reach: the camera's view up to the shadow distance, and the
+    // sweep of a caster's box away from the sun over the depth of the shadow box.
+    Frustum shadowReach;
+    Vec3 shadowSweep;
+    float shadowTexel = 0;  // metres per shadow-map texel
 
     // per pass
     std::vector<PassLists> passes;
@@ -154,6 +200,7 @@ struct GlRenderer::Impl {
     };
     std::unordered_map<const Mesh*, Billboard> billboards;
     std::shared_ptr<Material> defaultTerrainMaterial;
+    StaticBatches statics;
     int64_t frameIndex = 0;
 
     // the current pass
@@ -182,18 +229,35 @@ struct GlRenderer::Impl {
                           const Frustum* shadowFrustum);
     const std::shared_ptr<Mesh>& BillboardFor(const std::shared_ptr<Mesh>& source);
     TerrainCache& CacheFor(TerrainRenderer& t);
+    // The terrain's surface cut in chunks, rebuilt when the surface mesh changes
+    // (gl_terrain_chunks.cpp).
+    TerrainCache& ChunksFor(TerrainRenderer& t);
+    void CollectTerrainSurface(TerrainRenderer& t, PassLists& lists, const Frustum& frustum);
     void CollectTerrains(Camera& cam, PassLists& lists, const Frustum& frustum,
                          const Frustum* shadowFrustum);
     // Drops the caches of terrains and tree meshes that are gone.
     void PurgeCollectionCaches();
 
+    // static batching (gl_static_batches.cpp)
+    // Once per frame: groups renderers that have stayed as they are since the last grouping.
+    void UpdateStaticBatches();
+    // Before each top-level pass: breaks every batch one of whose members changed, so that its
+    // members draw alone (and right) from this pass on.
+    void CheckStaticBatches();
+    void CollectStaticBatches(Camera& cam, PassLists& lists, const Frustum& frustum,
+                              const Frustum* shadowFrustum);
+    bool InIntactBatch(const MeshRenderer& r) const;
+    void ClearStaticBatches();
+
     // shadows (gl_shadows.cpp)
     bool PrepareShadow(Camera& cam, Light* sun, Frustum& shadowFrustum, Mat4& lightViewProj);
     void DrawShadowMap(PassLists& lists, const Mat4& lightViewProj);
+    // Whether a caster with these world bounds can put a shadow where the camera sees it.
+    bool CastsIntoView(const Frustum& shadowFrustum, const Bounds& b) const;
 
     // programs and drawing (gl_drawing.cpp)
-    bool BuildSceneVariant(int kind, int inst, int shadows, int fog);
-    SceneProgram* SceneVariant(int kind, int inst, int shadows, int fog);
+    bool BuildSceneVariant(int kind, int inst, int shadows, int fog, int textured);
+    SceneProgram* SceneVariant(int kind, int inst, int shadows, int fog, int textured);
     bool BuildSceneProgram(SceneProgram& p, const std::string& defines, const char* fragment);
     void UploadInstances(const PassLists& lists);
     void DrawGeometry(SceneProgram& p, const DrawItem& item, bool depthOnly);

@@ -125,10 +125,12 @@ void main() {
     vec4 reflection = texture(uReflectionTex, screen);
     fragColor = vec4(Fog(reflection.rgb * albedo.rgb), 1.0);
 #elif defined(UNLIT)
+#ifndef NO_TEXTURE
     albedo *= texture(uMainTex, vUV);
+#endif
     fragColor = vec4(Fog(albedo.rgb), albedo.a);
 #else
-#ifndef VERTEXCOLOR
+#if !defined(VERTEXCOLOR) && !defined(NO_TEXTURE)
     albedo *= texture(uMainTex, vUV);
 #endif
     vec3 n = normalize(vNormal);

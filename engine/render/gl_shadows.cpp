@@ -64,11 +64,30 @@ bool GlRenderer::Impl::PrepareShadow(Camera& cam, Light* sun, Frustum& shadowFru
     Mat4 lightProj = Mat4::Ortho(-radius, radius, -radius, radius, -back, radius);
     lightViewProj = lightProj * lightView;
     shadowFrustum = FrustumOf(lightViewProj);
+    shadowReach = FrustumOf(proj * view);
+    Vec3 forward = cam.GetTransform().Forward();
+    shadowReach.planes[5] = {-forward, Dot(forward, cam.GetTransform().Position()) + farD};
+    shadowSweep = sunDir * (back + radius);
+    shadowTexel = 2 * radius / static_cast<float>(shadowSize);
     Mat4 bias = Mat4::TRS({0.5f, 0.5f, 0.5f}, Quat::Identity(), {0.5f, 0.5f, 0.5f});
     shadowMatrix = bias * lightViewProj;
     shadowBias = sun->shadowBias / (radius + back);
     shadowParams = {sun->shadowStrength, 1.0f / shadowSize,
-                    sun->shadows == LightShadows::Soft ? 1.0f : 0.0f, farD};
+                    sun->shadows == LightShadows::Soft && q.softShadows ? 1.0f : 0.0f, farD};
+    return true;
+}
+
+bool GlRenderer::Impl::CastsIntoView(const Frustum& shadowFrustum, const Bounds& b) const {
+    // Smaller than a texel of the map, it would darken nothing.
+    if (std::max({b.extents.x, b.extents.y, b.extents.z}) * 2 < shadowTexel) return false;
+    if (!shadowFrustum.Visible(b)) return false;
+    // The box swept along the sun's direction: outside a plane only when both ends are.
+    for (const Plane& p : shadowReach.planes) {
+        float r = std::fabs(p.n.x) * b.extents.x + std::fabs(p.n.y) * b.extents.y +
+                  std::fabs(p.n.z) * b.extents.z;
+        float d = Dot(p.n, b.center) + p.d;
+        if (std::max(d, d + Dot(p.n, shadowSweep)) + r < 0) return false;
+    }
     return true;
 }
 
@@ -81,7 +100,10 @@ void GlRenderer::Impl::DrawShadowMap(PassLists& lists, const Mat4& lightViewProj
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
+    // Back faces are hidden behind front faces from the sun too: culling them halves the fill.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     float time = static_cast<float>(engine.TimeData().gameTime);
@@ -89,6 +111,7 @@ void GlRenderer::Impl::DrawShadowMap(PassLists& lists, const Mat4& lightViewProj
         bool foliage = item.material->Kind() == ShaderKind::Foliage;
         bool inst = item.instanceCount > 0;
         SceneProgram& p = depth[foliage][inst];
+        if (foliage) glDisable(GL_CULL_FACE);  // two-sided
         glUseProgram(p.id);
         if (p.globalsSerial != passSerial) {
             p.globalsSerial = passSerial;
@@ -98,6 +121,7 @@ void GlRenderer::Impl::DrawShadowMap(PassLists& lists, const Mat4& lightViewProj
             if (p.uTime >= 0) glUniform1f(p.uTime, time);
         }
         DrawGeometry(p, item, true);
+        if (foliage) glEnable(GL_CULL_FACE);
         ++stats.shadowDrawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);

@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/ui.h"
+#include "engine/render/quality_settings.h"
 #include "shell/main_utility.h"
 #include "shell_fixture.h"
 
@@ -90,6 +91,45 @@ TEST_F(ShellTest, StoredResolutionSteps) {
         EXPECT_EQ(Screen::Height(), c.wantH);
         EXPECT_TRUE(Screen::FullScreen());
     }
+}
+
+// On a software rasteriser the first run picks a lower quality and the largest resolution step
+// that draws no more than about 1280 × 720 pixels; a stored choice is never replaced.
+TEST_F(ShellTest, FirstRunOnASoftwareRasteriserStoresWhatItCanDraw) {
+    struct Case {
+        int width, height;
+        int step;
+    };
+    const Case cases[] = {
+        {1280, 720, 3},  {1366, 768, 3},  // at or near the budget: full size
+        {1920, 1080, 2},                  // 70 %: 1344 × 756
+        {1080, 2340, 1},                  // the phone: 50 %
+        {3840, 2160, 0},                  // 30 %, the smallest step, even when still above it
+    };
+    struct Software {
+        Software() { QualitySettings::SetSoftwareRasteriser(true); }
+        ~Software() { QualitySettings::SetSoftwareRasteriser(false); }
+    } software;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        RemoveStore();
+        Start("Garage", "none", c.width, c.height);
+        EXPECT_EQ(E().Store().GetInt("Quality"), 2);
+        EXPECT_EQ(E().Store().GetInt("ResQuality"), c.step);
+        EXPECT_EQ(QualitySettings::GetQualityLevel(), 2) << "and applied at once";
+        game_.reset();
+    }
+    // The player's choice, stored on a hardware driver or in the settings, stands.
+    RemoveStore();
+    Start("Garage", "none", 1920, 1080);
+    E().Store().SetInt("Quality", 5);
+    E().Store().SetInt("ResQuality", 3);
+    E().Store().Flush();
+    game_.reset();
+    Start("Garage", "none", 1920, 1080);
+    EXPECT_EQ(E().Store().GetInt("Quality"), 5);
+    EXPECT_EQ(E().Store().GetInt("ResQuality"), 3);
+    EXPECT_EQ(Screen::Width(), 1920);
 }
 
 TEST_F(ShellTest, DeveloperKeysActOnlyInDeveloperMode) {
