@@ -79,7 +79,7 @@ void MainUtility::OnCreate() {
 }
 
 void MainUtility::OnFrame() {
-    if (Input::GetKeyDown(Key::Escape)) ToggleObject(exitMenu.Get());
+    if (Input::GetKeyDown(Key::Escape)) Back();
     // The developer keys change or wipe saved progress; a stray key press must not.
     if (Application::IsDeveloperMode()) {
         if (Input::GetKeyDown(Key::H)) {
@@ -109,6 +109,21 @@ void MainUtility::SetFalse(SceneObject* target) {
     if (target) target->SetActive(false);
 }
 
+void MainUtility::Back() {
+    SceneObject* quit = exitMenu.Get();
+    if (quit && quit->IsActiveInHierarchy()) {
+        quit->SetActive(false);
+        return;
+    }
+    for (const Ref<Button>& back : backButtons) {
+        if (Button* b = back.Get(); b && b->IsUsable()) {
+            b->Click();
+            return;
+        }
+    }
+    if (quit) quit->SetActive(true);
+}
+
 void MainUtility::ToggleObject(SceneObject* target) {
     if (target) target->SetActive(!target->IsActiveSelf());
 }
@@ -127,11 +142,13 @@ void MainUtility::Register() {
         .Field("startingScore", &MainUtility::startingScore)
         .Field("exitMenu", &MainUtility::exitMenu)
         .Field("Loading", &MainUtility::Loading)
+        .Field("backButtons", &MainUtility::backButtons)
         .Op("LoadLevel", &MainUtility::LoadLevel)
         .Op("Exit", &MainUtility::Exit)
         .Op("SetTrue", &MainUtility::SetTrue)
         .Op("SetFalse", &MainUtility::SetFalse)
         .Op("ToggleObject", &MainUtility::ToggleObject)
+        .Op("Back", &MainUtility::Back)
         .Op("OpenURL", &MainUtility::OpenURL)
         .Op("LoadSubmitPage", &MainUtility::LoadSubmitPage);
 }
