@@ -110,6 +110,8 @@ void MainUtility::SetFalse(SceneObject* target) {
 }
 
 void MainUtility::Back() {
+    // Once a level is loading there is nothing to go back to.
+    if (SceneObject* loading = Loading.Get(); loading && loading->IsActiveInHierarchy()) return;
     SceneObject* quit = exitMenu.Get();
     if (quit && quit->IsActiveInHierarchy()) {
         quit->SetActive(false);

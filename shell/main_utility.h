@@ -17,6 +17,7 @@ public:
     Ref<SceneObject> Loading;
     // Escape presses the first of these that a player could press (innermost panel first), as
     // its Back or Close button would; with none on screen it opens or closes the quit panel.
+    // Nothing while the loading screen is up.
     std::vector<Ref<Button>> backButtons;
 
     void OnCreate() override;
