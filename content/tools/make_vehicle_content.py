@@ -138,7 +138,7 @@ def tractor(i, t):
 def cab_fittings(t, cab_y, cab_z, body_y, zf, zr):
     hood_top = body_y + t["body"][1] / 2
     eye_y, eye_z = driver_eye(t, hood_top, zr)
-    wheel_y, wheel_z = cab_y + 0.05, eye_z + 0.5
+    wheel_y, wheel_z = eye_y - 0.45, eye_z + 0.5
     rim = obj("SteeringWheel", (0, wheel_y, wheel_z), rot=[35, 0, 0],
               comps=[{"type": "SteeringWheel", "fields": {"steeringRatio": 5}}],
               children=rim_ring(0.17) + [box("Spoke", (0, 0, -0.01), (0.32, 0.04, 0.02), "#5a5a5a"),
