@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/reflection.h"
 #include "core/script.h"
+#include "core/text_field.h"
 #include "core/ui.h"
 
 namespace furrow {
@@ -118,6 +119,7 @@ void Engine::RunFrame(float unscaledSeconds) {
     for (size_t i = 0; i < frameBeginHooks_.size(); ++i)
         frameBeginHooks_[i].second(unscaledSeconds);
     input_.BeginFrame();
+    TextField::RunKeyboard(input_);
     ui::ProcessPointer(*this);
 
     stage_ = Stage::Time;

@@ -2,7 +2,8 @@
 // (Time, Input, SceneManager, Screen, Application, the store).
 //
 // One frame (RunFrame), one thread:
-//   1. input (frame-begin hooks: window poll, ads service), InputState::BeginFrame
+//   1. input (frame-begin hooks: window poll, ads service), InputState::BeginFrame, then the
+//      text field holding the keyboard takes its typing (TextField::RunKeyboard)
 //   2. time: Δ = min(unscaled, 1/3 s) × scale; game time += Δ
 //   3. OnStart of every enabled script not started yet, in creation order
 //   4. physics: accumulator += Δ; while it holds a fixed step (at most 8 steps): every

@@ -99,9 +99,20 @@ void InputState::ReleaseAll() {
     }
 }
 
+bool InputState::IsTypingKey(size_t i) {
+    const Key key = static_cast<Key>(i);
+    return !(key >= Key::F1 && key <= Key::F12) && !(key >= Key::Mouse0 && key <= Key::Mouse2);
+}
+
 void InputState::BeginFrame() {
     down_.fill(false);
     up_.fill(false);
+    // A field destroyed while typing gives the keyboard back before its keys are read.
+    if (keyboardOwner_ != 0 && !detail::LookupEntity(keyboardOwner_)) keyboardOwner_ = 0;
+    typing_ = keyboardOwner_ != 0;
+    // A key released last frame is no longer the typist's.
+    for (size_t i = 0; i < kKeys; ++i)
+        if (!held_[i]) swallowed_[i] = false;
     // Events that were held back last frame (a release that came with its press) go first.
     std::swap(deferred_, keyQueue_);
     keyQueue_.insert(keyQueue_.end(), deferred_.begin(), deferred_.end());
@@ -116,6 +127,7 @@ void InputState::BeginFrame() {
             }
             if (!held_[i]) down_[i] = true;
             held_[i] = true;
+            if (typing_ && IsTypingKey(i)) swallowed_[i] = true;
         } else {
             if (down_[i]) {  // pressed and released between two frames: release next frame
                 deferred_.push_back(ev);
@@ -164,7 +176,9 @@ void InputState::BeginFrame() {
 }
 
 bool InputState::AnyKeyDown() const {
-    return std::any_of(down_.begin(), down_.end(), [](bool b) { return b; });
+    for (size_t i = 0; i < kKeys; ++i)
+        if (down_[i] && !Hidden(i)) return true;
+    return false;
 }
 
 float InputState::GetAxis(std::string_view name) const {

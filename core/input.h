@@ -5,6 +5,7 @@
 // released between two frames is down in one frame and up in the next.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,9 +115,20 @@ public:
 
     void BeginFrame();
 
-    bool GetKey(Key key) const { return held_[Index(key)]; }
-    bool GetKeyDown(Key key) const { return down_[Index(key)]; }
-    bool GetKeyUp(Key key) const { return up_[Index(key)]; }
+    // What the game's key bindings see. While a text field holds the keyboard, the keys that type
+    // or edit text (all but the F keys and the mouse buttons) read as up, and a key pressed
+    // meanwhile stays hidden until it is released, so typing "h" never honks or wipes a store.
+    bool GetKey(Key key) const { return held_[Index(key)] && !Hidden(Index(key)); }
+    bool GetKeyDown(Key key) const { return down_[Index(key)] && !Hidden(Index(key)); }
+    bool GetKeyUp(Key key) const { return up_[Index(key)] && !Hidden(Index(key)); }
+    // This frame's press of `key` as it came, hidden or not: for the field holding the keyboard.
+    bool GetTypingKeyDown(Key key) const { return down_[Index(key)]; }
+    // The text field that holds the keyboard (its entity id, 0 for none); from the next BeginFrame
+    // on the typing keys are its alone. Set by TextField's Focus and Blur.
+    void SetKeyboardOwner(uint64_t id) { keyboardOwner_ = id; }
+    uint64_t KeyboardOwner() const { return keyboardOwner_; }
+    // A text field held the keyboard when this frame began.
+    bool IsTyping() const { return typing_; }
     bool AnyKeyDown() const;
     // Takes this frame's press and release of `key` away from every later reader (an overlay that
     // answered the key); the key still counts as held.
@@ -133,6 +145,8 @@ public:
 
 private:
     static size_t Index(Key key) { return static_cast<size_t>(key); }
+    static bool IsTypingKey(size_t i);
+    bool Hidden(size_t i) const { return swallowed_[i] || (typing_ && IsTypingKey(i)); }
     struct KeyEvent {
         Key key;
         bool down;
@@ -146,6 +160,9 @@ private:
     std::array<bool, kKeys> held_{};
     std::array<bool, kKeys> down_{};
     std::array<bool, kKeys> up_{};
+    std::array<bool, kKeys> swallowed_{};  // pressed while typing, not released since
+    uint64_t keyboardOwner_ = 0;
+    bool typing_ = false;
     std::vector<KeyEvent> keyQueue_;
     std::vector<KeyEvent> deferred_;
     std::vector<TouchEvent> touchQueue_;

@@ -47,12 +47,17 @@ void TextField::Focus() {
     for (TextField* other : Engine::Current().FindObjectsOfType<TextField>(true))
         if (other != this && other->focused_) other->Blur();
     focused_ = true;
+    Engine::Current().InputData().SetKeyboardOwner(Id());
     Refresh();
 }
 
 void TextField::Blur() {
     if (!focused_) return;
     focused_ = false;
+    if (Engine::HasCurrent()) {
+        InputState& input = Engine::Current().InputData();
+        if (input.KeyboardOwner() == Id()) input.SetKeyboardOwner(0);
+    }
     Refresh();
     InvokeAll(onEndEdit, OpArg(text));
 }
@@ -64,8 +69,19 @@ void TextField::ProcessKeyboard(const InputState& input) {
         return;
     }
     if (!input.TypedText().empty()) Type(input.TypedText());
-    if (input.GetKeyDown(Key::Backspace)) Backspace();
-    if (input.GetKeyDown(Key::Return)) Blur();
+    if (input.GetTypingKeyDown(Key::Backspace)) Backspace();
+    // Escape ends the typing only: the panel behind stays until the next press.
+    if (input.GetTypingKeyDown(Key::Return) || input.GetTypingKeyDown(Key::Escape)) Blur();
+}
+
+void TextField::RunKeyboard(InputState& input) {
+    if (input.KeyboardOwner() == 0) return;
+    auto* field = dynamic_cast<TextField*>(detail::LookupEntity(input.KeyboardOwner()));
+    if (!field || !field->focused_) {
+        input.SetKeyboardOwner(0);
+        return;
+    }
+    field->ProcessKeyboard(input);
 }
 
 void TextField::Refresh() {

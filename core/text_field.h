@@ -3,9 +3,10 @@
 // The field shows itself through `textComponent` (its text, a caret while focused, or
 // `placeholder` when empty). Text is kept valid UTF-8 of at most `characterLimit` characters
 // (code points, never bytes), with no control characters; with `digitsOnly` only 0-9 go in. One
-// field is focused at a time: Focus blurs every other field. The focused field takes the
-// keyboard when its owner calls ProcessKeyboard once a frame (typed text, Backspace, Return to
-// finish); on-screen keys call Type and Backspace. onValueChanged fires (with the text) after
+// field is focused at a time: Focus blurs every other field. The focused field holds the
+// engine's keyboard: each frame, just after input, it takes the typed text, Backspace, and Return
+// or Escape to finish, and those keys reach no key binding meanwhile (InputState). On-screen keys
+// call Type and Backspace. onValueChanged fires (with the text) after
 // each change by the player, never after SetText.
 #pragma once
 #include <string>
@@ -40,6 +41,9 @@ public:
     bool IsFocused() const { return focused_; }
     // Applies this frame's keyboard to the focused field.
     void ProcessKeyboard(const InputState& input);
+    // Once a frame, after InputState::BeginFrame: the field holding the keyboard processes it; a
+    // holder that was destroyed, switched off or made not interactable lets it go.
+    static void RunKeyboard(InputState& input);
     // Writes what the field shows into textComponent.
     void Refresh();
 

@@ -69,7 +69,7 @@ void MainUtility::OnCreate() {
 }
 
 void MainUtility::OnFrame() {
-    if (Input::GetKeyDown(Key::Escape)) ToggleObject(exitMenu.Get());
+    if (Input::GetKeyDown(Key::Escape)) Back();
     // The developer keys change or wipe saved progress; a stray key press must not.
     if (Application::IsDeveloperMode()) {
         if (Input::GetKeyDown(Key::H)) {
@@ -99,6 +99,23 @@ void MainUtility::SetFalse(SceneObject* target) {
     if (target) target->SetActive(false);
 }
 
+void MainUtility::Back() {
+    // Once a level is loading there is nothing to go back to.
+    if (SceneObject* loading = Loading.Get(); loading && loading->IsActiveInHierarchy()) return;
+    SceneObject* quit = exitMenu.Get();
+    if (quit && quit->IsActiveInHierarchy()) {
+        quit->SetActive(false);
+        return;
+    }
+    for (const Ref<Button>& back : backButtons) {
+        if (Button* b = back.Get(); b && b->IsUsable()) {
+            b->Click();
+            return;
+        }
+    }
+    if (quit) quit->SetActive(true);
+}
+
 void MainUtility::ToggleObject(SceneObject* target) {
     if (target) target->SetActive(!target->IsActiveSelf());
 }
@@ -117,11 +134,13 @@ void MainUtility::Register() {
         .Field("startingScore", &MainUtility::startingScore)
         .Field("exitMenu", &MainUtility::exitMenu)
         .Field("Loading", &MainUtility::Loading)
+        .Field("backButtons", &MainUtility::backButtons)
         .Op("LoadLevel", &MainUtility::LoadLevel)
         .Op("Exit", &MainUtility::Exit)
         .Op("SetTrue", &MainUtility::SetTrue)
         .Op("SetFalse", &MainUtility::SetFalse)
         .Op("ToggleObject", &MainUtility::ToggleObject)
+        .Op("Back", &MainUtility::Back)
         .Op("OpenURL", &MainUtility::OpenURL)
         .Op("LoadSubmitPage", &MainUtility::LoadSubmitPage);
 }

@@ -2,9 +2,11 @@
 // developer keys, the every-frame flush, and the menu button handlers.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/scene_object.h"
 #include "core/script.h"
+#include "core/ui.h"
 
 namespace furrow {
 
@@ -13,6 +15,10 @@ public:
     int32_t startingScore = 1400;
     Ref<SceneObject> exitMenu;
     Ref<SceneObject> Loading;
+    // Escape presses the first of these that a player could press (innermost panel first), as
+    // its Back or Close button would; with none on screen it opens or closes the quit panel.
+    // Nothing while the loading screen is up.
+    std::vector<Ref<Button>> backButtons;
 
     void OnCreate() override;
     void OnFrame() override;
@@ -22,6 +28,7 @@ public:
     void SetTrue(SceneObject* target);
     void SetFalse(SceneObject* target);
     void ToggleObject(SceneObject* target);
+    void Back();
     void OpenURL(std::string val);
     void LoadSubmitPage();
 

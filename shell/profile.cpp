@@ -109,10 +109,6 @@ void ProfilePage::OnDisable() {
         if (TextField* field = f.Get()) field->Blur();
 }
 
-void ProfilePage::OnFrame() {
-    if (TextField* f = Focused()) f->ProcessKeyboard(Engine::Current().InputData());
-}
-
 TextField* ProfilePage::Focused() const {
     for (const Ref<TextField>& f : {nameField, ageField})
         if (TextField* field = f.Get(); field && field->IsFocused()) return field;

@@ -52,7 +52,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    void OnFrame() override;
 
     void Save();
     void NextAvatar();

@@ -44,15 +44,29 @@ def wheel(name, x, z, radius, width, tyre="#262626", springs=None):
     return obj(name, (x, mount_y, z), comps=[{"type": "WheelCollider", "fields": fields}],
                children=[obj("Mesh", scale=(width/0.35, 2*radius, 2*radius), comps=mesh("wheel", tyre, "VertexColor"))])
 
-# Where the hood and wheel views sit: at the front of the hood, clear of the cabin and the
-# exhaust stack, and outside the front left tyre, above it; both look a little down the road.
+# The driver's eye in the cab (height, z): a seated driver's, a little ahead of the cab's middle.
+# The closed cabs' walls are boxes whose inner faces are culled, so from here the eye sees out
+# through them; the wheel stands below it on the cab's lower frame.
+def driver_eye(t, hood_top, zr):
+    cab_h = t["cabin"][1]
+    cab_y = hood_top + cab_h / 2 - 0.1
+    # Inside a closed cab's glass band (seen from above, its top would hide the road); an open
+    # cab has no band, and its driver sits higher.
+    return cab_y + (0.4 if t["cabin_shape"] == "open" else 0.34) * cab_h, zr + 0.2 + 0.2
+
+# Where the hood and wheel views sit: the hood view at the driver's eye, looking down the road
+# over the wheel and the hood; the wheel view outside the front left tyre, above it. Both look a
+# little down.
 def camera_anchors(t, body_y, hood_top, zf, zr):
-    bl = t["body"][2]
-    front_z = (zf + zr) / 2 + 0.3 + bl / 2
     fr, track = t["front_radius"], t["track"]
     tyre_out = track / 2 - 0.05 + t["front_width"] / 2
-    return [obj("HoodCamera", (0, hood_top + 0.45, front_z - 0.3), rot=[12, 0, 0], comps=[{"type": "HoodCamera"}]),
+    eye_y, eye_z = driver_eye(t, hood_top, zr)
+    return [obj("HoodCamera", (0, eye_y, eye_z), rot=[HOOD_PITCH, 0, 0], comps=[{"type": "HoodCamera"}]),
             obj("WheelCamera", (-tyre_out - 0.3, 2 * fr + 0.3, zf - 0.2), rot=[12, 0, 0], comps=[{"type": "WheelCamera"}])]
+
+# Down enough that the wheel's upper half shows at the bottom of the hood view, the road ahead in
+# its middle.
+HOOD_PITCH = 12
 
 def tractor(i, t):
     rr, fr = t["rear_radius"], t["front_radius"]
@@ -118,17 +132,20 @@ def tractor(i, t):
     root = obj(f"Tractor{i}", tag="Player", comps=comps, children=kids)
     return {"objects": [root]}
 
-# In the cab: a steering wheel in front of the seat that turns with the road wheels (its column
-# leans towards the driver); and a blank number plate at each end of the body, which the game
-# writes the plate text on.
+# In the cab: a steering wheel in front of the driver's eye that turns with the road wheels (its
+# column leans towards the driver), its rim rising above the lower frame; and a blank number plate
+# at each end of the body, which the game writes the plate text on.
 def cab_fittings(t, cab_y, cab_z, body_y, zf, zr):
-    cab_w, cab_h, cab_l = t["cabin"]
-    rim = obj("SteeringWheel", (0, cab_y - cab_h * 0.12, cab_z + cab_l / 2 - 0.35), rot=[35, 0, 0],
+    hood_top = body_y + t["body"][1] / 2
+    eye_y, eye_z = driver_eye(t, hood_top, zr)
+    wheel_y, wheel_z = eye_y - 0.45, eye_z + 0.5
+    rim = obj("SteeringWheel", (0, wheel_y, wheel_z), rot=[35, 0, 0],
               comps=[{"type": "SteeringWheel", "fields": {"steeringRatio": 5}}],
-              children=[cyl("Rim", (0, 0, 0), 0.2, 0.04, "#1c1c1c", rot=[90, 0, 0]),
-                        box("Spoke", (0, 0, -0.02), (0.38, 0.05, 0.03), "#5a5a5a"),
-                        box("Knob", (0, 0.17, -0.03), (0.06, 0.06, 0.04), "#d8b02a")])
-    column = cyl("Column", (0, cab_y - cab_h * 0.12 - 0.2, cab_z + cab_l / 2 - 0.25), 0.03, 0.5, "#2a2a2a", rot=[35, 0, 0])
+              children=rim_ring(0.17) + [box("Spoke", (0, 0, -0.01), (0.32, 0.04, 0.02), "#5a5a5a"),
+                                         box("Knob", (0, 0.17, -0.03), (0.05, 0.05, 0.04), "#d8b02a")])
+    # Along the wheel's axis, down and forward from the hub into the dashboard.
+    column = cyl("Column", (0, round(wheel_y - 0.28 * math.sin(math.radians(35)), 4),
+                            round(wheel_z + 0.28 * math.cos(math.radians(35)), 4)), 0.03, 0.5, "#2a2a2a", rot=[125, 0, 0])
     bh, bl = t["body"][1], t["body"][2]
     front, back = (zf + zr) / 2 + 0.3 + bl / 2, (zf + zr) / 2 + 0.3 - bl / 2
     # Low on the body, where the cab's overhang does not hide the back one from the chase view.
@@ -136,6 +153,13 @@ def cab_fittings(t, cab_y, cab_z, body_y, zf, zr):
     plate = lambda name, z, heading: obj(name, (0, plate_y, z), rot=[-90, heading, 0], scale=(0.052, 1, 0.013),
                                          comps=mesh("plane", "#f4f4f4", "Unlit"))
     return [rim, column, plate("PlateFront", front + 0.01, 180), plate("PlateBack", back - 0.01, 0)]
+
+# The wheel's rim as twelve short bars round its hub, open between them, so the road shows through.
+def rim_ring(r, n=12):
+    seg = 2 * math.pi * r / n * 1.05
+    return [box(f"Rim{k}", (round(r * math.cos(a), 4), round(r * math.sin(a), 4), 0), (seg, 0.035, 0.035), "#1c1c1c",
+                rot=[0, 0, round(math.degrees(a) + 90, 2)])
+            for k, a in ((k, 2 * math.pi * k / n) for k in range(n))]
 
 # Driving: the steering lock sets the turning circle (the small orange tractor turns on about
 # 5.5 m, the big ones wider); the engine braking is a deceleration, the same for every weight.

@@ -9,6 +9,7 @@
 
 #include "core/time.h"
 #include "packages/vehicle/autopilot.h"
+#include "packages/vehicle/steering_wheel.h"
 #include "packages/vehicle/trailer.h"
 #include "tests/cameras/camera_fixture.h"
 
@@ -102,12 +103,15 @@ protected:
         EXPECT_FALSE(parts.empty());
         return parts;
     }
-    // Seen: inside the view and not behind any of `boxes`.
+    // Seen: inside the view and not behind any of `boxes`. A box round the eye hides nothing: its
+    // faces turn their backs on an eye inside it, and back faces are not drawn (the cab's walls
+    // seen from the driver's seat).
     ::testing::AssertionResult Sees(Vec3 p, const std::vector<Bounds>& boxes) const {
         const Vec3 from = eye->GetTransform().Position();
         if (!InView(*eye, p)) return ::testing::AssertionFailure() << "out of the view";
         for (const Bounds& b : boxes)
-            if (Crosses(from, p, b)) return ::testing::AssertionFailure() << "behind the tractor";
+            if (!b.Contains(from) && Crosses(from, p, b))
+                return ::testing::AssertionFailure() << "behind the tractor";
         return ::testing::AssertionSuccess();
     }
     SceneObject* Bay() const {
@@ -241,6 +245,15 @@ TEST_F(LevelView, HoodAndWheelViewsLookDownTheRoad) {
                     if (Sees(p, parts)) ++ground;
                 }
             EXPECT_GE(ground * 2, total) << ground << " of " << total;
+            if (mode == CameraMode::FPS) {
+                // A driver's view: the top of the steering wheel's rim in the picture's lower half.
+                const auto* wheel = player->GetComponentInChildren<vehicle::SteeringWheel>(true);
+                ASSERT_TRUE(wheel);
+                const Transform& w = wheel->GetTransform();
+                const Vec3 rimTop = w.Position() + w.Up() * 0.17f;
+                EXPECT_TRUE(InView(*eye, rimTop));
+                EXPECT_LT(eye->WorldToViewportPoint(rimTop).y, 0.5f);
+            }
             cam->ChangeCamera(CameraMode::TPS);
             Run(0.5f);
         }

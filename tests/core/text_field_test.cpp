@@ -135,5 +135,56 @@ TEST_F(TextFieldTest, FocusMovesFromFieldToField) {
     EXPECT_TRUE(other->IsFocused());
 }
 
+// While a field holds the keyboard the keys it types with reach no key binding (a developer's H
+// would wipe the store, W would drive); the F keys and the mouse buttons still do. A key pressed
+// while typing stays hidden until it is released, also after the field lets go.
+TEST_F(TextFieldTest, TheFocusedFieldKeepsItsKeysFromEveryBinding) {
+    InputState& input = engine->InputData();
+    auto press = [&](Key key, const char* text) {
+        input.QueueKey(key, true);
+        if (text) input.QueueText(text);
+        engine->RunFrame(1.0f / 60);
+    };
+    field->Focus();
+    press(Key::H, "h");
+    press(Key::F12, nullptr);
+    press(Key::Mouse0, nullptr);
+    EXPECT_EQ(field->text, "h");
+    EXPECT_FALSE(input.GetKey(Key::H));
+    EXPECT_FALSE(input.AnyKeyDown() && !input.GetKeyDown(Key::Mouse0));
+    EXPECT_TRUE(input.GetKey(Key::F12));
+    EXPECT_TRUE(input.GetKeyDown(Key::Mouse0));
+    press(Key::W, "w");
+    EXPECT_FALSE(input.GetKeyDown(Key::W));
+    EXPECT_EQ(field->text, "hw");
+    // Escape ends the typing and is the field's alone; H and W are still held.
+    press(Key::Escape, nullptr);
+    EXPECT_FALSE(field->IsFocused());
+    EXPECT_FALSE(input.GetKeyDown(Key::Escape));
+    engine->RunFrame(1.0f / 60);
+    EXPECT_FALSE(input.IsTyping());
+    EXPECT_FALSE(input.GetKey(Key::H));
+    EXPECT_FALSE(input.GetKey(Key::W));
+    input.QueueKey(Key::H, false);
+    engine->RunFrame(1.0f / 60);
+    EXPECT_FALSE(input.GetKeyUp(Key::H));
+    press(Key::H, "h");
+    EXPECT_TRUE(input.GetKeyDown(Key::H));
+    EXPECT_EQ(field->text, "hw");
+    input.ReleaseAll();
+    engine->RunFrame(1.0f / 60);
+
+    // A field that goes away, or is switched off, while it holds the keyboard gives it back.
+    auto* other = engine->CreateObject("Age")->AddComponent<TextField>();
+    other->Focus();
+    other->Object().SetActive(false);
+    engine->RunFrame(1.0f / 60);
+    EXPECT_EQ(input.KeyboardOwner(), 0u);
+    field->Focus();
+    engine->DestroyNow(&field->Object());
+    press(Key::E, "e");
+    EXPECT_TRUE(input.GetKeyDown(Key::E));
+}
+
 }  // namespace
 }  // namespace furrow::test

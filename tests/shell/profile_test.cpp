@@ -130,6 +130,36 @@ TEST_F(ProfileTest, SurvivesARestartAndShowsWhereTheNameDoes) {
     EXPECT_EQ(E().FindObjectOfType<NumberPlate>()->plateText, "ZO\xC3\x8B BERG");
 }
 
+// In developer mode H deletes the saved data and E adds coins; a name typed with those letters
+// does neither, and once Return ends the typing the keys are the developer's again.
+TEST_F(ProfileTest, TypingANameInDeveloperModeKeepsTheStoreAndTheCoins) {
+    Open();
+    E().SetDeveloperMode(true);
+    const int coins = E().Store().GetInt(keys::kCoins);
+    ASSERT_GT(coins, 0);
+    ASSERT_TRUE(Click("Canvas/ProfilePanel/NameField"));
+    // As the window gives a key: its press with the text it typed, its release a frame later.
+    auto typeKey = [&](Key key, const char* text) {
+        E().InputData().QueueKey(key, true);
+        if (text) E().InputData().QueueText(text);
+        Frames(1);
+        E().InputData().QueueKey(key, false);
+        Frames(1);
+    };
+    for (const char* letter : {"h", "e", "h", "e"}) typeKey(KeyFromName(letter), letter);
+    EXPECT_EQ(name->text, "hehe");
+    EXPECT_EQ(E().Store().GetInt(keys::kCoins), coins);
+    typeKey(Key::Return, nullptr);
+    EXPECT_FALSE(name->IsFocused());
+    EXPECT_TRUE(Active("Canvas/ProfilePanel"));
+    ASSERT_TRUE(Click("Canvas/ProfilePanel/Save"));
+    EXPECT_EQ(E().Store().GetString(keys::kProfileName), "hehe");
+    typeKey(Key::E, nullptr);
+    EXPECT_EQ(E().Store().GetInt(keys::kCoins), coins + 14000);
+    typeKey(Key::H, nullptr);
+    EXPECT_FALSE(E().Store().HasKey(keys::kProfileName));
+}
+
 // Values stored by something else (a damaged row, `furrow prefs set`) are read back within what
 // the page can show.
 TEST_F(ProfileTest, StoredValuesOutOfRangeAreReadBackSafely) {
