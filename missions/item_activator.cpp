@@ -20,6 +20,10 @@ namespace {
 // Beyond the far distance: a whole pass over the level's registry (n + 2 frames) at 15 frames a
 // second is about 4 s, and an upgraded tractor at its top speed (58 km/h) covers 60 m in 3.7 s.
 constexpr int32_t kBeyondView = 60;
+// Farther than any tractor drives in one frame (58 km/h for the longest frame, 1/3 s, is 5.4 m): a
+// reset or a placement. Everything is switched at once then, or the scenery round the new place
+// would wait up to a pass to come on in front of the player.
+constexpr float kJump = 20;
 
 // What scenery may carry besides plain components: the engine's parts that draw, collide (as a
 // solid: a trigger is some script's volume) or sound. Any other script is gameplay.
@@ -85,6 +89,7 @@ void ItemActivator::OnStart() {
 
 void ItemActivator::OnFrame() {
     ApplyQuality();
+    CatchUpAfterAJump();
 }
 
 void ItemActivator::ApplyQuality() {
@@ -135,11 +140,28 @@ void ItemActivator::Visit(size_t index) {
         return;
     }
     // Without a player nothing can be measured: every object keeps its state.
-    SceneObject* from = player.Get();
-    if (!from) return;
-    const float d = Distance(object->GetTransform().Position(), from->GetTransform().Position());
+    if (SceneObject* from = player.Get()) Switch(*object, from->GetTransform().Position());
+}
+
+void ItemActivator::Switch(SceneObject& object, Vec3 from) const {
+    const float d = Distance(object.GetTransform().Position(), from);
     const bool on = d <= static_cast<float>(distanceFromPlayer);
-    if (object->IsActiveSelf() != on) object->SetActive(on);
+    if (object.IsActiveSelf() != on) object.SetActive(on);
+}
+
+void ItemActivator::CatchUpAfterAJump() {
+    SceneObject* p = player.Get();
+    if (!p) {
+        hasLast_ = false;
+        return;
+    }
+    const Vec3 at = p->GetTransform().Position();
+    const bool jumped = hasLast_ && Distance(at, last_) > kJump;
+    last_ = at;
+    hasLast_ = true;
+    if (!jumped) return;
+    for (const ActivatorItem& a : activatorItems)
+        if (SceneObject* o = a.item.Get()) Switch(*o, at);
 }
 
 // One routine for every pass (each pass ends by taking in the new registrations and going on),

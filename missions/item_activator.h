@@ -2,12 +2,13 @@
 // of the player's vehicle and off beyond it, visiting one object per frame, so its cost per frame
 // does not grow with the registry. The radius follows the stored "Quality": the camera's far
 // distance at that level plus a margin, so an object is never switched off while it could be
-// drawn (and a fence's collider is never missing where the fence could be seen or reached).
+// drawn (and a fence's collider is never missing where the fence could be seen or reached). A
+// player that jumps (a reset, a placement) has every object switched in that frame.
 //
 // Only scenery registers: an object that carries a game script, a trigger or a tag, holds one
 // below it or lies under one is refused with one log line (meshes, solid colliders, lights,
-// sounds and animators are what scenery is made of) (switching a gameplay object off ends its routines and
-// switching a hidden stage object on would show it too early).
+// sounds and animators are what scenery is made of) (switching a gameplay object off ends its
+// routines and switching a hidden stage object on would show it too early).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -70,6 +71,8 @@ public:
 
 private:
     void ApplyQuality();
+    void Switch(SceneObject& object, Vec3 from) const;
+    void CatchUpAfterAJump();
     void AddToList();
     Routine CheckActivation();
     bool Registered(const SceneObject& object) const;
@@ -79,6 +82,8 @@ private:
     bool running_ = false;
     bool toldNoPlayer_ = false;
     bool toldQuality_ = false;
+    Vec3 last_;  // the player's position at the last frame
+    bool hasLast_ = false;
 };
 
 }  // namespace furrow

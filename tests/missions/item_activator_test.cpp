@@ -48,7 +48,7 @@ protected:
 
 TEST_F(ActivatorTest, EveryQualityLevelHasARadiusBeyondItsFarDistance) {
     // The camera's far distance plus 60 m; a stored value outside 0..5 takes the largest.
-    const std::vector<std::pair<int, int>> radii = {{0, 160}, {1, 210}, {2, 260}, {3, 310},
+    const std::vector<std::pair<int, int>> radii = {{0, 160}, {1, 210}, {2, 260},  {3, 310},
                                                     {4, 460}, {5, 660}, {-1, 660}, {9, 660}};
     for (auto [quality, radius] : radii) {
         SCOPED_TRACE("quality " + std::to_string(quality));
@@ -73,10 +73,10 @@ TEST_F(ActivatorTest, EveryQualityLevelHasARadiusBeyondItsFarDistance) {
 
 TEST_F(ActivatorTest, OnePassVisitsOneObjectAFrameInOrder) {
     std::vector<std::string> names;
-    std::string objects = TractorJson(0, 0, 0);
+    std::string objects = TractorJson(330, 0, 0);
     for (int i = 0; i < 6; ++i) {
         names.push_back("Tree" + std::to_string(i));
-        objects += ", " + Plain(names.back(), 500 + 10.0f * i);
+        objects += ", " + Plain(names.back(), 500 + 2.0f * i);
     }
     Open(0, objects + ", " + Activator(names));
     // The first visit came with the first frame; then one a frame, in registration order.
@@ -85,15 +85,41 @@ TEST_F(ActivatorTest, OnePassVisitsOneObjectAFrameInOrder) {
         EXPECT_FALSE(Active(names[visited - 1]));
         Frames(1);
     }
-    // The pass ends two frames after its last visit; the next starts at its first object again.
-    At("Tractor")->GetTransform().SetPosition({540, 0, 0});
+    // 18 m nearer: Tree0 to Tree4 are now within 160 m, each switched when its turn comes. The
+    // pass ends two frames after its last visit; the next starts at its first object again.
+    At("Tractor")->GetTransform().SetPosition({348, 0, 0});
     Frames(1);  // the wait after the last visit ended: the removals
     EXPECT_EQ(CountOn(names), 0);
-    Frames(1);  // the take-in and the next pass's first visit
-    EXPECT_EQ(CountOn(names), 1);
-    EXPECT_TRUE(Active("Tree0"));
-    Frames(5);
-    EXPECT_EQ(CountOn(names), 6);
+    for (int on = 1; on <= 5; ++on) {
+        Frames(1);
+        EXPECT_EQ(CountOn(names), on);
+        EXPECT_TRUE(Active(names[on - 1]));
+    }
+    Frames(3);
+    EXPECT_FALSE(Active("Tree5"));
+}
+
+TEST_F(ActivatorTest, AResetSwitchesTheSceneryRoundTheNewPlaceAtOnce) {
+    std::vector<std::string> names;
+    std::string objects = TractorJson(0, 0, 0);
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("Fence" + std::to_string(i));
+        objects += ", " + Plain(names.back(), 600 + 3.0f * i);
+    }
+    Open(0, objects + ", " + Activator(names));
+    Frames(10);
+    EXPECT_EQ(CountOn(names), 0);
+    // Put next to them (as a reset puts the tractor back at the start): all on in that frame.
+    At("Tractor")->GetTransform().SetPosition({605, 0, 0});
+    Frames(1);
+    EXPECT_EQ(CountOn(names), 8);
+    // Driving away is left to the passes, one object a frame.
+    At("Tractor")->GetTransform().SetPosition({590, 0, 0});
+    for (int x = 580; x >= 400; x -= 5) {
+        At("Tractor")->GetTransform().SetPosition({static_cast<float>(x), 0, 0});
+        Frames(1);
+    }
+    EXPECT_LT(CountOn(names), 8);
 }
 
 TEST_F(ActivatorTest, LateRegistrationsJoinAtTheEndOfThePassAndTheGoneAreDropped) {
@@ -132,7 +158,8 @@ TEST_F(ActivatorTest, OnlySceneryIsSwitchedByDistance) {
         {"name": "Trailer2", "tag": "Trailer", "position": [900, 0, 40]},
         {"name": "Gate", "position": [900, 0, 60], "components": [{"type": "BoxCollider", "fields": {"isTrigger": true}}]},
         )" + Plain("Barn", 900, 50) +
-                ", " + Activator({"Stage", "Bay", "Group", "Level/Crate", "Trailer2", "Gate", "Barn"}));
+                ", " +
+                Activator({"Stage", "Bay", "Group", "Level/Crate", "Trailer2", "Gate", "Barn"}));
     EXPECT_EQ(Count("ItemActivator: Stage carries the script Timer; only scenery is switched by "
                     "distance."),
               1);
