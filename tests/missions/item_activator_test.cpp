@@ -20,6 +20,17 @@ std::string Plain(const std::string& name, float x, float z = 0) {
            std::to_string(z) + R"(], "components": [{"type": "BoxCollider"}]})";
 }
 
+// `n` plain objects along x from `x`, `step` apart, each after a comma; their names into `names`.
+std::string Row(const std::string& prefix, int n, float x, float step,
+                std::vector<std::string>& names) {
+    std::string objects;
+    for (int i = 0; i < n; ++i) {
+        names.push_back(prefix + std::to_string(i));
+        objects += ", " + Plain(names.back(), x + step * static_cast<float>(i));
+    }
+    return objects;
+}
+
 std::string Activator(const std::vector<std::string>& scenery) {
     std::string list;
     for (const auto& s : scenery) list += (list.empty() ? "\"" : ", \"") + s + "\"";
@@ -73,12 +84,7 @@ TEST_F(ActivatorTest, EveryQualityLevelHasARadiusBeyondItsFarDistance) {
 
 TEST_F(ActivatorTest, OnePassVisitsOneObjectAFrameInOrder) {
     std::vector<std::string> names;
-    std::string objects = TractorJson(330, 0, 0);
-    for (int i = 0; i < 6; ++i) {
-        names.push_back("Tree" + std::to_string(i));
-        objects += ", " + Plain(names.back(), 500 + 2.0f * i);
-    }
-    Open(0, objects + ", " + Activator(names));
+    Open(0, TractorJson(330, 0, 0) + Row("Tree", 6, 500, 2, names) + ", " + Activator(names));
     // The first visit came with the first frame; then one a frame, in registration order.
     for (int visited = 1; visited <= 6; ++visited) {
         EXPECT_EQ(CountOn(names), 6 - visited) << "after " << visited << " frames";
@@ -101,12 +107,7 @@ TEST_F(ActivatorTest, OnePassVisitsOneObjectAFrameInOrder) {
 
 TEST_F(ActivatorTest, AResetSwitchesTheSceneryRoundTheNewPlaceAtOnce) {
     std::vector<std::string> names;
-    std::string objects = TractorJson(0, 0, 0);
-    for (int i = 0; i < 8; ++i) {
-        names.push_back("Fence" + std::to_string(i));
-        objects += ", " + Plain(names.back(), 600 + 3.0f * i);
-    }
-    Open(0, objects + ", " + Activator(names));
+    Open(0, TractorJson(0, 0, 0) + Row("Fence", 8, 600, 3, names) + ", " + Activator(names));
     Frames(10);
     EXPECT_EQ(CountOn(names), 0);
     // Put next to them (as a reset puts the tractor back at the start): all on in that frame.
