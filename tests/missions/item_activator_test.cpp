@@ -84,7 +84,8 @@ TEST_F(ActivatorTest, EveryQualityLevelHasARadiusBeyondItsFarDistance) {
 
 TEST_F(ActivatorTest, OnePassVisitsOneObjectAFrameInOrder) {
     std::vector<std::string> names;
-    Open(0, TractorJson(330, 0, 0) + Row("Tree", 6, 500, 2, names) + ", " + Activator(names));
+    const std::string row = Row("Tree", 6, 500, 2, names);
+    Open(0, TractorJson(330, 0, 0) + row + ", " + Activator(names));
     // The first visit came with the first frame; then one a frame, in registration order.
     for (int visited = 1; visited <= 6; ++visited) {
         EXPECT_EQ(CountOn(names), 6 - visited) << "after " << visited << " frames";
@@ -107,7 +108,8 @@ TEST_F(ActivatorTest, OnePassVisitsOneObjectAFrameInOrder) {
 
 TEST_F(ActivatorTest, AResetSwitchesTheSceneryRoundTheNewPlaceAtOnce) {
     std::vector<std::string> names;
-    Open(0, TractorJson(0, 0, 0) + Row("Fence", 8, 600, 3, names) + ", " + Activator(names));
+    const std::string row = Row("Fence", 8, 600, 3, names);
+    Open(0, TractorJson(0, 0, 0) + row + ", " + Activator(names));
     Frames(10);
     EXPECT_EQ(CountOn(names), 0);
     // Put next to them (as a reset puts the tractor back at the start): all on in that frame.
