@@ -6,8 +6,11 @@
 #include "missions/cargo_loading.h"
 #include "missions/cargo_select.h"
 #include "missions/checkpoint_manager.h"
+#include "missions/disableroof.h"
+#include "missions/dontstretch.h"
 #include "missions/entermission.h"
 #include "missions/flash_light.h"
+#include "missions/item_activator.h"
 #include "missions/landsliding.h"
 #include "missions/level_failed_collider.h"
 #include "missions/level_objective.h"
@@ -16,6 +19,7 @@
 #include "missions/loading_timer.h"
 #include "missions/map_bounds.h"
 #include "missions/move_center_of_mass.h"
+#include "missions/object_distance_controller.h"
 #include "missions/parking_manager.h"
 #include "missions/pause_men.h"
 #include "missions/player.h"
@@ -60,5 +64,9 @@ void RegisterMissionTypes() {
     Timer::Register();
     LevelFailedcollider::Register();
     landsliding::Register();
+    ItemActivator::Register();
+    ObjectDistanceController::Register();
+    disableroof::Register();
+    dontstretch::Register();
 }
 }  // namespace furrow

@@ -28,10 +28,12 @@ void ApplyStoredResolution() {
     int w = step == 3 ? width : static_cast<int>(static_cast<float>(width) * factor);
     int h = step == 3 ? height : static_cast<int>(static_cast<float>(height) * factor);
     if (w < 1 || h < 1) return;
-    // A phone is always full screen; on a desktop the player's stored choice stands, and without
-    // one the window stays as it was opened.
-    int stored = prefs.GetInt(keys::kFullScreen, -1);
-    Screen::SetResolution(w, h, stored == -1 ? Screen::FullScreen() : stored == 3);
+    Screen::SetResolution(w, h, RequestedFullScreen());
+}
+
+bool RequestedFullScreen() {
+    int stored = Store().GetInt(keys::kFullScreen, -1);
+    return stored == -1 ? Screen::FullScreen() : stored == 3;
 }
 
 void MainUtility::OnCreate() {

@@ -38,6 +38,9 @@ public:
 // Applies the stored "ResQuality" step to "OriginalX" × "OriginalY" (also used by the graphics
 // settings). A missing native size leaves the resolution alone: 0 × 0 is never requested.
 void ApplyStoredResolution();
+// The full-screen flag of a resolution request: a phone is always full screen; on a desktop the
+// player's stored choice ("FullScreen") stands, and without one the window stays as it is.
+bool RequestedFullScreen();
 // The share of the native size a "ResQuality" step draws (0 30 %, 1 50 %, 2 70 %, 3 100 %); 0 for
 // any other step.
 float ResolutionFactor(int step);

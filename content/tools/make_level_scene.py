@@ -752,7 +752,62 @@ def scene():
     terrain["components"].append({"type": "FarmTerrain", "fields": {"seed": 11, "flatHeight": 6, "hillHeight": 16, "flatSpots": flat_spots,
                                                                   "roads": roads, "treeCount": 300, "roadWidth": 14}})
     mirror_pond(objects)
+    distance_activation(objects)
     return {"name": "MainLevel", "objects": objects}
+
+
+# ---- Scenery switched by distance ----
+# Tree clusters beside the roads (x, z, heading), clear of the routes, fields and power lines.
+TREE_CLUSTERS = [(50, -20, 0), (30, 190, 40), (125, 135, 80), (145, 60, 20), (-125, 90, 60),
+                 (-140, 20, 10), (-30, 85, 70), (-25, 175, 30)]
+MACHINE_YARD = (-50, -25, 30)
+
+
+def tree_cluster(i, x, z, heading):
+    # Each tree's trunk collides, so a visible tree is never driven through.
+    spots = [(0, 0, 2.6), (4.2, 1.5, 2.1), (-3.4, 2.8, 2.4), (1.2, -4.0, 1.8)]
+    trunk = obj("Trunk", (0, 0.7, 0), None, (0.3, 1.4, 0.3), [{"type": "BoxCollider"}])
+    trees = [obj("Tree%d" % t, (dx, 0, dz), (0, 70 * t, 0), (sc, sc, sc), mesh("tree", "VertexColor"), [trunk])
+             for t, (dx, dz, sc) in enumerate(spots)]
+    return obj("TreeCluster%d" % i, (x, 0, z), (0, heading, 0), None, None, trees)
+
+
+def machine_yard():
+    # An open shelter with a parked wagon of hay and an old machine under it. The roof and the
+    # hay are fine detail: disableroof shows them by the quality level.
+    x, z, heading = MACHINE_YARD
+    posts = [box("Post%d" % i, (sx * 4, 1.6, sz * 3), (0.25, 3.2, 0.25), "Lit:#6b4a2a") for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
+    roof = box("Roof", (0, 3.3, 0), (9, 0.2, 7), "Lit:#5a5a5e", 0, False)
+    wheels = lambda zs, y, r: [obj("Wheel%d" % i, (sx * 1.15, y, wz), (0, 0, 90), (r, 0.3, r), mesh("cylinder", "Lit:#262626"))
+                               for i, (sx, wz) in enumerate([(sx, wz) for wz in zs for sx in (-1, 1)])]
+    hay = [obj("Hay%d" % i, (0, 1.75, dz), None, (2.0, 1.0, 1.4), mesh("box", "Lit:#d8b24c") + [{"type": "BoxCollider"}]) for i, dz in enumerate([-1.6, 0, 1.6])]
+    wagon = obj("Wagon", (-1.8, 0, 0), None, None, None,
+                [box("Bed", (0, 1.0, 0), (2.2, 0.3, 5), "Lit:#7a3a2a")] + wheels([-1.5, 1.5], 0.45, 0.9) + [obj("Cargo", children=hay)])
+    machine = obj("OldTractor", (2.2, 0, 0.5), None, None, None, [
+        box("Body", (0, 1.1, 0), (1.4, 1.0, 3.0), "Lit:#5f7f3a"),
+        box("Cab", (0, 2.1, -0.6), (1.3, 1.1, 1.3), "Lit:#4a4a4a"),
+    ] + wheels([-1.0, 1.1], 0.6, 1.2))
+    return obj("MachineYard", (x, 0, z), (0, heading, 0), None, None, [obj("Shelter", children=posts + [roof]), wagon, machine])
+
+
+def distance_activation(objects):
+    # Scenery the ItemActivator switches by the player's distance (far beyond the camera's far
+    # distance at every quality level). Only plain scenery: the level's own objects never register.
+    scenery = obj("Scenery", children=[tree_cluster(i, *c) for i, c in enumerate(TREE_CLUSTERS)] + [machine_yard()])
+    objects.append(scenery)
+    terrain = next(o for o in objects if o["name"] == "Terrain")
+    farm_terrain = next(c for c in terrain["components"] if c["type"] == "FarmTerrain")
+    farm_terrain["fields"]["flatSpots"] += [[x, 12, z] for x, z, _ in TREE_CLUSTERS] + [[MACHINE_YARD[0], 12, MACHINE_YARD[1]]]
+    farm = next(o for o in objects if o["name"] == "Farm")
+    farm_items = ["Farm/" + c["name"] for c in farm["children"]
+                  if not c.get("components") or all(k["type"] in ("MeshFilter", "MeshRenderer", "BoxCollider", "MeshCollider") for k in c["components"])]
+    items = farm_items + ["Scenery/" + c["name"] for c in scenery["children"]]
+    yard = "Scenery/MachineYard/"
+    objects.append(obj("Activation", comps=[
+        {"type": "ItemActivator", "fields": {"scenery": items}},
+        {"type": "disableroof", "fields": {"roof": yard + "Shelter/Roof", "cargo": yard + "Wagon/Cargo"}},
+        {"type": "dontstretch"},
+    ]))
 
 
 if __name__ == "__main__":
