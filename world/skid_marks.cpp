@@ -15,6 +15,9 @@
 namespace furrow {
 
 namespace {
+// Farther than a wheel goes in a frame at any speed the game reaches.
+constexpr float kMaxStep = 4;
+
 int Capacity(int32_t maxMarks) {
     return std::clamp<int32_t>(maxMarks, 2, 1024);
 }
@@ -44,8 +47,14 @@ void SkidMarks::OnFrame() {
     if (debug) Log::Info(std::to_string(slip));
     float s = std::fabs(slip);
     if (s > onSlip) {
+        // A wheel put somewhere else (a reset) starts a new mark: the old one would draw a
+        // line across the map to it.
+        SceneObject* current = skid.Get();
+        if (skiding && current &&
+            (current->GetTransform().Position() - hit.point).Length() > kMaxStep)
+            skiding = false;
         if (skiding) {
-            if (SceneObject* mark = skid.Get()) {
+            if (SceneObject* mark = current) {
                 mark->GetTransform().SetParent(nullptr);
                 mark->GetTransform().SetPosition(hit.point);
             }
@@ -56,8 +65,14 @@ void SkidMarks::OnFrame() {
             return;
         }
         StartSkid(hit.point, hit);
-    } else if (s <= offSlip) {
+    } else if (s <= offSlip && skiding) {
         skiding = false;
+        // A mark still riding on the wheel (a skid of one frame) is left where it is, or it
+        // would draw the rest of the drive.
+        for (SceneObject* left : {skid.Get(), road.Get()}) {
+            if (left && left->GetTransform().Parent() == &GetTransform())
+                left->GetTransform().SetParent(nullptr);
+        }
     }
 }
 
@@ -79,7 +94,8 @@ void SkidMarks::StartSkid(Vec3 at, const WheelHit& hit) {
     marks_.push_back(skid);
     Collider* ground = hit.collider.Get();
     if (ground && ground->Object().CompareTag("Road")) {
-        if (const Template* fx = roadFX.Get()) road = engine.Instantiate(*fx, at, rotation, &wheelObject);
+        if (const Template* fx = roadFX.Get())
+            road = engine.Instantiate(*fx, at, rotation, &wheelObject);
     }
     skiding = true;
 }

@@ -5,7 +5,8 @@
 // A sideways slip above onSlip starts a skid: a copy of skidMark is made at the contact point
 // and carried along it, frame by frame, as a free object once the skid goes on; on a collider
 // tagged "Road" a copy of roadFX comes along too. The skid ends when the slip falls to offSlip or
-// below; between the two nothing changes.
+// below; between the two nothing changes. A mark still on the wheel when its skid ends stays
+// where it is, and a wheel moved far in one frame (a reset) starts a new mark.
 //
 // The wheel keeps its newest maxMarks marks (at least 2): once it holds that many, the oldest
 // fades over fadeSeconds and goes, and a new skid that finds the pool full removes the oldest at

@@ -164,6 +164,19 @@ TEST_F(SkidMarksTest, AnAirborneWheelEndsTheSkidInsteadOfKeepingItsLastSlip) {
     EXPECT_LT(left.y, 0.1f) << "the mark stays on the ground";
 }
 
+TEST_F(SkidMarksTest, AWheelPutElsewhereMidSkidStartsANewMark) {
+    Slide(0.08f);
+    SceneObject* first = skid->CurrentMark();
+    ASSERT_NE(first, nullptr);
+    Vec3 left = first->GetTransform().Position();
+    cart->GetTransform().SetPosition(cart->GetTransform().Position() + Vec3(0, 0, 30));
+    Run(0.2f);
+    ASSERT_TRUE(skid->IsSkidding());
+    EXPECT_NE(skid->CurrentMark(), first);
+    EXPECT_EQ(first->GetTransform().Position(), left)
+        << "the old mark draws no line to the new place";
+}
+
 TEST_F(SkidMarksTest, ARoadSkidBringsTheRoadEffectAndOtherGroundOnlyTheMark) {
     std::string error;
     skid->roadFX = {"SkidMark", LoadAsset<Template>("SkidMark", error)};
