@@ -666,7 +666,9 @@ def cow_clips():
         {"path": "Body/Neck/Head", "rotation": rot([(0, 8, -7, 0), (0.25, 10, 7, 0), (0.5, 8, -7, 0), (0.75, 10, 7, 0), (1.0, 8, -7, 0),
                                                     (1.25, 10, 7, 0), (1.5, 8, -7, 0), (1.75, 10, 7, 0), (2.0, 8, -7, 0)])},
         tail] + legs_up}
-    folded = [{"path": "Body/" + leg, "rotation": rot([(0, 88, 0, 0)])} for leg in ("LegFL", "LegFR", "LegRL", "LegRR")]
+    # Front legs fold back and hind legs forward, both under the belly.
+    folded = [{"path": "Body/" + leg, "rotation": rot([(0, pitch, 0, 0)])}
+              for leg, pitch in (("LegFL", 88), ("LegFR", 88), ("LegRL", -88), ("LegRR", -88))]
     resting = {"name": "Rest", "length": 4.0, "loop": True, "tracks": [
         {"path": "Body", "position": [[0, 0, -0.58, 0]]},
         {"path": "Body/Neck", "rotation": rot([(0, -5, -10, 0), (2, 0, 10, 0), (4, -5, -10, 0)])},
