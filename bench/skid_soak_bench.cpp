@@ -75,7 +75,8 @@ void BM_SkidSoak(benchmark::State& state) {
             }
             if (f % 600 == 0) {
                 int live = 0;
-                e.ForEachObject([&](SceneObject& o) { live += o.GetComponent<SkidTrail>() != nullptr; });
+                e.ForEachObject(
+                    [&](SceneObject& o) { live += o.GetComponent<SkidTrail>() != nullptr; });
                 liveMax = std::max(liveMax, live);
             }
             if (f == 10L * 3600 - 1) {
@@ -87,7 +88,8 @@ void BM_SkidSoak(benchmark::State& state) {
                 return;
             }
         }
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["rss_MB_end"] = ResidentMB();
         state.counters["peak_rss_MB_end"] = PeakMB();
         state.counters["marks_made"] = static_cast<double>(made);

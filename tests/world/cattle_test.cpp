@@ -116,16 +116,19 @@ TEST_F(CattleDataTest, AMissingPartIsLeftOutAndTheOthersMove) {
 TEST_F(CattleDataTest, BadTracksAreReportedWithTheClip) {
     for (const char* tracks : {R"("tracks": {"path": "Head"})", R"("tracks": [{"rotation": []}])",
                                R"("tracks": [{"path": "Head", "rotation": [[0, 1, 2]]}])"}) {
-        content.Scene("Bad", "bad.json",
-                      std::string(R"({"objects": [{"name": "Cow", "components": [{"type": "Animator",
-            "fields": {"clips": [{"name": "Eating", )") + tracks + "}]}}]}]}");
+        content.Scene(
+            "Bad", "bad.json",
+            std::string(R"({"objects": [{"name": "Cow", "components": [{"type": "Animator",
+            "fields": {"clips": [{"name": "Eating", )") +
+                tracks + "}]}}]}]}");
         RegisterGameTypes();
         EngineOptions options;
         options.contentDir = content.Path();
         Engine e(options, nullptr);
         log.Clear();
         e.LoadSceneNow("Bad");
-        EXPECT_NE(log.All().find("clip \"Eating\""), std::string::npos) << tracks << "\n" << log.All();
+        EXPECT_NE(log.All().find("clip \"Eating\""), std::string::npos) << tracks << "\n"
+                                                                        << log.All();
     }
 }
 
