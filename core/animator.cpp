@@ -1,5 +1,6 @@
 #include "core/animator.h"
 
+#include "core/log.h"
 #include "core/scene_object.h"
 #include "core/time.h"
 #include "core/ui.h"
@@ -33,6 +34,42 @@ template <class V>
     return "";
 }
 
+// Euler keys in degrees, kept as quaternions so the blend takes the shorter arc.
+[[nodiscard]] std::string ReadRotationKeys(const Json& j,
+                                           std::vector<std::pair<float, Quat>>& out) {
+    std::vector<std::pair<float, Vec3>> euler;
+    std::string error = ReadKeys(j, "rotation", 3, euler);
+    if (!error.empty()) return error;
+    out.clear();
+    for (auto& [t, e] : euler) out.emplace_back(t, Quat::Euler(e));
+    return "";
+}
+
+[[nodiscard]] std::string ReadTransformKeys(const Json& j,
+                                            std::vector<std::pair<float, Vec3>>& position,
+                                            std::vector<std::pair<float, Quat>>& rotation,
+                                            std::vector<std::pair<float, Vec3>>& scale) {
+    std::string error;
+    if (j.contains("position") &&
+        !(error = ReadKeys(j["position"], "position", 3, position)).empty())
+        return error;
+    if (j.contains("rotation") && !(error = ReadRotationKeys(j["rotation"], rotation)).empty())
+        return error;
+    if (j.contains("scale") && !(error = ReadKeys(j["scale"], "scale", 3, scale)).empty())
+        return error;
+    return "";
+}
+
+Vec3 Blend(Vec3 a, Vec3 b, float u) {
+    return a + (b - a) * u;
+}
+Color Blend(Color a, Color b, float u) {
+    return a + (b - a) * u;
+}
+Quat Blend(Quat a, Quat b, float u) {
+    return Slerp(a, b, u);
+}
+
 template <class V>
 V Sample(const std::vector<std::pair<float, V>>& keys, float t) {
     if (t <= keys.front().first) return keys.front().second;
@@ -40,10 +77,18 @@ V Sample(const std::vector<std::pair<float, V>>& keys, float t) {
         if (t <= keys[i].first) {
             float span = keys[i].first - keys[i - 1].first;
             float u = span > 0 ? (t - keys[i - 1].first) / span : 1;
-            return keys[i - 1].second + (keys[i].second - keys[i - 1].second) * u;
+            return Blend(keys[i - 1].second, keys[i].second, u);
         }
     }
     return keys.back().second;
+}
+
+void ApplyKeys(Transform& t, const std::vector<std::pair<float, Vec3>>& position,
+               const std::vector<std::pair<float, Quat>>& rotation,
+               const std::vector<std::pair<float, Vec3>>& scale, float time) {
+    if (!position.empty()) t.SetLocalPosition(Sample(position, time));
+    if (!rotation.empty()) t.SetLocalRotation(Sample(rotation, time));
+    if (!scale.empty()) t.SetLocalScale(Sample(scale, time));
 }
 }  // namespace
 
@@ -63,14 +108,26 @@ std::string FieldTraits<AnimClip>::FromJson(const Json& j, AnimClip& v, const Lo
             return "clip \"" + clip.name + "\": expected loop true or false";
         clip.loop = j["loop"].get<bool>();
     }
-    std::string error;
-    if (j.contains("position") &&
-        !(error = ReadKeys(j["position"], "position", 3, clip.position)).empty())
-        return "clip \"" + clip.name + "\": " + error;
-    if (j.contains("scale") && !(error = ReadKeys(j["scale"], "scale", 3, clip.scale)).empty())
-        return "clip \"" + clip.name + "\": " + error;
-    if (j.contains("color") && !(error = ReadKeys(j["color"], "color", 4, clip.color)).empty())
-        return "clip \"" + clip.name + "\": " + error;
+    std::string error = ReadTransformKeys(j, clip.position, clip.rotation, clip.scale);
+    if (error.empty() && j.contains("color")) error = ReadKeys(j["color"], "color", 4, clip.color);
+    if (!error.empty()) return "clip \"" + clip.name + "\": " + error;
+    if (j.contains("tracks")) {
+        if (!j["tracks"].is_array())
+            return "clip \"" + clip.name + "\": \"tracks\": expected an array of tracks";
+        for (auto& tj : j["tracks"]) {
+            if (!tj.is_object() || !tj.contains("path") || !tj["path"].is_string() ||
+                tj["path"].get<std::string>().empty())
+                return "clip \"" + clip.name +
+                       "\": expected a track { \"path\": ..., keys... }, got " +
+                       FormatJsonForError(tj);
+            AnimTrack track;
+            track.path = tj["path"].get<std::string>();
+            error = ReadTransformKeys(tj, track.position, track.rotation, track.scale);
+            if (!error.empty())
+                return "clip \"" + clip.name + "\", track \"" + track.path + "\": " + error;
+            clip.tracks.push_back(std::move(track));
+        }
+    }
     v = std::move(clip);
     return "";
 }
@@ -80,6 +137,14 @@ void Animator::Play(std::string name) {
         if (clips[i].name == name) {
             playing_ = static_cast<int>(i);
             time_ = 0;
+            trackTargets_.clear();
+            for (const AnimTrack& track : clips[i].tracks) {
+                Transform* part = GetTransform().Find(track.path);
+                if (!part)
+                    Log::Info("Animator on " + Object().Path() + ": clip \"" + name +
+                              "\" moves \"" + track.path + "\", which it does not have.");
+                trackTargets_.emplace_back(part ? &part->Object() : nullptr);
+            }
             Apply();
             return;
         }
@@ -106,7 +171,7 @@ void Animator::OnFrame() {
     time_ += dt;
     bool finished = false;
     if (time_ >= clip.length) {
-        if (clip.loop)
+        if (Loops())
             time_ = std::fmod(time_, clip.length);
         else {
             time_ = clip.length;
@@ -117,11 +182,20 @@ void Animator::OnFrame() {
     if (finished) playing_ = -1;
 }
 
+bool Animator::Loops() const {
+    if (wrapMode == AnimatorWrapMode::Clip) return clips[playing_].loop;
+    return wrapMode == AnimatorWrapMode::Loop;
+}
+
 void Animator::Apply() {
     const AnimClip& clip = clips[playing_];
-    Transform& t = GetTransform();
-    if (!clip.position.empty()) t.SetLocalPosition(Sample(clip.position, time_));
-    if (!clip.scale.empty()) t.SetLocalScale(Sample(clip.scale, time_));
+    ApplyKeys(GetTransform(), clip.position, clip.rotation, clip.scale, time_);
+    for (size_t i = 0; i < clip.tracks.size() && i < trackTargets_.size(); ++i) {
+        if (SceneObject* part = trackTargets_[i].Get()) {
+            const AnimTrack& track = clip.tracks[i];
+            ApplyKeys(part->GetTransform(), track.position, track.rotation, track.scale, time_);
+        }
+    }
     if (!clip.color.empty()) {
         Color c = Sample(clip.color, time_);
         if (auto* img = Object().GetComponent<Image>()) img->color = c;
@@ -134,6 +208,7 @@ void Animator::Register() {
         .Field("clips", &Animator::clips)
         .Field("playOnEnable", &Animator::playOnEnable)
         .Field("updateMode", &Animator::updateMode)
+        .Field("wrapMode", &Animator::wrapMode)
         .Op("Play", &Animator::Play)
         .Op("Stop", &Animator::Stop);
 }

@@ -1,9 +1,12 @@
 #include "world/world_types.h"
 
+#include "world/cow_clip_player.h"
 #include "world/mirror_reflection.h"
 #include "world/power_pole.h"
 #include "world/powerlines.h"
 #include "world/powerlines_renderer.h"
+#include "world/skid_marks.h"
+#include "world/skid_trail.h"
 
 namespace furrow {
 
@@ -13,6 +16,11 @@ void RegisterWorldTypes() {
     PowerPole::Register();
     Powerlines::Register();
     PowerlinesRenderer::Register();
+    cowgrazing::Register();
+    CowIdle::Register();
+    Cowrest::Register();
+    SkidMarks::Register();
+    SkidTrail::Register();
 }
 
 }  // namespace furrow

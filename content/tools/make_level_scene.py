@@ -639,6 +639,91 @@ def mirror_pond(objects):
     farm_terrain["fields"]["flatSpots"].append([x, 16, z])
 
 
+# A small herd in a fenced meadow east of the yard, between the house and the first field: clear
+# of every level's road, beside the start. Each animal is a jointed box model (pivots at the
+# neck, the head, the hips and the tail) under a "Body" that its clips move as a whole.
+MEADOW = (31, 2, 12, 9)  # centre x, z, half size x, z
+HERD = [("cowgrazing", 24, -3, 30, 0), ("cowgrazing", 36, 5, 200, 1), ("cowgrazing", 29, 7, 110, 0),
+        ("CowIdle", 38, -4, 320, 1), ("CowIdle", 22, 5, 160, 0), ("Cowrest", 32, -1, 250, 1)]
+COW_COATS = [("Lit:#f0ece2", "Lit:#2a2420"), ("Lit:#8a5634", "Lit:#f0ece2")]
+
+
+def cow_clips():
+    def rot(keys):
+        return [[t, x, y, z] for t, x, y, z in keys]
+    tail = {"path": "Body/Tail", "rotation": rot([(0, 12, 0, -22), (1, 12, 0, 22), (2, 12, 0, -22)])}
+    legs_up = [{"path": "Body/" + leg, "rotation": rot([(0, 0, 0, 0)])} for leg in ("LegFL", "LegFR", "LegRL", "LegRR")]
+    eating = {"name": "Eating", "length": 4.8, "loop": True, "tracks": [
+        {"path": "Body", "position": [[0, 0, 0, 0]]},
+        {"path": "Body/Neck", "rotation": rot([(0, 50, 0, 0), (1.2, 58, -8, 0), (2.4, 50, 8, 0), (3.6, 58, 0, 0), (4.8, 50, 0, 0)])},
+        {"path": "Body/Neck/Head", "rotation": rot([(0, 25, 0, 0), (0.6, 32, 0, 0), (1.2, 25, 0, 0), (1.8, 32, 0, 0), (2.4, 25, 0, 0),
+                                                    (3.0, 32, 0, 0), (3.6, 25, 0, 0), (4.2, 32, 0, 0), (4.8, 25, 0, 0)])},
+        {"path": "Body/LegFL", "rotation": rot([(0, 0, 0, 0), (2.2, 0, 0, 0), (2.6, -14, 0, 0), (3.0, 0, 0, 0), (4.8, 0, 0, 0)])},
+        tail] + legs_up[1:]}
+    chewing = {"name": "Mastticate", "length": 2.0, "loop": True, "tracks": [
+        {"path": "Body", "position": [[0, 0, 0, 0]]},
+        {"path": "Body/Neck", "rotation": rot([(0, 12, 0, 0), (1, 16, 0, 0), (2, 12, 0, 0)])},
+        {"path": "Body/Neck/Head", "rotation": rot([(0, 8, -7, 0), (0.25, 10, 7, 0), (0.5, 8, -7, 0), (0.75, 10, 7, 0), (1.0, 8, -7, 0),
+                                                    (1.25, 10, 7, 0), (1.5, 8, -7, 0), (1.75, 10, 7, 0), (2.0, 8, -7, 0)])},
+        tail] + legs_up}
+    # Front legs fold back and hind legs forward, both under the belly.
+    folded = [{"path": "Body/" + leg, "rotation": rot([(0, pitch, 0, 0)])}
+              for leg, pitch in (("LegFL", 88), ("LegFR", 88), ("LegRL", -88), ("LegRR", -88))]
+    resting = {"name": "Rest", "length": 4.0, "loop": True, "tracks": [
+        {"path": "Body", "position": [[0, 0, -0.58, 0]]},
+        {"path": "Body/Neck", "rotation": rot([(0, -5, -10, 0), (2, 0, 10, 0), (4, -5, -10, 0)])},
+        {"path": "Body/Neck/Head", "rotation": rot([(0, 10, 0, 0), (2, 14, 0, 0), (4, 10, 0, 0)])},
+        {"path": "Body/Tail", "rotation": rot([(0, 40, 0, -10), (2, 40, 0, 10), (4, 40, 0, -10)])}] + folded}
+    return [eating, chewing, resting]
+
+
+def cow(i, script, x, z, heading, coat):
+    hide, patch = COW_COATS[coat]
+    pink, hoof = "Lit:#d89a8a", "Lit:#2a2420"
+    def part(name, pos, size, material):
+        return box(name, pos, size, material, 0, False)
+    def pivot(name, pos, children, rot=None):
+        return obj(name, pos, rot, None, None, children)
+    legs = [pivot(name, (sx * 0.28, 0.8, sz * 0.68), [part("Leg", (0, -0.4, 0), (0.18, 0.8, 0.18), hide),
+                                                      part("Hoof", (0, -0.76, 0), (0.2, 0.1, 0.2), hoof)])
+            for name, sx, sz in (("LegFL", -1, 1), ("LegFR", 1, 1), ("LegRL", -1, -1), ("LegRR", 1, -1))]
+    head = pivot("Head", (0, -0.02, 0.5), [part("Skull", (0, -0.1, 0.24), (0.38, 0.38, 0.52), hide),
+                                           part("Muzzle", (0, -0.2, 0.54), (0.32, 0.22, 0.14), pink),
+                                           part("Horns", (0, 0.12, 0.06), (0.56, 0.07, 0.07), "Lit:#d8cfb8")])
+    neck = pivot("Neck", (0, 1.38, 0.82), [part("NeckBox", (0, 0, 0.26), (0.34, 0.42, 0.58), hide), head])
+    body = obj("Body", children=[part("Torso", (0, 1.18, 0), (0.86, 0.8, 1.8), hide),
+                                 part("Patch0", (0, 1.3, 0.35), (0.88, 0.46, 0.55), patch),
+                                 part("Patch1", (0, 1.12, -0.5), (0.88, 0.5, 0.4), patch),
+                                 part("Udder", (0, 0.74, -0.45), (0.32, 0.14, 0.3), pink),
+                                 neck, *legs,
+                                 pivot("Tail", (0, 1.5, -0.9), [part("TailBox", (0, -0.36, -0.02), (0.06, 0.72, 0.06), hide)])])
+    comps = [{"type": "Animator", "fields": {"clips": cow_clips()}}, {"type": script}]
+    return obj("Cow%d" % i, (x, 0, z), (0, heading, 0), None, comps, [body])
+
+
+def meadow_fence(cx, cz, hx, hz):
+    parts, post = [], "Lit:#6a4a30"
+    for side, (ax, az, bx, bz) in enumerate([(-hx, -hz, hx, -hz), (hx, -hz, hx, hz), (hx, hz, -hx, hz), (-hx, hz, -hx, -hz)]):
+        length = math.hypot(bx - ax, bz - az)
+        heading = math.degrees(math.atan2(bx - ax, bz - az))
+        n = int(length // 3)
+        for k in range(n):
+            t = k / n
+            parts.append(box("Post%d_%d" % (side, k), (cx + ax + (bx - ax) * t, 0.7, cz + az + (bz - az) * t), (0.16, 1.4, 0.16), post))
+        for r, y in enumerate((0.55, 1.1)):
+            parts.append(box("Rail%d_%d" % (side, r), (cx + (ax + bx) / 2, y, cz + (az + bz) / 2), (0.08, 0.12, length), post, heading))
+    return parts
+
+
+def herd(objects):
+    cx, cz, hx, hz = MEADOW
+    cows = [cow(i, script, x, z, heading, coat) for i, (script, x, z, heading, coat) in enumerate(HERD)]
+    objects.append(obj("Meadow", children=meadow_fence(cx, cz, hx, hz) + cows))
+    terrain = next(o for o in objects if o["name"] == "Terrain")
+    farm_terrain = next(c for c in terrain["components"] if c["type"] == "FarmTerrain")
+    farm_terrain["fields"]["flatSpots"].append([cx, max(hx, hz) + 6, cz])
+
+
 # Power lines beside the roads (x, z of each pole; a line's poles face along it), with service
 # lines from two poles to the house and the barn. Layout only: `furrow author powerlines Level`
 # builds the wire meshes into content/powerlines/level.plm, which the Wires object reads.
@@ -753,6 +838,7 @@ def scene():
                                                                   "roads": roads, "treeCount": 300, "roadWidth": 14}})
     mirror_pond(objects)
     distance_activation(objects)
+    herd(objects)
     return {"name": "MainLevel", "objects": objects}
 
 

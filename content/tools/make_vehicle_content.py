@@ -343,12 +343,20 @@ def write(path, data):
         json.dump(data, f, indent=1)
         f.write("\n")
 
+# Skid marks of the player's tractor: one watcher per wheel, beside the wheel in the game's
+# template (the package's tractor knows nothing of the game); the marks go to the contact point.
+def skid_marks(player, root, i):
+    wheels = [c for c in root["children"] if c["name"] in ("WheelFL", "WheelFR", "WheelRL", "WheelRR")]
+    player["objects"][0]["children"] = [obj("Skid" + w["name"][5:], tuple(w["position"]), comps=[{"type": "SkidMarks", "fields": {
+        "CorrespondingCollider": f"Tractor{i}/{w['name']}:WheelCollider", "skidMark": "SkidMark", "maxMarks": 24}}]) for w in wheels]
+    return player
+
 os.makedirs(f"{ROOT}/templates", exist_ok=True)
 for i, t in enumerate(TRACTORS):
     root = tractor(i, t)["objects"][0]
     customisation = dress(root, i, t)
     write(f"{ROOT}/templates/Tractor{i}.json", {"objects": [on_layer(root, VEHICLE_LAYER)]})
-    write(f"{ROOT}/templates/PlayerTractor{i}.json", player_tractor(i, t, customisation))
+    write(f"{ROOT}/templates/PlayerTractor{i}.json", skid_marks(player_tractor(i, t, customisation), root, i))
 write(f"{ROOT}/templates/Trailer.json", {"objects": [on_layer(o, VEHICLE_LAYER) for o in trailer()["objects"]]})
 write(f"{ROOT}/templates/PlayerTrailer.json", player_trailer(trailer()))
 
