@@ -1,9 +1,13 @@
 #include "world/world_types.h"
 
+#include "world/directional_light_controller.h"
 #include "world/mirror_reflection.h"
 #include "world/power_pole.h"
 #include "world/powerlines.h"
 #include "world/powerlines_renderer.h"
+#include "world/rotators.h"
+#include "world/update_tree_color_variation.h"
+#include "world/wind.h"
 
 namespace furrow {
 
@@ -13,6 +17,12 @@ void RegisterWorldTypes() {
     PowerPole::Register();
     Powerlines::Register();
     PowerlinesRenderer::Register();
+    SkyRotate::Register();
+    CraneRotate::Register();
+    WindRotate::Register();
+    UpdateTreeColorVariation::Register();
+    Wind::Register();
+    DirectionalLightController::Register();
 }
 
 }  // namespace furrow
