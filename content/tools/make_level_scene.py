@@ -635,7 +635,7 @@ def living_world(objects):
     fx, fz = FARM
     blades = [obj("Blade%d" % i, (0, 0, 0), (i * 90, 0, 0), None, [], [obj("Vane", (0, 1.6, 0), None, (0.12, 3.0, 0.5), mesh("box", "Lit:#d8d8d0"))]) for i in range(4)]
     # The pump stands at the corner of the field right of the start, where the chase view sees it.
-    pump = obj("WindPump", (13, 0, 22), (0, 60, 0), children=[
+    pump = obj("WindPump", (22, 0, 78), (0, 60, 0), children=[
         obj("Tower", (0, 5, 0), None, (0.6, 10, 0.6), mesh("cylinder", "Lit:#8a8a84") + [drawn_hull("cylinder")]),
         obj("Head", (0, 10.2, 0), None, None, [], [
             obj("Nacelle", (0, 0, 0), None, (0.8, 0.8, 1.6), mesh("box", "Lit:#6a6a66")),
@@ -647,6 +647,12 @@ def living_world(objects):
     vane = obj("WeatherVane", (fx - 22, 9.6, fz - 4), None, None, [{"type": "CraneRotate", "fields": {"speed": 25}}], [
         obj("Arrow", (0, 0.3, 0), None, (0.08, 0.15, 1.6), mesh("box", "Lit:#2e2e2e"))])
     objects += [pump, vane]
+    # The pond's trees sway with the rest.
+    farm = next(o for o in objects if o["name"] == "Farm")
+    for tree in (c for c in farm["children"] if c["name"].startswith("PondTree")):
+        for c in tree["components"]:
+            if c["type"] == "MeshRenderer":
+                c["fields"]["materials"] = ["Foliage"]
 
 
 def ambient_bed():
