@@ -9,8 +9,7 @@ namespace furrow {
 namespace {
 void TurnAboutLocal(Script& script, Vec3 axis, float degreesPerSecond) {
     Transform& t = script.GetTransform();
-    t.SetLocalRotation(t.LocalRotation() *
-                       Quat::AngleAxis(Time::Delta() * degreesPerSecond, axis));
+    t.SetLocalRotation(t.LocalRotation() * Quat::AngleAxis(Time::Delta() * degreesPerSecond, axis));
 }
 }  // namespace
 
