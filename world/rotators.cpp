@@ -1,5 +1,7 @@
 #include "world/rotators.h"
 
+#include <cmath>
+
 #include "core/reflection.h"
 #include "core/scene_object.h"
 #include "core/time.h"
@@ -8,8 +10,11 @@ namespace furrow {
 
 namespace {
 void TurnAboutLocal(Script& script, Vec3 axis, float degreesPerSecond) {
+    // A speed that is not a number (or overflows) would ruin the object's rotation for good.
+    float degrees = Time::Delta() * degreesPerSecond;
+    if (!std::isfinite(degrees)) return;
     Transform& t = script.GetTransform();
-    t.SetLocalRotation(t.LocalRotation() * Quat::AngleAxis(Time::Delta() * degreesPerSecond, axis));
+    t.SetLocalRotation(t.LocalRotation() * Quat::AngleAxis(degrees, axis));
 }
 }  // namespace
 

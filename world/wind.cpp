@@ -1,5 +1,7 @@
 #include "world/wind.h"
 
+#include <cmath>
+
 #include "core/reflection.h"
 #include "core/scene_object.h"
 #include "engine/render/material.h"
@@ -17,7 +19,9 @@ void Wind::OnFrame() {
     if (Dot(r, prevRotation) > kSameRotation || animatedMaterials.empty()) return;
     prevRotation = r;
     Vec3 f = GetTransform().Forward();
-    Vec4 wind{f.x * Factor, 0, f.z * Factor, 0};
+    // A bad number from scene data would make every tree's vertices not a number: no wind then.
+    float k = std::isfinite(Factor) ? Factor : 0.0f;
+    Vec4 wind{f.x * k, 0, f.z * k, 0};
     for (const AssetRef<Material>& m : animatedMaterials)
         if (Material* material = m.Get()) material->SetVector(kWindDirection, wind);
     ++sendCount_;

@@ -1,6 +1,7 @@
 // The small ambient scripts on a real engine: tree tints written through the terrain's one list,
 // the wind vector and when it is sent, the rotators' axes.
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "content/builders/farm_terrain.h"
@@ -101,6 +102,13 @@ TEST_F(AmbientTest, WindSendsItsForwardOnceAndAgainOnlyAfterARealTurn) {
     EXPECT_NEAR(v.x, 0, 1e-4f);
     EXPECT_EQ(v.y, 0) << "the wind stays level";
     EXPECT_NEAR(v.z, -2 * f, 1e-4f);
+
+    wind->Factor = std::nanf("");  // bad scene data: no wind rather than trees of NaN
+    o->GetTransform().SetEulerAngles({0, 0, 0});
+    engine->RunFrame(1.0f / 60);
+    ASSERT_TRUE(material->GetVector("_WindDirection", v));
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(v.z, 0);
 }
 
 TEST_F(AmbientTest, RotatorsTurnAboutTheirOwnAxisByFrameTimeTimesSpeed) {
@@ -123,6 +131,12 @@ TEST_F(AmbientTest, RotatorsTurnAboutTheirOwnAxisByFrameTimeTimesSpeed) {
         for (int i = 0; i < 30; ++i) engine->RunFrame(1.0f / 60);
         Quat want = start * Quat::AngleAxis(c.degreesPerSecond * 0.5f, c.axis);
         EXPECT_GT(std::abs(Dot(o->GetTransform().Rotation(), want)), 0.99999f) << c.name;
+        if (auto* sky = dynamic_cast<SkyRotate*>(s)) {
+            sky->speed = std::numeric_limits<float>::infinity();
+            engine->RunFrame(1.0f / 60);
+            EXPECT_GT(std::abs(Dot(o->GetTransform().Rotation(), want)), 0.99999f)
+                << "a speed out of range leaves the rotation as it was";
+        }
         engine->DestroyNow(o);
     }
 }
