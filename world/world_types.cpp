@@ -1,12 +1,16 @@
 #include "world/world_types.h"
 
 #include "world/cow_clip_player.h"
+#include "world/directional_light_controller.h"
 #include "world/mirror_reflection.h"
 #include "world/power_pole.h"
 #include "world/powerlines.h"
 #include "world/powerlines_renderer.h"
+#include "world/rotators.h"
 #include "world/skid_marks.h"
 #include "world/skid_trail.h"
+#include "world/update_tree_color_variation.h"
+#include "world/wind.h"
 
 namespace furrow {
 
@@ -21,6 +25,12 @@ void RegisterWorldTypes() {
     Cowrest::Register();
     SkidMarks::Register();
     SkidTrail::Register();
+    SkyRotate::Register();
+    CraneRotate::Register();
+    WindRotate::Register();
+    UpdateTreeColorVariation::Register();
+    Wind::Register();
+    DirectionalLightController::Register();
 }
 
 }  // namespace furrow

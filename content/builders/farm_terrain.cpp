@@ -89,10 +89,11 @@ void FarmTerrain::OnCreate() {
     }
     if (view) {
         view->SetHeights(resolution, size, heights);
+        if (terrain) view->SetTrees(terrain->Data().Trees());
         if (view->treePrototypes.empty()) {
             std::string error;
             view->treePrototypes.push_back(
-                {MeshLibrary::Build("tree"), LoadAsset<Material>("Lit", error)});
+                {MeshLibrary::Build("tree"), LoadAsset<Material>(kTreeMaterial, error)});
         }
         // Trees on the hills, each tinted a little differently.
         uint32_t state = static_cast<uint32_t>(seed) * 2654435761u + 1;
@@ -111,8 +112,7 @@ void FarmTerrain::OnCreate() {
             tree.color = {static_cast<uint8_t>(g * 0.8f), g, static_cast<uint8_t>(g * 0.7f), 255};
             tree.widthScale = tree.heightScale = 2.2f + next() * 1.6f;
             tree.rotation = next() * 360;
-            view->treeInstances.push_back(tree);
-            if (terrain) terrain->Data().treeInstances.push_back(tree);
+            view->Trees().Add(tree);
             ++placed;
         }
         view->MarkInstancesChanged();

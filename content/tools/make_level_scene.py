@@ -591,6 +591,7 @@ def hud():
             button("Resume", "Resume", [bind("Pause", "PauseMen.Resume")], (0.5, 0.5), (0, 60)),
             button("Retry", "Retry", [bind("Pause", "PauseMen.Retry")], (0.5, 0.5), (0, -60), color="#7a5a2a"),
             button("Exit", "Garage", [bind("Pause", "PauseMen.Exit")], (0.5, 0.5), (0, -180), color="#8a2a2a"),
+            sun_slider(),
         ]),
         panel("Finish", [
             {"name": "Title", "components": [rect((0.5, 0.82), (0, 0), (1200, 120)), text("Parked!", 96, "#f3e6b5")]},
@@ -612,6 +613,46 @@ def hud():
         panel("Timermen", [{"name": "Label", "components": [rect((0.5, 0.5), (0, 0), (1200, 120)), text("Loading the next drive...", 60, "#f3e6b5")]}], "#101808e0"),
         panel("Loading", [{"name": "Label", "components": [rect((0.5, 0.5), (0, 0), (1200, 120)), text("Loading...", 72, "#f3e6b5")]}], "#101808f0"),
     ]}
+
+
+def sun_slider():
+    # The sun's brightness on the pause panel; the Sun's DirectionalLightController drives it.
+    return {"name": "SunBrightness", "components": [rect((0.5, 0.5), (0, -300), (820, 86))], "children": [
+        {"name": "Label", "components": [rect((0.5, 0.5), (-210, 0), (380, 80)), {"type": "Text", "fields": {**text("Sun", 38)["fields"], "alignment": "MiddleLeft"}}]},
+        {"name": "Slider", "components": [rect((0.5, 0.5), (200, 0), (400, 56)), {"type": "Slider", "fields": {"minValue": 0.3, "maxValue": 1.6, "value": 1.05}}]},
+    ]}
+
+
+def living_world(objects):
+    # The sun's brightness slider, the wind that sways the trees (their shared "Foliage" material),
+    # the trees' tints pulled a little towards white, a wind pump by the farm facing the wind with
+    # its rotor turning, and a weather vane on the barn.
+    sun = next(o for o in objects if o["name"] == "Sun")
+    sun["components"].append({"type": "DirectionalLightController", "fields": {
+        "directionalLight": "Sun:Light", "brightnessSlider": "HUD/PauseMenu/SunBrightness/Slider:Slider", "minBrightness": 0.3, "maxBrightness": 1.6}})
+    objects.append(obj("Wind", (0, 0, 0), (0, 60, 0), comps=[{"type": "Wind", "fields": {"animatedMaterials": ["Foliage"], "Factor": 1}},
+                                                          {"type": "UpdateTreeColorVariation", "fields": {"terrain": "Terrain:Terrain", "newColorVariation": 0.8}}]))
+    fx, fz = FARM
+    blades = [obj("Blade%d" % i, (0, 0, 0), (i * 90, 0, 0), None, [], [obj("Vane", (0, 1.6, 0), None, (0.12, 3.0, 0.5), mesh("box", "Lit:#d8d8d0"))]) for i in range(4)]
+    # The pump stands at the corner of the field right of the start, where the chase view sees it.
+    pump = obj("WindPump", (22, 0, 78), (0, 60, 0), children=[
+        obj("Tower", (0, 5, 0), None, (0.6, 10, 0.6), mesh("cylinder", "Lit:#8a8a84") + [drawn_hull("cylinder")]),
+        obj("Head", (0, 10.2, 0), None, None, [], [
+            obj("Nacelle", (0, 0, 0), None, (0.8, 0.8, 1.6), mesh("box", "Lit:#6a6a66")),
+            obj("Tail", (0, 0.2, -1.8), None, (0.1, 1.2, 1.6), mesh("box", "Lit:#b03a2a")),
+            # The rotor faces along the wind: local x of the hub is the wind's axis.
+            obj("Rotor", (0, 0, 1.0), (0, 90, 0), None, [{"type": "WindRotate"}], blades),
+        ]),
+    ])
+    vane = obj("WeatherVane", (fx - 22, 9.6, fz - 4), None, None, [{"type": "CraneRotate", "fields": {"speed": 25}}], [
+        obj("Arrow", (0, 0.3, 0), None, (0.08, 0.15, 1.6), mesh("box", "Lit:#2e2e2e"))])
+    objects += [pump, vane]
+    # The pond's trees sway with the rest.
+    farm = next(o for o in objects if o["name"] == "Farm")
+    for tree in (c for c in farm["children"] if c["name"].startswith("PondTree")):
+        for c in tree["components"]:
+            if c["type"] == "MeshRenderer":
+                c["fields"]["materials"] = ["Foliage"]
 
 
 def ambient_bed():
@@ -839,6 +880,7 @@ def scene():
     mirror_pond(objects)
     distance_activation(objects)
     herd(objects)
+    living_world(objects)
     return {"name": "MainLevel", "objects": objects}
 
 

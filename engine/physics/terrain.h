@@ -47,7 +47,11 @@ public:
     // clamped onto it.
     float SampleSlopeLocal(float localX, float localZ, float& slopeX, float& slopeZ) const;
 
-    std::vector<TreeInstance> treeInstances;
+    // The trees standing on this terrain: a copy, and the whole list stored back. The list is
+    // shared with the terrain's drawing (TerrainRenderer::SetTrees).
+    std::vector<TreeInstance> GetTreeInstances() const { return trees_->Instances(); }
+    void SetTreeInstances(std::vector<TreeInstance> trees) { trees_->Set(std::move(trees)); }
+    const std::shared_ptr<TreeList>& Trees() const { return trees_; }
 
     // Raw row-major normalised heights (the collider reads these in place).
     const std::vector<float>& Heights() const { return heights_; }
@@ -59,6 +63,7 @@ private:
     int resolution_;
     Vec3 size_;
     std::vector<float> heights_;
+    std::shared_ptr<TreeList> trees_ = std::make_shared<TreeList>();
     uint32_t layoutVersion_ = 1;
     uint32_t heightsVersion_ = 1;
 };

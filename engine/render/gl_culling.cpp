@@ -160,7 +160,7 @@ TerrainCache& GlRenderer::Impl::CacheFor(TerrainRenderer& t) {
     c.trees.clear();
     Vec3 size = t.Size();
     int protoCount = static_cast<int>(t.treePrototypes.size());
-    for (const TreeInstance& ti : t.treeInstances) {
+    for (const TreeInstance& ti : t.Trees().Instances()) {
         if (ti.prototypeIndex < 0 || ti.prototypeIndex >= protoCount) continue;
         const auto& proto = t.treePrototypes[ti.prototypeIndex];
         if (!proto.mesh || !proto.material) continue;

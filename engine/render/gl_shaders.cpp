@@ -40,11 +40,12 @@ void main() {
 #endif
     vec4 world = model * vec4(aPosition, 1.0);
 #ifdef FOLIAGE
-    // Sway grows with height above the mesh origin; each plant has its own phase.
+    // Sway grows with height above the mesh origin; each plant has its own phase. The wind's
+    // xyz is its direction times its strength.
     float height = max(aPosition.y, 0.0);
     float phase = uTime * 1.9 + model[3].x * 0.37 + model[3].z * 0.23 + aPosition.x * 0.5;
     float gust = sin(phase) * 0.6 + sin(phase * 2.3) * 0.25 + 0.35;
-    world.xyz += uWind.xyz * (uWind.w * 0.08 * height * height * gust);
+    world.xyz += uWind.xyz * (0.05 * height * height * gust);
 #endif
     vWorldPos = world.xyz;
     vNormal = normalize(normalMatrix * aNormal);

@@ -5,8 +5,8 @@
 // (lit, vertex colour × colour, no texture), "Unlit", "Transparent" (lit, alpha blended, drawn
 // after the opaque pass back to front), "Terrain" (lit, slope tint from "_RockColor"),
 // "Mirror" (colour × "_ReflectionTex" sampled at the fragment's screen position), "Foliage"
-// (lit, two-sided, sways by "_WindDirection": xyz direction, w strength) and "Skybox" (a
-// gradient from "_HorizonColor" to colour, for RenderSettings::skybox).
+// (lit, two-sided, sways by "_WindDirection": xyz the direction times the strength, w unused) and
+// "Skybox" (a gradient from "_HorizonColor" to colour, for RenderSettings::skybox).
 //
 // Scene data names a material by a registered name (MaterialLibrary) or inline as
 // "Shader" / "Shader:#rrggbb" / "Shader:#rrggbbaa" (e.g. "Lit:#c23b22").

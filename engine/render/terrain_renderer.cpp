@@ -70,6 +70,11 @@ float TerrainRenderer::SampleHeight(Vec3 world) const {
     return origin.y + h * size_.y;
 }
 
+void TerrainRenderer::SetTrees(std::shared_ptr<TreeList> trees) {
+    trees_ = trees ? std::move(trees) : std::make_shared<TreeList>();
+    ++instanceVersion_;
+}
+
 const std::vector<Ref<TerrainRenderer>>& TerrainRenderer::AllEnabled() {
     return Terrains();
 }

@@ -45,7 +45,11 @@ public:
     bool castShadows = true;
 
     std::vector<TreePrototype> treePrototypes;
-    std::vector<TreeInstance> treeInstances;
+    // The terrain's trees; a terrain with height data shares its data's list (SetTrees).
+    const TreeList& Trees() const { return *trees_; }
+    TreeList& Trees() { return *trees_; }
+    // Draws this list from now on (nullptr: a fresh empty one).
+    void SetTrees(std::shared_ptr<TreeList> trees);
     std::vector<DetailLayer> detailLayers;
 
     // Replaces the height map; bad data (resolution < 2, too few heights) is logged and ignored.
@@ -56,7 +60,8 @@ public:
     float SampleHeight(Vec3 worldPosition) const;
     // Call after changing tree or detail lists so the cached instance data is rebuilt.
     void MarkInstancesChanged() { ++instanceVersion_; }
-    uint32_t InstanceVersion() const { return instanceVersion_; }
+    // Changes with this renderer's lists and with every change to the shared tree list.
+    uint32_t InstanceVersion() const { return instanceVersion_ + trees_->Version(); }
     const std::shared_ptr<Mesh>& SurfaceMesh() const { return surface_; }
 
     static const std::vector<Ref<TerrainRenderer>>& AllEnabled();
@@ -68,6 +73,7 @@ private:
     Vec3 size_;
     std::vector<float> heights_;
     std::shared_ptr<Mesh> surface_;
+    std::shared_ptr<TreeList> trees_ = std::make_shared<TreeList>();
     uint32_t instanceVersion_ = 1;
 };
 

@@ -48,7 +48,7 @@ TEST(FarmTerrainBuilder, OutOfRangeValuesAreClamped) {
             ASSERT_GE(h, 0);
             ASSERT_LE(h, 1);
         }
-        EXPECT_LE(static_cast<int>(view->treeInstances.size()), FarmTerrain::kMaxTrees);
+        EXPECT_LE(static_cast<int>(view->Trees().Instances().size()), FarmTerrain::kMaxTrees);
         EXPECT_TRUE(std::isfinite(view->SampleHeight({std::nanf(""), 0, 0})));
         e.DestroyNow(o);
     }

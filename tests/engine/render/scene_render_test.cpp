@@ -255,8 +255,8 @@ TEST_F(RenderTest, TerrainDrawsItsHeightsAndTreesUpToTheirDistance) {
     terrain->SetHeights(3, {20, 10, 20}, std::vector<float>(9, 0.1f));
     EXPECT_NEAR(terrain->SampleHeight({10, 0, 10}), 1.0f, 1e-4f);
     terrain->treePrototypes.push_back({MeshLibrary::Build("tree"), Mat("Lit", Color::White())});
-    terrain->treeInstances.push_back({{0.25f, 0, 0.5f}, 0, {255, 0, 0, 255}});
-    terrain->treeInstances.push_back({{0.75f, 0, 0.5f}, 0, {255, 0, 0, 255}});
+    terrain->Trees().Add({{0.25f, 0, 0.5f}, 0, {255, 0, 0, 255}});
+    terrain->Trees().Add({{0.75f, 0, 0.5f}, 0, {255, 0, 0, 255}});
     terrain->MarkInstancesChanged();
     Frame();
     Color32 ground = PixelAt(*cam, {10, 1, 2});
