@@ -15,6 +15,7 @@
 #include "missions/level_type.h"
 #include "missions/loading_timer.h"
 #include "missions/map_bounds.h"
+#include "missions/minimap_connection_manager.h"
 #include "missions/move_center_of_mass.h"
 #include "missions/parking_manager.h"
 #include "missions/pause_men.h"
@@ -34,6 +35,7 @@ void RegisterMissionTypes() {
     CollisionItemCar::Register();
     TimeDown::Register();
     MapBounds::Register();
+    MinimapConnectionManager::Register();
     VehicleReset::Register();
     Success::Register();
     PauseMen::Register();
