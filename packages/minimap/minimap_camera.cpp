@@ -50,6 +50,10 @@ void MinimapCamera::ZoomOut() {
 void MinimapCamera::OnAfterFrame() {
     Camera* cam = camera_.Get();
     if (!cam) return;
+    // Counted down here, so the frame that draws is the one whose overlays were just queued.
+    const bool refresh = framesToRefresh_ <= 0;
+    framesToRefresh_ = refresh ? std::max(1, refreshEvery) - 1 : framesToRefresh_ - 1;
+    cam->SetEnabled(refresh);
     SceneObject* t = target.Get();
     if (!t || !t->IsActiveInHierarchy()) t = Engine::Current().FindWithTag("Player");
     followed_ = Ref<SceneObject>(t);
@@ -85,6 +89,7 @@ void MinimapCamera::Register() {
         .Field("maxZoom", &MinimapCamera::maxZoom)
         .Field("textureSize", &MinimapCamera::textureSize)
         .Field("cullingMask", &MinimapCamera::cullingMask)
+        .Field("refreshEvery", &MinimapCamera::refreshEvery)
         .Field("backgroundColor", &MinimapCamera::backgroundColor)
         .Field("arrowColor", &MinimapCamera::arrowColor)
         .Op("ZoomIn", &MinimapCamera::ZoomIn)

@@ -27,6 +27,9 @@ public:
     float maxZoom = 160;
     int32_t textureSize = 256;
     int32_t cullingMask = ~(1 << 5);  // everything but the UI layer
+    // The map is drawn on one frame in this many (1: every frame); between, the HUD shows the
+    // last picture. A map creeps across a screen slowly, and half its cost goes.
+    int32_t refreshEvery = 2;
     Color backgroundColor{0.48f, 0.64f, 0.32f, 1};
     Color arrowColor{0.97f, 0.97f, 0.97f, 1};
 
@@ -49,6 +52,7 @@ private:
     std::shared_ptr<Mesh> arrow_;
     std::shared_ptr<Material> arrowMaterial_;
     bool saidNoTarget_ = false;
+    int32_t framesToRefresh_ = 0;
 };
 
 }  // namespace furrow::minimap
