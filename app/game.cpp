@@ -16,6 +16,7 @@
 #include "engine/storage/sqlite_prefs.h"
 #include "missions/mission_types.h"
 #include "packages/ads/ad_overlay.h"
+#include "packages/minimap/minimap_types.h"
 #include "packages/vehicle/autopilot.h"
 #include "packages/vehicle/vehicle_types.h"
 #include "shell/shell_types.h"
@@ -53,6 +54,7 @@ void RegisterGameTypes() {
     RegisterMissionTypes();
     RegisterContentTypes();
     vehicle::RegisterVehicleTypes();
+    minimap::RegisterMinimapTypes();
     vehicle::Autopilot::Register();
     ads::AdOverlay::Register();
     StoreNotice::Register();

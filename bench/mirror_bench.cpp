@@ -4,11 +4,9 @@
 // Target: the mirror at 256² adds at most 20 % (mirror_share ≤ 0.20).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 
-#include "app/frame_output.h"
-#include "bench/level_run.h"
+#include "bench/on_off_frames.h"
 #include "engine/render/texture.h"
 #include "world/mirror_reflection.h"
 
@@ -16,7 +14,6 @@ namespace furrow {
 namespace {
 
 using bench::LevelRun;
-using Clock = std::chrono::steady_clock;
 
 void BM_MirrorShareOfLevelFrame(benchmark::State& state) {
     LevelRun run(1, 0);
@@ -39,28 +36,13 @@ void BM_MirrorShareOfLevelFrame(benchmark::State& state) {
     }
     // The tractor stands at the start; time frozen keeps the view the same in both halves.
     Time::SetScale(0);
-    double on = 0, off = 0;
-    int framesOn = 0, framesOff = 0;
-    for (auto _ : state) {
-        for (int half = 0; half < 2; ++half) {
-            mirror->SetEnabled(half == 0);
-            run.game->Frame(1.0f / 60);  // a texture made or freed stays out of the timing
-            output.Finish();
-            auto start = Clock::now();
-            for (int i = 0; i < 4; ++i) {
-                run.game->Frame(1.0f / 60);
-                output.Finish();
-            }
-            double s = std::chrono::duration<double>(Clock::now() - start).count();
-            (half == 0 ? on : off) += s;
-            (half == 0 ? framesOn : framesOff) += 4;
-        }
-    }
+    // A texture made or freed by the switch stays in the untimed frame.
+    const bench::OnOffFrames frames =
+        bench::AlternateOnOff(state, run, output, [&](bool on) { mirror->SetEnabled(on); });
     Time::SetScale(1);
-    double msOn = on * 1000 / framesOn, msOff = off * 1000 / framesOff;
-    state.counters["frame_ms_mirror"] = msOn;
-    state.counters["frame_ms_without"] = msOff;
-    state.counters["mirror_share"] = (msOn - msOff) / msOff;
+    state.counters["frame_ms_mirror"] = frames.msOn;
+    state.counters["frame_ms_without"] = frames.msOff;
+    state.counters["mirror_share"] = frames.ShareOn();
     const char* threads = std::getenv("LP_NUM_THREADS");
     state.SetLabel("texture " + std::to_string(state.range(0)) +
                    "², LP_NUM_THREADS=" + (threads ? threads : "unset"));

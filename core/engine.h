@@ -104,6 +104,8 @@ public:
     // ---- backends and hooks
     void SetPhysics(PhysicsBackend* physics) { physics_ = physics; }
     void SetRenderer(RenderBackend* renderer) { renderer_ = renderer; }
+    // Whether a renderer draws (and so empties the immediate-draw queue) at step 8.
+    bool HasRenderer() const { return renderer_ != nullptr; }
     // Called at step 1 of every frame with the unscaled frame time, before input is applied.
     int AddFrameBeginHook(std::function<void(float)> hook);
     void RemoveFrameBeginHook(int id);

@@ -7,6 +7,7 @@
 // registered operations (core/reflection.h) when the player uses them; set-without-notify
 // changes a value silently. Drawing is the renderer's; this is the state and the behaviour.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace furrow {
 
 class SceneObject;
 class Engine;
+class Texture;
 
 // One bound call: { "target": "Canvas/Menu", "call": "MainUtility.SetTrue", "arg": "Canvas/Panel"
 // }. "call" may also be "SceneObject.SetActive" (argument true or false). Without "arg", an
@@ -97,6 +99,9 @@ public:
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1.0f;
     bool raycastTarget = true;
+    // Shown inside the sprite's shape, tinted by the colour (a render texture: a live picture).
+    // Set by scripts; scene data has none.
+    std::shared_ptr<Texture> texture;
 };
 
 // Base of the controls a player operates.

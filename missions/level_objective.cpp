@@ -34,6 +34,22 @@ std::string ObjectiveLine(LevelStage stage, int passed, int count) {
     return "";
 }
 
+ParkingManager* LevelObjective::BoundLevel() const {
+    return bound_.Get();
+}
+
+vehicle::Trailer* LevelObjective::StageTrailer() const {
+    return levelTrailer_.Get();
+}
+
+CheckpointManager* LevelObjective::StageCheckpoints() const {
+    return levelCheckpoints_.Get();
+}
+
+CargoLoading* LevelObjective::StageLoading() const {
+    return levelLoading_.Get();
+}
+
 void LevelObjective::Bind(ParkingManager& manager) {
     bound_ = Ref<ParkingManager>(&manager);
     // Found once per level: a find walks the whole scene.

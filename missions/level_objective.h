@@ -45,6 +45,12 @@ public:
 
     void OnFrame() override;
     LevelStage Stage() const { return stage_; }
+    // The stage objects of the level being played (nullptr where it has none).
+    ParkingManager* BoundLevel() const;
+    vehicle::Trailer* StageTrailer() const;
+    CheckpointManager* StageCheckpoints() const;
+    CargoLoading* StageLoading() const;
+    SceneObject* StageBay() const { return levelBay_.Get(); }
     static void Register();
 
 private:

@@ -18,6 +18,7 @@
 #include "missions/level_type.h"
 #include "missions/loading_timer.h"
 #include "missions/map_bounds.h"
+#include "missions/minimap_connection_manager.h"
 #include "missions/move_center_of_mass.h"
 #include "missions/object_distance_controller.h"
 #include "missions/parking_manager.h"
@@ -38,6 +39,7 @@ void RegisterMissionTypes() {
     CollisionItemCar::Register();
     TimeDown::Register();
     MapBounds::Register();
+    MinimapConnectionManager::Register();
     VehicleReset::Register();
     Success::Register();
     PauseMen::Register();

@@ -582,6 +582,7 @@ def hud():
         *level_readouts(),
         bump_counter(),
         clock_label(),
+        minimap_hud(),
         {"name": "Time", "active": False, "components": [rect((0.5, 1), (0, -322), (240, 64)), image("#00000088")],
          "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text("00:00", 52)]}]},
         {"name": "Countdown", "active": False, "components": [rect((0.5, 0.7), (0, 0), (200, 200)), image("#00000088", "circle")],
@@ -653,6 +654,23 @@ def living_world(objects):
         for c in tree["components"]:
             if c["type"] == "MeshRenderer":
                 c["fields"]["materials"] = ["Foliage"]
+
+
+# The map in the HUD: a round picture from the map camera, framed, under the level timer.
+def minimap_hud():
+    return {"name": "Minimap", "components": [rect((0, 1), (160, -555), (270, 270)), image("#f3e6b5e0", "circle")], "children": [
+        {"name": "Map", "components": [rect((0.5, 0.5), (0, 0), (252, 252)), image("#ffffff", "circle"),
+                                       {"type": "MinimapRenderer"}]}]}
+
+
+# The map camera over the player, the route it shows, and the link that starts both. The map's
+# ground colour is the terrain's, so roads, fields and water read as they do in the world.
+def minimap(objects):
+    objects.append(obj("Minimap", comps=[
+        {"type": "MinimapCamera", "fields": {"zoom": 45, "headingUp": True, "textureSize": 256, "backgroundColor": [0.48, 0.64, 0.32]}},
+        {"type": "MinimapRoute"},
+        {"type": "MinimapConnectionManager", "fields": {"minimapRoutesObject": "Minimap:MinimapRoute"}},
+    ]))
 
 
 def ambient_bed():
@@ -869,6 +887,7 @@ def scene():
                                          {"type": "SettingsLoader1"}]))
     objects.append(ambient_bed())
     power_lines(objects)
+    minimap(objects)
     # The terrain stays flat along every road segment and around the farm and the bays.
     roads = []
     for line in ROADS:

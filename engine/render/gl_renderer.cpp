@@ -127,8 +127,7 @@ void GlRenderer::Impl::Frame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    int uiCalls =
-        ui.Draw(engine, frame.DrawFbo(), frame.Width(), frame.Height(), resources.White());
+    int uiCalls = ui.Draw(engine, frame.DrawFbo(), frame.Width(), frame.Height(), resources);
     stats.drawCalls += uiCalls;
     stats.uiDrawCalls += uiCalls;
     frame.Resolve();

@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/scene_object.h"
+#include "engine/render/gl_resource_cache_internal.h"
 #include "engine/render/gl_shaders_internal.h"
 
 namespace furrow {
@@ -53,6 +54,8 @@ float Star5(vec2 p, float r, float rf) {
 
 void main() {
     int kind = int(vShape.x + 0.5);
+    bool textured = kind >= 5;
+    if (textured) kind -= 5;
     vec2 size = vShape.zw;
     vec2 p = (vUV - 0.5) * size;
     float alpha = 1.0;
@@ -77,7 +80,8 @@ void main() {
         if (a < 0.0) a += 6.28318530718;
         if (a > vShape.y * 6.28318530718) alpha = 0.0;
     }
-    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+    vec4 base = textured ? texture(uFont, vUV) * vColor : vColor;
+    fragColor = vec4(base.rgb, base.a * alpha);
     if (fragColor.a <= 0.0) discard;
 }
 )";
@@ -192,7 +196,7 @@ void UiRenderer::Quad(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Vec2 uv0, Vec2 uv1, Ve
                       Color32 c, Shape kind, float fill, float w, float h, GLuint texture) {
     // Shapes ignore the bound texture, so only a change of glyph atlas starts a new batch.
     int quad = static_cast<int>(verts_.size() / 4);
-    GLuint tex = kind == kShapeText ? texture : 0;
+    GLuint tex = kind == kShapeText || kind >= kShapeTextured ? texture : 0;
     if (batches_.empty()) {
         batches_.push_back({tex, quad, 0});
     } else if (tex) {
@@ -214,11 +218,12 @@ void UiRenderer::Quad(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Vec2 uv0, Vec2 uv1, Ve
 }
 
 void UiRenderer::FilledRect(const Rect& r, Color32 c, Shape kind, float uMax, float vMax,
-                            float radial) {
+                            float radial, GLuint texture) {
+    if (texture) kind = static_cast<Shape>(kind + kShapeTextured);
     if (c.a == 0 || r.width <= 0 || r.height <= 0) return;
     float x0 = r.x, y0 = r.y, x1 = r.x + r.width * uMax, y1 = r.y + r.height * vMax;
     Quad({x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {0, 0}, {0, vMax}, {uMax, vMax}, {uMax, 0}, c,
-         kind, radial, r.width, r.height, 0);
+         kind, radial, r.width, r.height, texture);
 }
 
 void UiRenderer::Label(std::string_view text, const Rect& r, float pixelSize, Color32 color,
@@ -303,18 +308,19 @@ void UiRenderer::DrawObject(SceneObject& o, float scale) {
         if (selectable && selectable->IsHovered()) c = Lifted(c);
         float fill = Mathf::Clamp01(img->fillAmount);
         Shape shape = ShapeOf(img->sprite);
+        const GLuint tex = img->texture ? resources_->TextureId(img->texture.get(), 0) : 0;
         switch (img->fillMethod) {
             case FillMethod::None:
-                FilledRect(r, ToC32(c), shape);
+                FilledRect(r, ToC32(c), shape, 1, 1, 1, tex);
                 break;
             case FillMethod::Horizontal:
-                FilledRect(r, ToC32(c), shape, fill, 1);
+                FilledRect(r, ToC32(c), shape, fill, 1, 1, tex);
                 break;
             case FillMethod::Vertical:
-                FilledRect(r, ToC32(c), shape, 1, fill);
+                FilledRect(r, ToC32(c), shape, 1, fill, 1, tex);
                 break;
             case FillMethod::Radial360:
-                FilledRect(r, ToC32(c), shape, 1, 1, fill);
+                FilledRect(r, ToC32(c), shape, 1, 1, fill, tex);
                 break;
         }
     }
@@ -373,7 +379,10 @@ void UiRenderer::CollectCanvases(Transform& t) {
     for (Transform* child : t.Children()) CollectCanvases(*child);
 }
 
-int UiRenderer::Draw(Engine& engine, GLuint fbo, int width, int height, GLuint whiteTex) {
+int UiRenderer::Draw(Engine& engine, GLuint fbo, int width, int height,
+                     GlResourceCache& resources) {
+    resources_ = &resources;
+    const GLuint whiteTex = resources.White();
     canvases_.clear();
     for (Transform* root : engine.ActiveScene().Roots()) CollectCanvases(*root);
     if (canvases_.empty()) return 0;

@@ -21,6 +21,7 @@
 namespace furrow {
 
 class Engine;
+class GlResourceCache;
 class Transform;
 
 class UiRenderer {
@@ -31,7 +32,8 @@ public:
     void Release();
     // Draws into `fbo` of width × height pixels; `whiteTex` stands in for shapes. Returns the
     // draw calls made.
-    int Draw(Engine& engine, GLuint fbo, int width, int height, GLuint whiteTex);
+    // An Image's texture is looked up in `resources`.
+    int Draw(Engine& engine, GLuint fbo, int width, int height, GlResourceCache& resources);
 
 private:
     enum Shape {
@@ -39,7 +41,9 @@ private:
         kShapeText = 1,
         kShapeRounded = 2,
         kShapeCircle = 3,
-        kShapeStar = 4
+        kShapeStar = 4,
+        // Added to a shape: the quad samples its texture inside the shape.
+        kShapeTextured = 5
     };
     struct Vertex {
         float x, y, u, v;
@@ -58,7 +62,7 @@ private:
     void Quad(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Vec2 uv0, Vec2 uv1, Vec2 uv2, Vec2 uv3, Color32 c,
               Shape kind, float fill, float w, float h, GLuint texture);
     void FilledRect(const Rect& r, Color32 c, Shape kind, float uMax = 1, float vMax = 1,
-                    float radial = 1);
+                    float radial = 1, GLuint texture = 0);
     void Label(std::string_view text, const Rect& r, float pixelSize, Color32 color,
                TextAlignment align, bool bold, bool wrap = true);
     void DrawObject(SceneObject& o, float scale);
@@ -66,6 +70,7 @@ private:
     int Submit(GLuint fbo, int width, int height, GLuint whiteTex);
     static Shape ShapeOf(const std::string& sprite);
 
+    GlResourceCache* resources_ = nullptr;
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLint uScreen_ = -1, uFont_ = -1;
     size_t vboCapacity_ = 0, quadCapacity_ = 0;

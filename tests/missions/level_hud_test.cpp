@@ -14,19 +14,15 @@
 #include "packages/vehicle/scene_manager.h"
 #include "packages/vehicle/trailer.h"
 #include "packages/vehicle/vehicle.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/missions/stage_fixture.h"
 
 namespace furrow::test {
 namespace {
 
-class LevelHudTest : public ShellTest {
+class LevelHudTest : public StageTest {
 protected:
     void Open(int levelType, int level) {
-        Start("Garage");
-        E().Store().SetInt("TruckLevelID", level);
-        E().Store().SetInt("LevelType", levelType);
-        E().Store().SetInt("TruckLevelNum", level + 1);
-        E().LoadSceneNow("MainLevel");
+        OpenLevel(levelType, level);
         Seconds(1);
         manager = ParkingManager::Find();
         ASSERT_TRUE(manager);

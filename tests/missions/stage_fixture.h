@@ -39,6 +39,15 @@ protected:
         E().LoadSceneNow("MainLevel");
         Frames(1);
     }
+    // Loads the real level `level` of a group (level type 0: with the trailer, 1: without) as the
+    // garage would.
+    void OpenLevel(int levelType, int level) {
+        Start("Garage");
+        E().Store().SetInt("TruckLevelID", level);
+        E().Store().SetInt("LevelType", levelType);
+        E().Store().SetInt("TruckLevelNum", level + 1);
+        E().LoadSceneNow("MainLevel");
+    }
     // Moves an object (and its body) and runs two physics steps so triggers see the move.
     void Place(const std::string& path, Vec3 where) {
         At(path)->GetTransform().SetPosition(where);

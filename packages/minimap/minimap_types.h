@@ -1,0 +1,5 @@
+#pragma once
+
+namespace furrow::minimap {
+void RegisterMinimapTypes();
+}
