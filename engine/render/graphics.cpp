@@ -1,5 +1,6 @@
 #include "engine/render/graphics.h"
 
+#include "core/time.h"
 #include "engine/render/camera.h"
 
 namespace furrow {
@@ -9,6 +10,8 @@ std::vector<ImmediateDraw>& Draws() {
     static std::vector<ImmediateDraw> draws;
     return draws;
 }
+// The frame in which the oldest queued draw was made.
+int64_t gOldestFrame = 0;
 }  // namespace
 
 void Graphics::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& matrix,
@@ -16,6 +19,16 @@ void Graphics::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& matrix,
                         bool castShadows, bool receiveShadows,
                         const MaterialPropertyBlock* properties) {
     if (!mesh || !material) return;
+    // A draw made between frames is drawn by the next frame's render step; anything older was
+    // never taken by a renderer (a game running without one), so it goes, and the queue never
+    // holds more than two frames' draws.
+    const int64_t frame = Time::FrameCount();
+    if (Draws().empty()) {
+        gOldestFrame = frame;
+    } else if (gOldestFrame < frame - 1) {
+        Draws().clear();
+        gOldestFrame = frame;
+    }
     ImmediateDraw& d = Draws().emplace_back();
     d.mesh = mesh;
     d.matrix = matrix;

@@ -188,5 +188,14 @@ TEST_F(RendererTest, DrawingAllocatesNothing) {
     EXPECT_EQ(allocations, 0);
 }
 
+// An engine without a renderer (a headless game) never empties the queue itself; the draws it
+// made frames ago must not pile up.
+TEST_F(RendererTest, WithoutARendererTheQueueHoldsAtMostTwoFrames) {
+    MakeMainCamera({0, 0, 30});
+    for (int i = 0; i < 50; ++i) engine->RunFrame(1.0f / 60);  // it draws in its after-frame hook
+    EXPECT_GE(Graphics::Queue().size(), 1u);
+    EXPECT_LE(Graphics::Queue().size(), 2u);
+}
+
 }  // namespace
 }  // namespace furrow::test
