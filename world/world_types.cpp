@@ -4,6 +4,7 @@
 #include "world/power_pole.h"
 #include "world/powerlines.h"
 #include "world/powerlines_renderer.h"
+#include "world/terrain_deformer_with_detection.h"
 
 namespace furrow {
 
@@ -13,6 +14,7 @@ void RegisterWorldTypes() {
     PowerPole::Register();
     Powerlines::Register();
     PowerlinesRenderer::Register();
+    TerrainDeformerWithDetection::Register();
 }
 
 }  // namespace furrow
