@@ -8,6 +8,7 @@
 #include "core/reflection.h"
 #include "core/scene_object.h"
 #include "core/time.h"
+#include "core/ui.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/terrain_renderer.h"
 
@@ -21,6 +22,10 @@ void TerrainDeformerWithDetection::OnStart() {
 
 void TerrainDeformerWithDetection::OnFrame() {
     if (Input::GetKeyDown(Key::P)) ToggleDigging();
+    if (Text* label = digLabel.Get(); label && shown_ != static_cast<int>(isDigging)) {
+        shown_ = static_cast<int>(isDigging);
+        label->text = isDigging ? "DIG: ON" : "DIG: OFF";
+    }
     if (!isDigging) return;
     const float dt = Time::Delta();
     SceneObject* plough = plowTransform.Get();
@@ -43,8 +48,8 @@ void TerrainDeformerWithDetection::OnFrame() {
     DeformAndPushSoil(hit.point, digRadius, digDepth * scale, raiseHeight * scale);
 }
 
-void TerrainDeformerWithDetection::DeformAndPushSoil(Vec3 plowPosition, int32_t radius,
-                                                     float depth, float raise) {
+void TerrainDeformerWithDetection::DeformAndPushSoil(Vec3 plowPosition, int32_t radius, float depth,
+                                                     float raise) {
     Terrain* t = terrain.Get();
     if (!t) return;
     if (!terrainData) terrainData = t->SharedData();
@@ -91,6 +96,7 @@ void TerrainDeformerWithDetection::Register() {
         .Field("digDepth", &TerrainDeformerWithDetection::digDepth)
         .Field("raiseHeight", &TerrainDeformerWithDetection::raiseHeight)
         .Field("isDigging", &TerrainDeformerWithDetection::isDigging)
+        .Field("digLabel", &TerrainDeformerWithDetection::digLabel)
         .Op("ToggleDigging", &TerrainDeformerWithDetection::ToggleDigging);
 }
 

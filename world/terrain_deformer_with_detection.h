@@ -18,6 +18,7 @@
 namespace furrow {
 
 class SceneObject;
+class Text;
 
 class TerrainDeformerWithDetection : public Script {
 public:
@@ -27,6 +28,7 @@ public:
     float digDepth = 0.005f;
     float raiseHeight = 0.002f;
     bool isDigging = false;
+    Ref<Text> digLabel;  // optional: shows "DIG: ON" or "DIG: OFF"
 
     static constexpr float kProbeLength = 2;
     static constexpr float kReferenceFrame = 1.0f / 60;
@@ -48,6 +50,7 @@ private:
     std::shared_ptr<TerrainData> terrainData;
     HeightWindow window_;
     bool warned_ = false;
+    int shown_ = -1;  // the state digLabel shows, -1 before the first frame
 };
 
 }  // namespace furrow

@@ -1,6 +1,7 @@
 #include "world/world_types.h"
 
 #include "world/mirror_reflection.h"
+#include "world/plough_mount.h"
 #include "world/power_pole.h"
 #include "world/powerlines.h"
 #include "world/powerlines_renderer.h"
@@ -11,6 +12,7 @@ namespace furrow {
 // Each world script registers itself here as it is added.
 void RegisterWorldTypes() {
     MirrorReflection::Register();
+    PloughMount::Register();
     PowerPole::Register();
     Powerlines::Register();
     PowerlinesRenderer::Register();
