@@ -78,10 +78,8 @@ TEST_F(TerrainDeformer, DentLandsOnTheNearestSampleWithItsRimAndClipsAtTheEdges)
     // Samples lie at k / (res − 1) · size: the far corner is sample 32, and a point at 28.2 m
     // belongs to sample 28 (scaling by res would give 29).
     const Case cases[] = {
-        {"middle", 16.2f, 15.8f, 16, 16},
-        {"far side", 28.2f, 3.4f, 28, 3},
-        {"near corner", 0.3f, 0.2f, 0, 0},
-        {"far corner", 31.9f, 32, 32, 32},
+        {"middle", 16.2f, 15.8f, 16, 16},  {"far side", 28.2f, 3.4f, 28, 3},
+        {"near corner", 0.3f, 0.2f, 0, 0}, {"far corner", 31.9f, 32, 32, 32},
         {"near edge", 0.1f, 20.4f, 0, 20},
     };
     for (const Case& c : cases) {
