@@ -25,6 +25,7 @@ void BM_PloughDigFrame(benchmark::State& state) {
         state.SkipWithError(output.Error().c_str());
         return;
     }
+    for (int i = 0; i < 10; ++i) run.game->Frame(1.0f / 60);  // the level's root switches on
     auto* digger = run.game->GetEngine().FindObjectOfType<TerrainDeformerWithDetection>();
     if (!digger) {
         state.SkipWithError("the level carries no plough");
@@ -55,7 +56,8 @@ void BM_PloughDigFrame(benchmark::State& state) {
         digSeconds += std::chrono::duration<double>(dug - start).count();
         ++frames;
     }
-    state.SetLabel(std::string(dig ? "digging" : "not digging") + (drawn ? ", drawn" : ", headless"));
+    state.SetLabel(std::string(dig ? "digging" : "not digging") +
+                   (drawn ? ", drawn" : ", headless"));
     state.counters["dig_us"] = frames ? 1e6 * digSeconds / frames : 0;
     state.counters["frame_ms"] = frames ? 1e3 * frameSeconds / frames : 0;
     state.counters["allocsPerFrame"] = frames ? static_cast<double>(allocations) / frames : 0;
