@@ -65,6 +65,7 @@ controls:
   R                         reset (in levels): back upright at the start; counts as a bump
   C                         next view (in levels)
   B (held)                  look back (in levels)
+  P                         plough on / off (in levels with a plough)
   H                         horn (in levels, not in developer mode)
   F6                        free-flying view on / off (in levels, developer mode):
                             W A S D, E up, Q down, left Shift faster, mouse turns

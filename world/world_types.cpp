@@ -3,12 +3,14 @@
 #include "world/cow_clip_player.h"
 #include "world/directional_light_controller.h"
 #include "world/mirror_reflection.h"
+#include "world/plough_mount.h"
 #include "world/power_pole.h"
 #include "world/powerlines.h"
 #include "world/powerlines_renderer.h"
 #include "world/rotators.h"
 #include "world/skid_marks.h"
 #include "world/skid_trail.h"
+#include "world/terrain_deformer_with_detection.h"
 #include "world/update_tree_color_variation.h"
 #include "world/wind.h"
 
@@ -17,6 +19,7 @@ namespace furrow {
 // Each world script registers itself here as it is added.
 void RegisterWorldTypes() {
     MirrorReflection::Register();
+    PloughMount::Register();
     PowerPole::Register();
     Powerlines::Register();
     PowerlinesRenderer::Register();
@@ -31,6 +34,7 @@ void RegisterWorldTypes() {
     UpdateTreeColorVariation::Register();
     Wind::Register();
     DirectionalLightController::Register();
+    TerrainDeformerWithDetection::Register();
 }
 
 }  // namespace furrow

@@ -362,7 +362,30 @@ def level(group, index, spec, trailer):
         children.append(obstacle(kind, i, x, z, h))
     for i, (x, z, h) in enumerate(spec["cars"]):
         children.append(parked_car(i, x, z, h, path))
+    children += plough(path) if not trailer and index in PLOUGH_LEVELS else []
     return obj(name, active=False, children=children)
+
+# Levels of the no-trailer group in which the tractor carries a plough (their indices).
+PLOUGH_LEVELS = (0, 1)
+
+
+def plough(path):
+    """The plough on the tractor's back, its digger and the HUD's dig switch (key P too)."""
+    me = path + "/Plough"
+    # The terrain's samples lie 3.1 m apart: a dent of two samples is a furrow about 6 m wide, and
+    # 0.0001 of the 40 m height range per 1/60 s sinks it 0.24 m a second under the plough.
+    blades = [obj("Frame", (0, 0.35, 0), None, (2.4, 0.18, 0.3), mesh("box", "Lit:#8a2a1a"))]
+    for i, x in enumerate((-0.8, 0, 0.8)):
+        blades.append(obj("Share%d" % i, (x, 0.05, 0.1), (35, 0, 0), (0.12, 0.7, 0.5), mesh("box", "Lit:#4a4a4a")))
+    digger = obj("Plough", comps=[
+        {"type": "PloughMount"},
+        {"type": "TerrainDeformerWithDetection", "fields": {
+            "terrain": "Terrain:Terrain", "plowTransform": me, "digRadius": 2, "digDepth": 0.0001, "raiseHeight": 0.00004,
+            "digLabel": path + "/PloughHud/Dig/Label:Text"}}], children=blades)
+    hud_canvas = {"name": "PloughHud", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}],
+                  "children": [button("Dig", "DIG: OFF", [bind(me, "TerrainDeformerWithDetection.ToggleDigging")], (1, 0), (-150, 420), (220, 100), "#7a5a2a", font=36)]}
+    return [digger, hud_canvas]
+
 
 def group(name, trailer):
     levels = [level(name, i, spec, trailer) for i, spec in enumerate(LEVELS)]
@@ -861,7 +884,7 @@ def scene():
         obj("Pause", comps=[{"type": "PauseMen", "fields": {"PauseMenu": "HUD/PauseMenu", "LoadingScreen": "HUD/Loading"}}]),
         obj("LevelType", comps=[{"type": "WithTrailerWithoutTrailer", "fields": {"LevelswithTrailer": "TrailerLevels", "LevelswithoutTrailer": "Levels"}}]),
     ]
-    objects.append(obj("Terrain", (-300, -6, -300), comps=[
+    objects.append(obj("Terrain", (-300, -6, -300), tag="Terrain", comps=[
         {"type": "Terrain", "fields": {"heightmapResolution": 193, "size": [600, 40, 600]}},
         {"type": "TerrainCollider"},
         {"type": "TerrainRenderer", "fields": {"material": "Terrain:#7aa452", "treeBillboardDistance": 400}},

@@ -43,19 +43,23 @@ float TerrainData::GetHeight(int x, int z) const {
 }
 
 HeightWindow TerrainData::GetHeights(int x0, int z0, int w, int h) const {
+    HeightWindow out;
+    GetHeights(x0, z0, w, h, out);
+    return out;
+}
+
+void TerrainData::GetHeights(int x0, int z0, int w, int h, HeightWindow& out) const {
     int x1 = std::min(x0 + std::max(w, 0), resolution_),
         z1 = std::min(z0 + std::max(h, 0), resolution_);
     int cx0 = std::max(x0, 0), cz0 = std::max(z0, 0);
     if (cx0 != x0 || cz0 != z0 || x1 - cx0 != w || z1 - cz0 != h)
         Log::Warning("Terrain GetHeights window reaches outside the height map; clipped.");
-    HeightWindow out;
     out.width = std::max(0, x1 - cx0);
     out.height = std::max(0, z1 - cz0);
     out.values.resize(static_cast<size_t>(out.width) * out.height);
     for (int z = 0; z < out.height; ++z)
         for (int x = 0; x < out.width; ++x)
             out.At(x, z) = heights_[static_cast<size_t>(cz0 + z) * resolution_ + cx0 + x];
-    return out;
 }
 
 void TerrainData::SetHeights(int x0, int z0, const HeightWindow& window) {

@@ -37,6 +37,8 @@ public:
     float GetHeight(int x, int z) const;  // normalised; coordinates clamped to the map
     // A copy of the w×h window at (x0, z0); the part outside the map is left out (logged).
     HeightWindow GetHeights(int x0, int z0, int w, int h) const;
+    // The same into `out`, reusing its storage (no allocation once it has held a window this big).
+    void GetHeights(int x0, int z0, int w, int h, HeightWindow& out) const;
     // Writes the window at (x0, z0); the part outside the map is dropped (logged).
     void SetHeights(int x0, int z0, const HeightWindow& window);
     // Height in metres above the terrain's origin at a point relative to that origin, on the

@@ -113,12 +113,18 @@ struct TerrainChunk {
     static constexpr int kLevels = 3;
     Bounds bounds;
     std::shared_ptr<Mesh> levels[kLevels];
+    int x0 = 0, z0 = 0, x1 = 0, z1 = 0;  // the surface samples it spans, inclusive
+    // Per level and vertex: the surface sample it copies and how far below it hangs (skirts),
+    // so a height edit is copied in place.
+    std::vector<uint32_t> sources[kLevels];
+    std::vector<float> drops[kLevels];
 };
 struct TerrainCache {
     Ref<TerrainRenderer> owner;
     const Mesh* surface = nullptr;
     uint32_t surfaceVersion = 0;
-    float chunkSize = 0;  // metres
+    uint32_t editVersion = 0;  // the surface's last height edit the chunks hold
+    float chunkSize = 0;       // metres
     std::vector<TerrainChunk> chunks;
     uint32_t version = 0;
     Vec3 origin;

@@ -22,7 +22,8 @@ void Samples(int first, int last, int step, std::vector<int>& out) {
 }
 
 std::shared_ptr<Mesh> BuildChunk(const Mesh& surface, int n, int x0, int x1, int z0, int z1,
-                                 int step, float skirtDepth) {
+                                 int step, float skirtDepth, std::vector<uint32_t>& sources,
+                                 std::vector<float>& drops) {
     auto mesh = std::make_shared<Mesh>();
     mesh->name = "terrain chunk";
     std::vector<int> xs, zs;
@@ -33,6 +34,8 @@ std::shared_ptr<Mesh> BuildChunk(const Mesh& surface, int n, int x0, int x1, int
                hasC = surface.colors.size() == surface.positions.size();
     auto add = [&](int x, int z, float drop) {
         size_t i = static_cast<size_t>(z) * n + x;
+        sources.push_back(static_cast<uint32_t>(i));
+        drops.push_back(drop);
         mesh->positions.push_back(surface.positions[i] - Vec3{0, drop, 0});
         mesh->normals.push_back(hasN ? surface.normals[i] : Vec3::Up());
         mesh->uv.push_back(hasUv ? surface.uv[i] : Vec2{0, 0});
@@ -66,16 +69,51 @@ std::shared_ptr<Mesh> BuildChunk(const Mesh& surface, int n, int x0, int x1, int
     return mesh;
 }
 
+// Copies the surface's current heights and normals into a chunk's levels (their vertex counts
+// and order stay, so the GPU copies are refilled at the same size).
+void RefreshChunk(const Mesh& surface, TerrainChunk& chunk) {
+    for (int l = 0; l < TerrainChunk::kLevels; ++l) {
+        Mesh& m = *chunk.levels[l];
+        const auto& src = chunk.sources[l];
+        for (size_t v = 0; v < src.size(); ++v) {
+            m.positions[v] = surface.positions[src[v]] - Vec3{0, chunk.drops[l][v], 0};
+            if (surface.normals.size() == surface.positions.size())
+                m.normals[v] = surface.normals[src[v]];
+        }
+        m.MarkChanged();
+    }
+    chunk.bounds = chunk.levels[0]->GetBounds();
+}
+
+bool Overlaps(const TerrainChunk& c, const TerrainRenderer::HeightEdit& e) {
+    return e.x0 <= c.x1 && e.x1 >= c.x0 && e.z0 <= c.z1 && e.z1 >= c.z0;
+}
+
 }  // namespace
 
 TerrainCache& GlRenderer::Impl::ChunksFor(TerrainRenderer& t) {
     TerrainCache& c = terrainCaches[t.Id()];
     const auto& surface = t.SurfaceMesh();
-    if (c.owner && c.surface == surface.get() && surface && c.surfaceVersion == surface->Version())
+    if (c.owner && c.surface == surface.get() && surface &&
+        c.surfaceVersion == surface->Version()) {
+        // Height edits (a plough's dent) touch a few samples: refresh only the chunks they cover.
+        while (c.editVersion != t.EditVersion()) {
+            const TerrainRenderer::HeightEdit* e = t.EditAt(c.editVersion + 1);
+            if (!e) {
+                for (TerrainChunk& chunk : c.chunks) RefreshChunk(*surface, chunk);
+                c.editVersion = t.EditVersion();
+                break;
+            }
+            for (TerrainChunk& chunk : c.chunks)
+                if (Overlaps(chunk, *e)) RefreshChunk(*surface, chunk);
+            c.editVersion = e->version;
+        }
         return c;
+    }
     if (!c.owner) c.owner = Ref<TerrainRenderer>(&t);
     c.surface = surface.get();
     c.surfaceVersion = surface ? surface->Version() : 0;
+    c.editVersion = t.EditVersion();
     c.chunks.clear();
     const int n = t.Resolution();
     if (!surface || n < 2 || surface->positions.size() != static_cast<size_t>(n) * n) return c;
@@ -86,9 +124,14 @@ TerrainCache& GlRenderer::Impl::ChunksFor(TerrainRenderer& t) {
         for (int x0 = 0; x0 < n - 1; x0 += kChunkQuads) {
             int x1 = std::min(x0 + kChunkQuads, n - 1), z1 = std::min(z0 + kChunkQuads, n - 1);
             TerrainChunk chunk;
+            chunk.x0 = x0;
+            chunk.x1 = x1;
+            chunk.z0 = z0;
+            chunk.z1 = z1;
             for (int l = 0; l < TerrainChunk::kLevels; ++l)
                 chunk.levels[l] = BuildChunk(*surface, n, x0, x1, z0, z1, 1 << l,
-                                             spacing * static_cast<float>(2 << l));
+                                             spacing * static_cast<float>(2 << l), chunk.sources[l],
+                                             chunk.drops[l]);
             chunk.bounds = chunk.levels[0]->GetBounds();
             // Uploaded now, every level: a level first seen later (driving on, or in a mirror)
             // would add to the cache mid-drive.

@@ -53,6 +53,58 @@ void TerrainRenderer::SetHeights(int resolution, Vec3 size, std::vector<float> h
     surface_ = std::move(mesh);
 }
 
+void TerrainRenderer::UpdateHeights(int x0, int z0, int w, int h, const float* values) {
+    const int n = resolution_;
+    if (!surface_ || n < 2 || w <= 0 || h <= 0 || !values) return;
+    const int ax = std::max(x0, 0), az = std::max(z0, 0);
+    const int bx = std::min(x0 + w, n) - 1, bz = std::min(z0 + h, n) - 1;
+    if (ax > bx || az > bz) return;
+    Mesh& m = *surface_;
+    for (int z = az; z <= bz; ++z) {
+        for (int x = ax; x <= bx; ++x) {
+            float v = values[static_cast<size_t>(z - z0) * w + (x - x0)];
+            if (!std::isfinite(v)) v = 0;
+            size_t i = static_cast<size_t>(z) * n + x;
+            heights_[i] = v;
+            m.positions[i].y = Mathf::Clamp01(v) * size_.y;
+        }
+    }
+    // Normals of every vertex sharing a triangle with a moved one, summed from the same
+    // triangles (and weights) as Mesh::RecalculateNormals so the seam to untouched ones is smooth.
+    const int nx0 = std::max(ax - 1, 0), nz0 = std::max(az - 1, 0);
+    const int nx1 = std::min(bx + 1, n - 1), nz1 = std::min(bz + 1, n - 1);
+    for (int z = nz0; z <= nz1; ++z)
+        for (int x = nx0; x <= nx1; ++x) m.normals[static_cast<size_t>(z) * n + x] = Vec3{};
+    auto inside = [&](uint32_t i) {
+        int x = static_cast<int>(i % n), z = static_cast<int>(i / n);
+        return x >= nx0 && x <= nx1 && z >= nz0 && z <= nz1;
+    };
+    for (int qz = std::max(nz0 - 1, 0); qz <= std::min(nz1, n - 2); ++qz) {
+        for (int qx = std::max(nx0 - 1, 0); qx <= std::min(nx1, n - 2); ++qx) {
+            uint32_t a = qz * n + qx, b = a + 1, c = a + n, d = c + 1;
+            const uint32_t tris[2][3] = {{a, c, b}, {b, c, d}};
+            for (const auto& t : tris) {
+                Vec3 fn = Cross(m.positions[t[1]] - m.positions[t[0]],
+                                m.positions[t[2]] - m.positions[t[0]]);
+                for (uint32_t k : t)
+                    if (inside(k)) m.normals[k] += fn;
+            }
+        }
+    }
+    for (int z = nz0; z <= nz1; ++z)
+        for (int x = nx0; x <= nx1; ++x) {
+            Vec3& nn = m.normals[static_cast<size_t>(z) * n + x];
+            nn = nn.Normalized();
+        }
+    ++editVersion_;
+    edits_[editVersion_ % kEditHistory] = {editVersion_, nx0, nz0, nx1, nz1};
+}
+
+const TerrainRenderer::HeightEdit* TerrainRenderer::EditAt(uint32_t v) const {
+    const HeightEdit& e = edits_[v % kEditHistory];
+    return v != 0 && e.version == v ? &e : nullptr;
+}
+
 float TerrainRenderer::SampleHeight(Vec3 world) const {
     if (resolution_ < 2) return GetTransform().Position().y;
     Vec3 origin = GetTransform().Position();

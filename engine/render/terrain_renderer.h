@@ -54,6 +54,21 @@ public:
 
     // Replaces the height map; bad data (resolution < 2, too few heights) is logged and ignored.
     void SetHeights(int resolution, Vec3 size, std::vector<float> heights);
+    // Writes a w×h window of heights (row-major, `values[z * w + x]`) at sample (x0, z0) into the
+    // surface in place: its positions and the normals around it change, the mesh keeps its
+    // version (nothing is rebuilt), and the samples touched are noted as an edit for the drawn
+    // chunks to follow. The part outside the map is dropped. Allocates nothing.
+    void UpdateHeights(int x0, int z0, int w, int h, const float* values);
+    // Samples [x0, x1] × [z0, z1] (inclusive) whose positions or normals an edit changed.
+    struct HeightEdit {
+        uint32_t version = 0;
+        int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    };
+    static constexpr int kEditHistory = 16;
+    // The edit that made version `v` (version 0 none); a reader behind by more than
+    // kEditHistory edits gets none and refreshes everything.
+    const HeightEdit* EditAt(uint32_t v) const;
+    uint32_t EditVersion() const { return editVersion_; }
     int Resolution() const { return resolution_; }
     Vec3 Size() const { return size_; }
     // World height of the surface under (x, z), bilinear between samples.
@@ -75,6 +90,8 @@ private:
     std::shared_ptr<Mesh> surface_;
     std::shared_ptr<TreeList> trees_ = std::make_shared<TreeList>();
     uint32_t instanceVersion_ = 1;
+    uint32_t editVersion_ = 0;
+    HeightEdit edits_[kEditHistory];
 };
 
 }  // namespace furrow
