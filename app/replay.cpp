@@ -9,10 +9,10 @@
 #include <iterator>
 
 #include "core/engine_internal.h"
-#include "engine/physics/rigid_body.h"
 #include "core/log.h"
 #include "core/screen.h"
 #include "core/ui.h"
+#include "engine/physics/rigid_body.h"
 #include "missions/parking_manager.h"
 #include "packages/vehicle/autopilot.h"
 
@@ -67,9 +67,7 @@ public:
         Put(static_cast<uint32_t>(s.size()));
         Raw(s.data(), s.size());
     }
-    void Vec(Vec3 v) {
-        Put(v.x), Put(v.y), Put(v.z);
-    }
+    void Vec(Vec3 v) { Put(v.x), Put(v.y), Put(v.z); }
 };
 
 // Every read checks that the bytes are there; the first failure sticks.
@@ -297,11 +295,13 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
     out.levelId = r.Get<int32_t>();
     uint32_t entries = r.Get<uint32_t>();
     if (!std::isfinite(out.gameTime) || !std::isfinite(out.unscaledTime) || out.gameTime < 0 ||
-        out.unscaledTime < 0 || out.frameCount < 0 || out.accumulator < 0 ||
-        out.accumulator > 1 || entries > kMaxStoreEntries || (!out.date.empty() && !Application::IsValidDate(out.date)))
+        out.unscaledTime < 0 || out.frameCount < 0 || out.accumulator < 0 || out.accumulator > 1 ||
+        entries > kMaxStoreEntries || (!out.date.empty() && !Application::IsValidDate(out.date)))
         r.ok = false;
     for (uint32_t i = 0; r.ok && i < entries; ++i) {
         std::string key = r.Text();
+        // Written in key order, each once.
+        if (!out.store.empty() && key <= out.store.rbegin()->first) r.ok = false;
         uint8_t type = r.Get<uint8_t>();
         if (type == 0)
             out.store[key] = r.Get<int32_t>();
@@ -340,7 +340,8 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
     Event e;
     while (s.Left() > 0) {
         if (!NextEvent(s, e)) {
-            error = "the replay file is damaged (a bad event in frame " + std::to_string(frames) + ")";
+            error =
+                "the replay file is damaged (a bad event in frame " + std::to_string(frames) + ")";
             return false;
         }
         if (e.tag == kEndSameDelta || e.tag == kEndNewDelta) ++frames;
@@ -359,7 +360,8 @@ bool ReadReplayFile(const std::string& path, Replay& out, std::string& error) {
         error = "cannot read " + path;
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (in.bad()) {
         error = "cannot read " + path;
         return false;
@@ -370,7 +372,8 @@ bool ReadReplayFile(const std::string& path, Replay& out, std::string& error) {
 // ---- recording ---------------------------------------------------------------------------------
 
 ReplayRecorder::ReplayRecorder(Engine& engine) : engine_(engine) {
-    hookScene_ = engine_.AddSceneActivatedHook([this](const std::string& name) { SceneActivated(name); });
+    hookScene_ =
+        engine_.AddSceneActivatedHook([this](const std::string& name) { SceneActivated(name); });
     hookFrame_ = engine_.AddFrameBeginHook([this](float seconds) { FrameBegin(seconds); });
     between_.reserve(4096);
     vehicle::InputManager::SetGamepadSource([this] { return pad_; });
@@ -417,7 +420,6 @@ void ReplayRecorder::NoteAutopilot(bool on) {
     between_.push_back(kAutopilot);
     between_.push_back(on ? 1 : 0);
 }
-
 
 void ReplayRecorder::NoteClick(const std::string& path) {
     between_.push_back(kClick);
@@ -472,7 +474,8 @@ void ReplayRecorder::FrameBegin(float seconds) {
         between_.clear();
         return;
     }
-    if (replay_.frames % kCheckEvery == 0) replay_.checks.push_back(CheckAt(engine_, replay_.frames));
+    if (replay_.frames % kCheckEvery == 0)
+        replay_.checks.push_back(CheckAt(engine_, replay_.frames));
     Put(between_.data(), between_.size());
     between_.clear();
     const InputState& in = engine_.InputData();
@@ -542,7 +545,8 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::string temp = path + ".part";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) return false;
     }
     std::error_code ec;

@@ -15,8 +15,8 @@ std::string ResultText(const ReplayResult& r) {
     const char* outcomes[] = {"left", "passed", "failed"};
     char text[160];
     std::snprintf(text, sizeof text, "%s, stars %d, collisions %d, time %.2f s",
-                  outcomes[r.outcome >= 0 && r.outcome <= 2 ? r.outcome : 0], r.stars,
-                  r.collisions, r.time);
+                  outcomes[r.outcome >= 0 && r.outcome <= 2 ? r.outcome : 0], r.stars, r.collisions,
+                  r.time);
     return text;
 }
 
