@@ -16,9 +16,7 @@
 #include "missions/parking_manager.h"
 #include "packages/vehicle/autopilot.h"
 
-#ifndef FURROW_BUILD_ID
-#define FURROW_BUILD_ID "furrow 0.1"
-#endif
+#include "build_id.h"
 
 namespace furrow {
 namespace {
@@ -230,7 +228,7 @@ std::string VecText(Vec3 v) {
 }  // namespace
 
 const std::string& ReplayBuildId() {
-    static const std::string id = FURROW_BUILD_ID " " __DATE__ " " __TIME__;
+    static const std::string id = FURROW_BUILD_ID;
     return id;
 }
 
