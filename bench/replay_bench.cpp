@@ -52,7 +52,8 @@ void BM_Replay(benchmark::State& state) {
             ReplayRecorder recorder(e);
             recorder.onFinished = [&](Replay& r) { recorded = r; };
             e.AddFrameBeginHook([&](float) {
-                recordSeconds += measure ? std::chrono::duration<double>(Clock::now() - before).count() : 0;
+                recordSeconds +=
+                    measure ? std::chrono::duration<double>(Clock::now() - before).count() : 0;
                 if (measure) allocations += test::EndAllocationCount();
             });
             game.Start("MainLevel");
