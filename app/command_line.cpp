@@ -21,6 +21,9 @@ commands:
   author powerlines SCENE [--check]
                             builds the stored power-line meshes the scene references
                             (--check: compares them with a fresh build, writes nothing)
+  replay FILE [--render DIR] [--verify]
+                            plays a recorded level drive (the replays are kept in
+                            $XDG_DATA_HOME/furrow/replays/)
   bench [--benchmark_filter=REGEX]
                             the benchmarks
   --help, -h                this text
@@ -55,7 +58,13 @@ options of sim:
   --fps N                   frames per second (default 60)
   --screen WxH              native screen size (default 1080x2340)
   --render DIR              offscreen rendering; `shot NAME` writes DIR/NAME.png
+  --record FILE             the replay of the last level drive also goes to FILE
   --dev                     developer mode
+
+options of replay:
+  --verify                  plays it again and compares the result with the recorded one
+                            (exit 0 equal, 1 with the first difference)
+  --render DIR              offscreen rendering: a picture every five seconds and at the end
 
 controls:
   Escape                    back / quit panel; closes an ad once it can be

@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/store_notice.h"
 #include "cameras/camera_types.h"
@@ -103,9 +104,21 @@ Game::Game(const GameConfig& config) {
         if (std::string notice = engine->Store().TakeNotice(); !notice.empty())
             StoreNotice::Show(*engine, notice);
     });
+    if (!config.replaysFolder.empty()) {
+        recorder_ = std::make_unique<ReplayRecorder>(*engine_);
+        recorder_->onFinished = [folder = config.replaysFolder](Replay& replay) {
+            StoreReplay(replay, folder);
+        };
+    }
+}
+
+std::string ReplaysFolderOf(const std::string& prefsPath) {
+    std::filesystem::path folder = std::filesystem::path(prefsPath).parent_path();
+    return (folder.empty() ? std::filesystem::path("replays") : folder / "replays").string();
 }
 
 Game::~Game() {
+    recorder_.reset();
     // Every orderly exit ends here (quit panel, window closed, end of a sim, SIGTERM): values
     // written without a flush of their own, such as the chosen level, are kept.
     engine_->Store().Flush();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/replay.h"
 #include "core/engine.h"
 #include "packages/ads/ads_mediation.h"
 
@@ -16,7 +17,11 @@ struct GameConfig {
     int screenWidth = 1080;
     int screenHeight = 2340;
     bool developerMode = false;
+    std::string replaysFolder;  // where each level drive is kept; empty: drives are not recorded
 };
+
+// Where `furrow play` keeps its replays: beside the saved data, in replays/.
+std::string ReplaysFolderOf(const std::string& prefsPath);
 
 // "ready" / "none" / "realistic" → an ads configuration; false for anything else.
 bool ParseAdsMode(const std::string& text, ads::AdsConfig& out);
@@ -35,10 +40,13 @@ public:
     // Loads the first scene; false (logged) when it cannot be loaded.
     bool Start(const std::string& firstScene);
     void Frame(float unscaledSeconds) { engine_->RunFrame(unscaledSeconds); }
+    // Null when the configuration records no drives.
+    ReplayRecorder* Recorder() { return recorder_.get(); }
 
 private:
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PhysicsBackend> physics_;  // goes before the engine
+    std::unique_ptr<ReplayRecorder> recorder_;
     int adsHook_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "app/game.h"
 #include "app/prefs_command.h"
 #include "app/process_signals.h"
+#include "app/replay_command.h"
 #include "app/sim.h"
 #include "app/window_main.h"
 #include "core/log.h"
@@ -66,6 +67,7 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                        : demo                     ? ""
                                                   : furrow::DefaultPrefsPath();
     config.developerMode = options.developerMode;
+    if (!demo) config.replaysFolder = furrow::ReplaysFolderOf(config.prefsPath);
     if (options.adInterval >= 0) config.ads.interstitialInterval = options.adInterval;
     const std::string& renderDir = options.renderDir;
     config.screenWidth = 1280;
@@ -213,6 +215,7 @@ int Dispatch(const std::vector<std::string>& args) {
     if (mode == "sim") return furrow::RunSim(rest, std::cout, std::cerr);
     if (mode == "prefs") return furrow::RunPrefsCommand(rest, std::cout, std::cerr);
     if (mode == "author") return furrow::RunAuthorCommand(rest, std::cout, std::cerr);
+    if (mode == "replay") return furrow::RunReplayCommand(rest, std::cout, std::cerr);
     if (mode == "play" && furrow::HasDisplay()) return furrow::RunWindowed(rest);
     if (mode == "play" || mode == "demo") return RunHeadless(rest, mode == "demo");
     if (mode == "help") {

@@ -41,6 +41,7 @@ struct SimOptions {
     int fps = 60;
     int width = 1080, height = 2340;
     std::string renderDir;
+    std::string record;  // the last level drive's replay goes here too
     bool dev = false;
     std::string script;
 };
@@ -77,6 +78,7 @@ public:
         config.screenWidth = opt_.width;
         config.screenHeight = opt_.height;
         config.developerMode = opt_.dev;
+        config.replaysFolder = ReplaysFolderOf(opt_.prefs);
         Application::SetLocalDate(opt_.date);
         Application::SetUrlOpener([this](const std::string& url) {
             opened_.push_back(url);
@@ -89,6 +91,17 @@ public:
             Game game(config);
             game_ = &game;
             engine_ = &game.GetEngine();
+            recorder_ = game.Recorder();
+            if (!opt_.record.empty()) {
+                recorder_->onFinished = [this, keep = recorder_->onFinished](Replay& replay) {
+                    keep(replay);
+                    const std::vector<uint8_t> bytes = WriteReplay(replay);
+                    std::ofstream file(opt_.record, std::ios::binary | std::ios::trunc);
+                    file.write(reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<std::streamsize>(bytes.size()));
+                    if (!file.flush()) Log::Error("Could not write the replay to " + opt_.record);
+                };
+            }
             FrameOutput output;
             output_ = &output;
             if (opt_.renderDir.empty()) {
@@ -118,6 +131,7 @@ public:
             }
             game_ = nullptr;
             engine_ = nullptr;
+            recorder_ = nullptr;
             output_ = nullptr;
         }
         Log::RemoveSink(sink);
@@ -278,7 +292,9 @@ private:
             }
         } else if (cmd == "click") {
             Need(w, 2, 2, "click OBJECT");
-            ControlOf<Button>(w[1], "Button")->Click();
+            Button* button = ControlOf<Button>(w[1], "Button");
+            recorder_->NoteClick(button->Object().Path());
+            button->Click();
         } else if (cmd == "slide") {
             Need(w, 3, 3, "slide OBJECT VALUE");
             float v;
@@ -315,6 +331,7 @@ private:
                 if (!ParseSimFloat(w[i], v[i - 1]) || v[i - 1] < -1 || v[i - 1] > 1)
                     throw SimError{"expected a number in [-1, 1], got \"" + w[i] + "\""};
             }
+            recorder_->NoteDrive(v[0], v[1], v[2], v[3]);
             vehicle::InputManager::Instance().SetScriptedInput(v[0], v[1], v[2], v[3]);
         } else if (cmd == "autopilot") {
             Need(w, 2, 2, "autopilot on|off");
@@ -322,6 +339,7 @@ private:
                 throw SimError{"expected on or off, got \"" + w[1] + "\""};
             if (!vehicle::Autopilot::SetForActiveLevel(w[1] == "on"))
                 throw SimError{"this scene has no route to drive"};
+            recorder_->NoteAutopilot(w[1] == "on");
         } else if (cmd == "shot") {
             Need(w, 2, 2, "shot NAME");
             if (opt_.renderDir.empty()) throw SimError{"shot needs --render DIR"};
@@ -380,13 +398,16 @@ private:
                 if (!ParseSimInt(w[3], v))
                     throw SimError{"expected a 32-bit integer, got \"" + w[3] + "\""};
                 e.Store().SetInt(key, v);
+                recorder_->NotePref(key, v);
             } else if (w[2] == "float") {
                 float v;
                 if (!ParseSimFloat(w[3], v))
                     throw SimError{"expected a number, got \"" + w[3] + "\""};
                 e.Store().SetFloat(key, v);
+                recorder_->NotePref(key, v);
             } else if (w[2] == "string") {
                 e.Store().SetString(key, Text(w[3]));
+                recorder_->NotePref(key, Text(w[3]));
             } else {
                 throw SimError{"expected int, float or string, got \"" + w[2] + "\""};
             }
@@ -455,6 +476,7 @@ private:
     std::ostream& out_;
     Game* game_ = nullptr;
     Engine* engine_ = nullptr;
+    ReplayRecorder* recorder_ = nullptr;
     FrameOutput* output_ = nullptr;
     std::vector<std::string> opened_;
 };
@@ -553,6 +575,8 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
             o.height = h;
         } else if (a == "--render") {
             if (!value(o.renderDir)) return bad("--render needs a folder");
+        } else if (a == "--record") {
+            if (!value(o.record)) return bad("--record needs a file");
         } else if (a == "--dev") {
             o.dev = true;
         } else if (!a.empty() && a[0] == '-' && a != "-") {

@@ -36,6 +36,7 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
     GameConfig config;
     config.prefsPath = play.prefsPath.empty() ? DefaultPrefsPath() : play.prefsPath;
     config.developerMode = play.developerMode;
+    config.replaysFolder = ReplaysFolderOf(config.prefsPath);
     if (play.adInterval >= 0) config.ads.interstitialInterval = play.adInterval;
     PlayLog log(play.verbose);
 
@@ -65,7 +66,7 @@ int RunWindowed(const std::vector<std::string>& args, std::function<void(int w, 
         FpsOverlay::Register();
         engine.AddSceneActivatedHook([&engine](const std::string&) { FpsOverlay::AddTo(engine); });
         // The pad drives like the keys: left stick steers, triggers are the pedals.
-        vehicle::InputManager::SetGamepadSource([&window] {
+        game.Recorder()->SetPadReader([&window] {
             const GamepadState& pad = window.Gamepad();
             vehicle::GamepadInput g;
             g.connected = pad.connected;

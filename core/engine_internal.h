@@ -37,6 +37,8 @@ public:
 
     // ---- the clock, writable
     TimeState& TimeData() { return engine_.time_; }
+    // The physics step's leftover time; a replay starts from the recorded one.
+    float& PhysicsAccumulator() { return engine_.physicsAccumulator_; }
 
 private:
     Engine& engine_;

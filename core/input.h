@@ -143,10 +143,6 @@ public:
     // The text typed since the previous frame (UTF-8 as the window gave it; may be empty).
     const std::string& TypedText() const { return typed_; }
 
-private:
-    static size_t Index(Key key) { return static_cast<size_t>(key); }
-    static bool IsTypingKey(size_t i);
-    bool Hidden(size_t i) const { return swallowed_[i] || (typing_ && IsTypingKey(i)); }
     struct KeyEvent {
         Key key;
         bool down;
@@ -156,6 +152,21 @@ private:
         TouchPhase phase;
         Vec2 position;
     };
+    // The raw events waiting for the next BeginFrame, in the order queued: what a recorded drive
+    // keeps, so that queueing them again reproduces the frame.
+    const std::vector<KeyEvent>& QueuedKeys() const { return keyQueue_; }
+    const std::vector<TouchEvent>& QueuedTouches() const { return touchQueue_; }
+    bool QueuedPointerMove(Vec2& position) const {
+        position = pointerQueued_;
+        return pointerMoved_;
+    }
+    float QueuedScroll() const { return scrollQueued_; }
+    const std::string& QueuedText() const { return textQueued_; }
+
+private:
+    static size_t Index(Key key) { return static_cast<size_t>(key); }
+    static bool IsTypingKey(size_t i);
+    bool Hidden(size_t i) const { return swallowed_[i] || (typing_ && IsTypingKey(i)); }
     static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
     std::array<bool, kKeys> held_{};
     std::array<bool, kKeys> down_{};

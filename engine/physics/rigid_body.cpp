@@ -52,6 +52,11 @@ Vec3 RigidBody::WorldCenterOfMass() const {
     return GetTransform().TransformPoint(centerOfMass);
 }
 
+Quat RigidBody::SimulatedRotation() const {
+    if (rec_ && rec_->rb) return FromBt(rec_->rb->getOrientation());
+    return GetTransform().Rotation();
+}
+
 Vec3 RigidBody::Velocity() const {
     if (rec_ && rec_->rb) return FromBt(rec_->rb->getLinearVelocity());
     return pendingVelocity_;

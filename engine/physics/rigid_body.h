@@ -49,6 +49,8 @@ public:
     void SetCenterOfMass(Vec3 local);
     Vec3 GetCenterOfMass() const { return centerOfMass; }
     Vec3 WorldCenterOfMass() const;
+    // The simulated orientation; the object's may show a blend between two steps meanwhile.
+    Quat SimulatedRotation() const;
 
     Vec3 Velocity() const;
     void SetVelocity(Vec3 velocity);
