@@ -76,6 +76,8 @@ public:
     size_t Left() const { return size_ - pos_; }
     bool Raw(void* out, size_t n) {
         if (!ok || n > Left()) return ok = false;
+        // An empty read may come with no buffer at all (an empty table's data()).
+        if (n == 0) return true;
         std::memcpy(out, data_ + pos_, n);
         pos_ += n;
         return true;
