@@ -1,57 +1,27 @@
 #!/usr/bin/env python3
 """Writes content/scenes/level.json: the farm map with its two level groups and the HUD.
 
-The scene file is what the game loads; this script is how we lay it out. Edit the LEVELS table
-(or the map below) and run it again: python3 content/tools/make_level_scene.py
+The scene file is what the game loads; this script is how we lay it out. The levels are the tables
+in levels_trailer.py and levels_tractor.py, the map's places and roads are in farm_map.py; edit
+them and run it again: python3 content/tools/make_level_scene.py
 """
 import json
 import math
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "scenes", "level.json")
 # The garage's tractors with their upgrade tables (make_vehicle_content.py writes them).
 TRACTORS = ["PlayerTractor%d" % i for i in range(5)]
 
-# Dirt roads of the map (world x, z polylines); the terrain is kept flat along them.
-ROADS = [
-    [(0, -30), (0, 0), (0, 100), (0, 200)],
-    [(0, 100), (70, 100), (150, 100)],
-    [(0, 60), (-80, 60), (-160, 60)],
-]
-FARM = (0, -10)
-# Fields beside the roads: centre x, z, size x, z, colour.
-FIELDS = [(32, 40, 40, 50, "#c9a94a"), (-34, 130, 44, 60, "#7a5a3a"), (70, 150, 60, 70, "#8fb04a"),
-          (-90, 20, 60, 40, "#c9a94a"), (100, 60, 60, 50, "#7a5a3a")]
+from farm_map import *  # noqa: F401,F403 (the map's places and roads)
+from levels_tractor import TRACTOR_LEVELS
+from levels_trailer import TRAILER_LEVELS
 
-# One level: start (x, z, heading), bay (x, z, heading), route points for the autopilot,
-# obstacles [(kind, x, z, heading)], parked cars [(x, z, heading)], time limit (minutes, seconds).
-# The road of the level, in driving order: checkpoints (x, z, heading), passed one after another;
-# the loading point (x, z, heading) of the trailer group, a point of the route where the
-# autopilot waits until the cargo is loaded; hazards of the no-trailer group: failure zones
-# ("pond" or "ditch", x, z, size x, size z) beside the road and rock traps ("rocks", x, z,
-# heading): the trap on the lane right of the heading, its rocks on a slope beyond it. The route
-# keeps to the other lane past a trap (its detour points are plain route points).
-LEVELS = [
-    dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 62), (0, 80)],
-         checkpoints=[(0, 26, 0), (0, 40, 0), (0, 50, 0)], loading=(0, 62, 0), hazards=[],
-         obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None),
-    dict(start=(0, 8, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
-         checkpoints=[(0, 35, 0), (0, 70, 0), (24, 100, 90)], loading=(38, 100, 90), hazards=[("pond", 10, 76, 5, 9)],
-         obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None),
-    dict(start=(0, 8, 0), bay=(-80, 60, 270),
-         route=[(0, 52), (-10, 60), (-16, 57.8), (-40, 57.8), (-48, 60), (-60, 60), (-80, 60)],
-         checkpoints=[(0, 28, 0), (0, 44, 0), (-46, 60, 270)], loading=(-60, 60, 270), hazards=[("rocks", -28, 60, 270)],
-         obstacles=[("crate", 6, 60, 0), ("bale", -40, 67, 0), ("bale", -55, 53, 0)], cars=[], limit=(2, 30)),
-    dict(start=(0, 8, 0), bay=(0, 190, 0),
-         route=[(0, 100), (0, 116), (2.2, 124), (2.2, 144), (0, 152), (0, 162), (0, 190)],
-         checkpoints=[(0, 40, 0), (0, 88, 0), (0, 110, 0)], loading=(0, 162, 0),
-         hazards=[("ditch", 9, 70, 4, 16), ("rocks", 0, 134, 180)],
-         obstacles=[("bale", 6, 120, 0), ("crate", -6, 150, 0), ("post", 5, 175, 0)], cars=[(-7, 185, 0), (7, 196, 0)], limit=(1, 50)),
-    dict(start=(0, 8, 0), bay=(140, 100, 90), route=[(0, 92), (10, 100), (112, 100), (140, 100)],
-         checkpoints=[(0, 50, 0), (40, 100, 90), (80, 100, 90)], loading=(112, 100, 90), hazards=[("pond", 60, 91, 10, 4)],
-         obstacles=[("crate", 100, 106, 0), ("bale", 120, 94, 0), ("post", 135, 106, 0)], cars=[(150, 108, 90)], limit=(2, 0)),
-]
+
 
 def obj(name, pos=(0, 0, 0), rot=None, scale=None, comps=None, children=None, tag=None, active=None, layer=None):
     o = {"name": name, "position": [round(v, 3) for v in pos]}
@@ -282,16 +252,32 @@ def route(path, spec, trailer):
     return obj("Route", children=waypoints)
 
 
+def all_levels():
+    return TRAILER_LEVELS + TRACTOR_LEVELS
+
+
+def bay_ground():
+    """Flat ground round every bay (a bay both groups share is listed once)."""
+    spots = []
+    for s in all_levels():
+        spot = [s["bay"][0], 16, s["bay"][1]]
+        if spot not in spots:
+            spots.append(spot)
+    return spots
+
+
 def hazard_ground():
     """Flat ground under the ponds, ditches and the slopes of the rock traps."""
     spots = []
-    for spec in LEVELS:
+    for spec in all_levels():
         for h in spec["hazards"]:
             if h[0] in HAZARD_REASONS:
-                spots.append([h[1], max(h[3], h[4]) / 2 + 4, h[2]])
+                spot = [h[1], max(h[3], h[4]) / 2 + 4, h[2]]
             else:
                 x, z = local((h[1], h[2]), h[3], 8, 0)
-                spots.append([round(x, 2), 11, round(z, 2)])
+                spot = [round(x, 2), 11, round(z, 2)]
+            if spot not in spots:
+                spots.append(spot)
     return spots
 
 
@@ -388,7 +374,8 @@ def plough(path):
 
 
 def group(name, trailer):
-    levels = [level(name, i, spec, trailer) for i, spec in enumerate(LEVELS)]
+    table = TRAILER_LEVELS if trailer else TRACTOR_LEVELS
+    levels = [level(name, i, spec, trailer) for i, spec in enumerate(table)]
     return obj(name, comps=[{"type": "LevelLoader", "fields": {"Levels": ["%s/Level%d" % (name, i) for i in range(len(levels))]}}],
                children=levels)
 
@@ -423,7 +410,7 @@ def fields():
 def road_meshes():
     out = []
     n = 0
-    for line in ROADS:
+    for line in ROADS.values():
         for (ax, az), (bx, bz) in zip(line, line[1:]):
             length = math.hypot(bx - ax, bz - az)
             heading = math.degrees(math.atan2(bx - ax, bz - az))
@@ -466,12 +453,6 @@ def panel(name, children, color="#000000a8", active=False, comps=None):
 def touch(name, label, kind, amin, pos, size=(190, 190)):
     return {"name": name, "components": [rect(amin, pos, size), image("#ffffff55", "circle"), {"type": "TouchControl", "fields": {"type": kind}}],
             "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(label, 44, "#ffffffd0")]}]}
-
-
-# The edge of the world: a fence just inside the terrain's edge, and the bounds past which the
-# player's vehicle fails the level (through the fence, or fallen off the world).
-MAP_HALF = 300       # the terrain spans -300..300 on x and z
-FENCE_HALF = 292
 
 
 def map_edge():
@@ -721,12 +702,6 @@ def mirror_pond(objects):
     farm_terrain["fields"]["flatSpots"].append([x, 16, z])
 
 
-# A small herd in a fenced meadow east of the yard, between the house and the first field: clear
-# of every level's road, beside the start. Each animal is a jointed box model (pivots at the
-# neck, the head, the hips and the tail) under a "Body" that its clips move as a whole.
-MEADOW = (31, 2, 12, 9)  # centre x, z, half size x, z
-HERD = [("cowgrazing", 24, -3, 30, 0), ("cowgrazing", 36, 5, 200, 1), ("cowgrazing", 29, 7, 110, 0),
-        ("CowIdle", 38, -4, 320, 1), ("CowIdle", 22, 5, 160, 0), ("Cowrest", 32, -1, 250, 1)]
 COW_COATS = [("Lit:#f0ece2", "Lit:#2a2420"), ("Lit:#8a5634", "Lit:#f0ece2")]
 
 
@@ -806,18 +781,6 @@ def herd(objects):
     farm_terrain["fields"]["flatSpots"].append([cx, max(hx, hz) + 6, cz])
 
 
-# Power lines beside the roads (x, z of each pole; a line's poles face along it), with service
-# lines from two poles to the house and the barn. Layout only: `furrow author powerlines Level`
-# builds the wire meshes into content/powerlines/level.plm, which the Wires object reads.
-POWER_LINES = [
-    [(9, -22), (9, 8), (9, 38), (9, 66), (9, 88), (9, 112), (9, 142), (9, 172), (9, 198)],
-    [(9, 112), (38, 110), (68, 110), (98, 110), (128, 110), (156, 110)],
-    [(9, 38), (-20, 50), (-50, 50), (-80, 50), (-110, 50), (-140, 50)],
-]
-# Poles where a branch leaves carry their points on both faces, joined by jumpers.
-POWER_BRANCHES = [(9, 38), (9, 112)]
-
-
 def power_lines(objects):
     wire = {"material": "Lit:#2e2e2e", "radius": 0.035, "h": 1.4, "segments": 10, "angleDelta": 60, "angleOffset": 0}
     service = {"material": "Lit:#2e2e2e", "radius": 0.025, "h": 0.7, "segments": 8, "angleDelta": 60, "angleOffset": 0}
@@ -871,7 +834,7 @@ def power_lines(objects):
 
 
 def scene():
-    flat_spots = [[FARM[0], 45, FARM[1]]] + [[s["bay"][0], 16, s["bay"][1]] for s in LEVELS]
+    flat_spots = [[FARM[0], 45, FARM[1]]] + bay_ground()
     flat_spots += [[x, max(w, l) / 2 + 4, z] for x, z, w, l, _ in FIELDS]
     flat_spots += hazard_ground()
     objects = [
@@ -913,7 +876,7 @@ def scene():
     minimap(objects)
     # The terrain stays flat along every road segment and around the farm and the bays.
     roads = []
-    for line in ROADS:
+    for line in ROADS.values():
         for (ax, az), (bx, bz) in zip(line, line[1:]):
             roads += [[ax, 0, az], [bx, 0, bz]]
     terrain = objects[6]
@@ -924,13 +887,6 @@ def scene():
     herd(objects)
     living_world(objects)
     return {"name": "MainLevel", "objects": objects}
-
-
-# ---- Scenery switched by distance ----
-# Tree clusters beside the roads (x, z, heading), clear of the routes, fields and power lines.
-TREE_CLUSTERS = [(50, -20, 0), (30, 190, 40), (125, 135, 80), (145, 60, 20), (-125, 90, 60),
-                 (-140, 20, 10), (-30, 85, 70), (-25, 175, 30)]
-MACHINE_YARD = (-50, -25, 30)
 
 
 def tree_cluster(i, x, z, heading):
