@@ -21,10 +21,10 @@ TRAILER_LEVELS = [
     dict(start=along("east_road", 25), bay=(178, 100, 90), route=[(50, 100), (85, 100), (115, 100), (145, 100), (178, 100)],
          checkpoints=[(50, 100, 90), (85, 100, 90), (115, 100, 90)], loading=(145, 100, 90), hazards=[],
          obstacles=[("bale", 70, 104.8, 0), ("bale", 100, 95.2, 0), ("crate", 130, 104.8, 0)], cars=[], limit=None),
-    # 3. The west road and over the river on the bridge.
-    dict(start=along("west_road", 60), bay=(-275, 60, 270), route=[(-95, 60), (-130, 60), (-165, 60), (-200, 60), (-230, 60), (-275, 60)],
-         checkpoints=[(-95, 60, 270), (-130, 60, 270), (-165, 60, 270)], loading=(-200, 60, 270), hazards=[],
-         obstacles=[("bale", -112, 64.8, 0), ("crate", -150, 55.2, 0), ("bale", -185, 64.8, 0)], cars=[(-255, 66.5, 90)], limit=None),
+    # 3. Home from the west: over the river on the bridge, seen from the start.
+    dict(start=along("west_road", 300, back=True), bay=(-112, 60, 90), route=[(-262, 60), (-230, 60), (-196, 60), (-160, 60), (-112, 60)],
+         checkpoints=[(-262, 60, 90), (-230, 60, 90), (-196, 60, 90)], loading=(-160, 60, 90), hazards=[],
+         obstacles=[("bale", -245, 64.8, 0), ("crate", -180, 55.2, 0), ("bale", -135, 64.8, 0)], cars=[(-205, 66.5, 270)], limit=None),
     # 4. Up the farm lane to the petrol station at the village's entrance, then right onto the north road; timed.
     dict(start=along("farm_lane", 240), bay=(92, 300, 90),
          route=[(0, 235), (0, 258), (0, 280), (0, 291), (8, 300), (20, 300), (50, 300), (92, 300)],
