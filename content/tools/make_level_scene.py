@@ -496,8 +496,9 @@ def map_edge():
     posts = []
     for side, (x, z, sx, sz) in enumerate([(0, FENCE_HALF, 2 * FENCE_HALF, 0.3), (0, -FENCE_HALF, 2 * FENCE_HALF, 0.3),
                                            (FENCE_HALF, 0, 0.3, 2 * FENCE_HALF), (-FENCE_HALF, 0, 0.3, 2 * FENCE_HALF)]):
-        # Tall enough that the terrain's hills at the edge cannot carry a tractor over it.
-        posts.append(box("Fence%d" % side, (x, 6, z), (sx, 30, sz), "Lit:#7a5a3a"))
+        # Tall enough that the terrain's hills at the edge cannot carry a tractor over it; a hedge's
+        # green, so it closes the view from the village and the hill without a brown wall.
+        posts.append(box("Fence%d" % side, (x, 6, z), (sx, 30, sz), "Lit:#4a6e38"))
     bounds = obj("MapBounds", (0, 30, 0), comps=[{"type": "MapBounds", "fields": {
         "size": [2 * MAP_HALF - 4, 100, 2 * MAP_HALF - 4], "message": "You left the farm: the level is failed."}}])
     return [obj("MapEdge", children=posts), bounds]
