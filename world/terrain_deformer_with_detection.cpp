@@ -97,7 +97,8 @@ void TerrainDeformerWithDetection::Register() {
         .Field("raiseHeight", &TerrainDeformerWithDetection::raiseHeight)
         .Field("isDigging", &TerrainDeformerWithDetection::isDigging)
         .Field("digLabel", &TerrainDeformerWithDetection::digLabel)
-        .Op("ToggleDigging", &TerrainDeformerWithDetection::ToggleDigging);
+        .Op("ToggleDigging", &TerrainDeformerWithDetection::ToggleDigging)
+        .Op("SetDigging", &TerrainDeformerWithDetection::SetDigging);
 }
 
 }  // namespace furrow

@@ -35,10 +35,13 @@ FIELDS = [(32, 40, 40, 50, "#c9a94a"), (-34, 130, 44, 60, "#7a5a3a"), (70, 150, 
 LEVELS = [
     dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 62), (0, 80)],
          checkpoints=[(0, 26, 0), (0, 40, 0), (0, 50, 0)], loading=(0, 62, 0), hazards=[],
-         obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None),
+         obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None,
+         plough=dict(field=(38, 76, 24, 20, 0), rows=3, side=-1, way=-1, after=1, enter=[(0, 84), (6, 93), (20, 95)], leave=[(40, 61), (12, 61), (2, 67)])),
     dict(start=(0, 8, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
          checkpoints=[(0, 35, 0), (0, 70, 0), (24, 100, 90)], loading=(38, 100, 90), hazards=[("pond", 10, 76, 5, 9)],
-         obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None),
+         obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None,
+         plough=dict(field=(38, 76, 24, 20, 0), rows=3, side=1, way=-1, after=2, enter=[(48, 100), (52, 96)],
+                     leave=[(26, 61), (8, 63), (3, 72), (3, 88), (8, 98), (30, 100)])),
     dict(start=(0, 8, 0), bay=(-80, 60, 270),
          route=[(0, 52), (-10, 60), (-16, 57.8), (-40, 57.8), (-48, 60), (-60, 60), (-80, 60)],
          checkpoints=[(0, 28, 0), (0, 44, 0), (-46, 60, 270)], loading=(-60, 60, 270), hazards=[("rocks", -28, 60, 270)],
@@ -362,11 +365,69 @@ def level(group, index, spec, trailer):
         children.append(obstacle(kind, i, x, z, h))
     for i, (x, z, h) in enumerate(spec["cars"]):
         children.append(parked_car(i, x, z, h, path))
-    children += plough(path) if not trailer and index in PLOUGH_LEVELS else []
+    if not trailer and spec.get("plough"):
+        plough_field(path, spec, children)
     return obj(name, active=False, children=children)
 
-# Levels of the no-trailer group in which the tractor carries a plough (their indices).
-PLOUGH_LEVELS = (0, 1)
+
+# ---- The ploughing stage ----
+# A level's "plough" entry (no-trailer group only): the marked field, dug after the checkpoints
+# and before the bay shows. field = (centre x, z, width across, length along, heading): its rows
+# run along the heading. rows: how many rows the autopilot ploughs, first on the side `side` (-1
+# the field's left, 1 its right) running `way` (1 along the heading, -1 against it). after: the
+# index of the route point after which the autopilot drives to the field; enter and leave: plain
+# route points from that point to the first row and from the last row back to the route.
+PLOUGH_SHARE = 0.6  # of the field's cells dug before the bay shows
+
+
+def plough_field(path, spec, children):
+    """The field to plough: its outline, the stage's script, the chain and the route through it,
+    and the plough on the tractor."""
+    p = spec["plough"]
+    cx, cz, w, l, h = p["field"]
+    me = path + "/Field"
+    # The last checkpoint shows the field instead of the bay; the field shows the bay.
+    chain = next(c for c in children if c["name"] == "Checkpoints")
+    listed = chain["components"][0]["fields"]["checkpoints"]
+    listed[-1] = me
+    next(c for c in children if c["name"] == "Bay")["active"] = False
+    # A white tape round the field on short pegs, wide enough to read on the map; nothing of it
+    # collides.
+    tape = "Unlit:#f2eee0"
+    marks = [obj("Tape%d" % i, (x, 0.06, z), None, (sx, 0.04, sz), mesh("box", tape, False))
+             for i, (x, z, sx, sz) in enumerate([(0, -l / 2, w, 0.5), (0, l / 2, w, 0.5), (-w / 2, 0, 0.5, l), (w / 2, 0, 0.5, l)])]
+    pegs = [(sx * w / 2, sz * l / 2) for sx in (-1, 1) for sz in (-1, 1)] + [(sx * w / 2, 0) for sx in (-1, 1)]
+    marks += [obj("Peg%d" % i, (x, 0.45, z), None, (0.14, 0.9, 0.14), mesh("box", "Unlit:#ff7a1a", False)) for i, (x, z) in enumerate(pegs)]
+    cells = (max(2, round(w / 6)), max(2, round(l / 6)))
+    field = obj("Field", (cx, 0, cz), (0, h, 0), None, [{"type": "PloughField", "fields": {
+        "terrain": "Terrain:Terrain", "size": [w, l], "columns": cells[0], "rows": cells[1], "depth": 0.05,
+        "share": PLOUGH_SHARE, "Parkingpoint": path + "/Bay"}}], marks)
+    children.append(field)
+    children += plough(path)
+    # The autopilot's rows: the plough hangs 3.1 m behind the tractor, so digging starts 3 m into
+    # the field and stops 3 m past its end; between rows it turns on the headland.
+    dig = lambda on: [{"type": "RouteStop", "fields": {"onPass": [bind(path + "/Plough", "TerrainDeformerWithDetection.SetDigging", on)]}}]
+    n, side, way = p["rows"], p["side"], p["way"]
+    xs = [-w / 2 + (k + 0.5) * w / n for k in range(n)][::-side]
+    points = [(x, z, None) for x, z in p["enter"]]
+    for k, x in enumerate(xs):
+        d = way if k % 2 == 0 else -way
+        at = lambda dx, dz: local((cx, cz), h, dx, dz)
+        points.append(at(x, -d * (l / 2 + 3)) + (None,))
+        points.append(at(x, -d * (l / 2 - 3)) + (True,))
+        points.append(at(x, d * (l / 2 + 3)) + (False,))
+        if k + 1 < n:
+            points.append(at((x + xs[k + 1]) / 2, d * (l / 2 + 7)) + (None,))
+    points += [(x, z, None) for x, z in p["leave"]]
+    route = next(c for c in children if c["name"] == "Route")
+    at = next(i for i, c in enumerate(route["children"]) if c["name"] == "P%d" % p["after"]) + 1
+    route["children"][at:at] = [obj("Field%d" % i, (round(x, 2), 0, round(z, 2)), comps=dig(on) if on is not None else None)
+                                for i, (x, z, on) in enumerate(points)]
+
+
+def plough_ground():
+    """Flat ground under the fields to plough and their headlands."""
+    return [[s["plough"]["field"][0], max(s["plough"]["field"][2:4]) / 2 + 10, s["plough"]["field"][1]] for s in LEVELS if s.get("plough")]
 
 
 def plough(path):
@@ -874,6 +935,7 @@ def scene():
     flat_spots = [[FARM[0], 45, FARM[1]]] + [[s["bay"][0], 16, s["bay"][1]] for s in LEVELS]
     flat_spots += [[x, max(w, l) / 2 + 4, z] for x, z, w, l, _ in FIELDS]
     flat_spots += hazard_ground()
+    flat_spots += plough_ground()
     objects = [
         {"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
         obj("Environment", comps=[{"type": "RenderEnvironment", "fields": {"ambientLight": [0.42, 0.45, 0.52], "fog": True, "fogMode": "ExponentialSquared",
