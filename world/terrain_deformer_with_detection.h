@@ -37,6 +37,9 @@ public:
 
     void ToggleDigging() { isDigging = !isDigging; }
     void SetDigging(bool on) { isDigging = on; }
+    // Whether the last frame's probe dug, and the ground point it dug at.
+    bool HasDug() const { return dug_; }
+    Vec3 LastDigPoint() const { return lastDig_; }
 
     // One dent centred on the sample nearest `plowPosition` (world x, z): samples closer than
     // `radius` sink by f·depth and, beyond 0.7·radius, rise by f·raise, f = 1 − distance/radius.
@@ -53,6 +56,8 @@ private:
     HeightWindow window_;
     bool warned_ = false;
     int shown_ = -1;  // the state digLabel shows, -1 before the first frame
+    bool dug_ = false;
+    Vec3 lastDig_;
 };
 
 }  // namespace furrow

@@ -36,12 +36,12 @@ LEVELS = [
     dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 62), (0, 80)],
          checkpoints=[(0, 26, 0), (0, 40, 0), (0, 50, 0)], loading=(0, 62, 0), hazards=[],
          obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None,
-         plough=dict(field=(38, 76, 24, 20, 0), rows=3, side=-1, way=-1, after=1, enter=[(0, 84), (6, 93), (20, 95)], leave=[(40, 61), (12, 61), (2, 67)])),
+         plough=dict(field=(38, 76, 24, 20, 0), rows=3, side=-1, way=-1, after=1, enter=[(0, 84), (6, 95), (24, 98)], leave=[(40, 57), (12, 59), (2, 67)])),
     dict(start=(0, 8, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
          checkpoints=[(0, 35, 0), (0, 70, 0), (24, 100, 90)], loading=(38, 100, 90), hazards=[("pond", 10, 76, 5, 9)],
          obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None,
-         plough=dict(field=(38, 76, 24, 20, 0), rows=3, side=1, way=-1, after=2, enter=[(48, 100), (52, 96)],
-                     leave=[(26, 61), (8, 63), (3, 72), (3, 88), (8, 98), (30, 100)])),
+         plough=dict(field=(38, 72, 24, 20, 0), rows=3, side=1, way=-1, after=2, enter=[(48, 100), (53, 95)],
+                     leave=[(26, 53), (10, 56), (3, 66), (3, 88), (8, 98), (30, 100)])),
     dict(start=(0, 8, 0), bay=(-80, 60, 270),
          route=[(0, 52), (-10, 60), (-16, 57.8), (-40, 57.8), (-48, 60), (-60, 60), (-80, 60)],
          checkpoints=[(0, 28, 0), (0, 44, 0), (-46, 60, 270)], loading=(-60, 60, 270), hazards=[("rocks", -28, 60, 270)],
@@ -405,7 +405,8 @@ def plough_field(path, spec, children):
     children.append(field)
     children += plough(path)
     # The autopilot's rows: the plough hangs 3.1 m behind the tractor, so digging starts 3 m into
-    # the field and stops 3 m past its end; between rows it turns on the headland.
+    # the field and stops 3 m past its end; the row's line runs on 6 m beyond both ends, so the
+    # look-ahead steering turns only on the headland, where it swings round to the next row.
     dig = lambda on: [{"type": "RouteStop", "fields": {"onPass": [bind(path + "/Plough", "TerrainDeformerWithDetection.SetDigging", on)]}}]
     n, side, way = p["rows"], p["side"], p["way"]
     xs = [-w / 2 + (k + 0.5) * w / n for k in range(n)][::-side]
@@ -413,11 +414,12 @@ def plough_field(path, spec, children):
     for k, x in enumerate(xs):
         d = way if k % 2 == 0 else -way
         at = lambda dx, dz: local((cx, cz), h, dx, dz)
-        points.append(at(x, -d * (l / 2 + 3)) + (None,))
+        points.append(at(x, -d * (l / 2 + 6)) + (None,))
         points.append(at(x, -d * (l / 2 - 3)) + (True,))
         points.append(at(x, d * (l / 2 + 3)) + (False,))
+        points.append(at(x, d * (l / 2 + 6)) + (None,))
         if k + 1 < n:
-            points.append(at((x + xs[k + 1]) / 2, d * (l / 2 + 7)) + (None,))
+            points.append(at((x + xs[k + 1]) / 2, d * (l / 2 + 10)) + (None,))
     points += [(x, z, None) for x, z in p["leave"]]
     route = next(c for c in children if c["name"] == "Route")
     at = next(i for i, c in enumerate(route["children"]) if c["name"] == "P%d" % p["after"]) + 1
@@ -442,7 +444,8 @@ def plough(path):
         {"type": "PloughMount"},
         {"type": "TerrainDeformerWithDetection", "fields": {
             "terrain": "Terrain:Terrain", "plowTransform": me, "digRadius": 2, "digDepth": 0.0001, "raiseHeight": 0.00004,
-            "digLabel": path + "/PloughHud/Dig/Label:Text"}}], children=blades)
+            "digLabel": path + "/PloughHud/Dig/Label:Text"}},
+        {"type": "FurrowTrail", "fields": {"material": "VertexColor"}}], children=blades)
     hud_canvas = {"name": "PloughHud", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}],
                   "children": [button("Dig", "DIG: OFF", [bind(me, "TerrainDeformerWithDetection.ToggleDigging")], (1, 0), (-150, 420), (220, 100), "#7a5a2a", font=36)]}
     return [digger, hud_canvas]

@@ -21,26 +21,11 @@ namespace {
 // A 65×65 terrain over 64 m × 64 m (samples one metre apart), flat at 5 m of its 10 m range; a
 // plough 1 m above it with a dent of two samples; a field of 4 × 3 cells of 4 m, x 24..40 and
 // z 26..38, whose cell centres lie on samples, so a dent dug there stays in its cell.
-class PloughFieldTest : public WorldTest {
+class PloughFieldTest : public PloughTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        engine->SetPhysics(&world);
-        SceneObject* land = engine->CreateObject("Land");
-        land->SetTag("Terrain");
-        terrain = land->AddComponent<Terrain>();
-        terrain->SetData(std::make_shared<TerrainData>(65, Vec3{64, 10, 64}));
-        HeightWindow all = terrain->Data().GetHeights(0, 0, 65, 65);
-        for (float& h : all.values) h = 0.5f;
-        terrain->Data().SetHeights(0, 0, all);
-        land->AddComponent<TerrainCollider>();
-        plough = engine->CreateObject("Plough");
-        deformer = plough->AddComponent<TerrainDeformerWithDetection>();
-        deformer->terrain = Ref<Terrain>(terrain);
-        deformer->plowTransform = Ref<SceneObject>(plough);
-        deformer->digRadius = 2;
-        deformer->digDepth = 0.001f;  // 1 cm a frame at the centre, half that one sample out
-        deformer->raiseHeight = 0;
+        MakeRig(65, {64, 10, 64}, 0.001f);  // 1 cm a frame at the centre, half that one sample out
         bay = engine->CreateObject("Bay");
         bay->SetActive(false);
         fieldObject = engine->CreateObject("Field");
@@ -54,8 +39,6 @@ protected:
         field->share = 0.5f;
         field->Parkingpoint = Ref<SceneObject>(bay);
     }
-    void TearDown() override { engine.reset(); }  // its colliders leave the world first
-
     // The plough over (x, z) for `frames` frames of 1/60 s, digging or not.
     void Plough(float x, float z, int frames, bool digging = true) {
         plough->GetTransform().SetPosition({x, 6, z});
@@ -66,10 +49,6 @@ protected:
         Plough(26.0f + 4 * column, 28.0f + 4 * row, frames);
     }
 
-    PhysicsWorld world;
-    Terrain* terrain = nullptr;
-    SceneObject* plough = nullptr;
-    TerrainDeformerWithDetection* deformer = nullptr;
     SceneObject* bay = nullptr;
     SceneObject* fieldObject = nullptr;
     PloughField* field = nullptr;
@@ -127,7 +106,9 @@ TEST_F(PloughFieldTest, AFieldThatCannotBeDugShowsTheBayAtOnceAndSaysWhy) {
     const Case cases[] = {
         {"no terrain", [](PloughField& f, SceneObject&) { f.terrain = {}; }},
         {"off the terrain",
-         [](PloughField&, SceneObject& o) { o.GetTransform().SetPosition({300, 0, 300}); }},
+         [](PloughField&, SceneObject& o) {
+             o.GetTransform().SetPosition({300, 0, 300});
+         }},
         {"no cells", [](PloughField& f, SceneObject&) { f.columns = 0; }},
         {"no depth", [](PloughField& f, SceneObject&) { f.depth = -1; }},
     };
