@@ -43,13 +43,15 @@ void PloughField::OnStart() {
         const float reach = 0.5f * std::hypot(size.x, size.y);
         const Vec3 c = me.Position();
         const float step = static_cast<float>(res - 1);
-        auto sample = [&](float world, float o, float e) {
-            return (world - o) / e * step;
-        };
-        const int x0 = std::max(0, static_cast<int>(std::floor(sample(c.x - reach, origin.x, extent.x))));
-        const int x1 = std::min(res - 1, static_cast<int>(std::ceil(sample(c.x + reach, origin.x, extent.x))));
-        const int z0 = std::max(0, static_cast<int>(std::floor(sample(c.z - reach, origin.z, extent.z))));
-        const int z1 = std::min(res - 1, static_cast<int>(std::ceil(sample(c.z + reach, origin.z, extent.z))));
+        auto sample = [&](float world, float o, float e) { return (world - o) / e * step; };
+        const int x0 =
+            std::max(0, static_cast<int>(std::floor(sample(c.x - reach, origin.x, extent.x))));
+        const int x1 =
+            std::min(res - 1, static_cast<int>(std::ceil(sample(c.x + reach, origin.x, extent.x))));
+        const int z0 =
+            std::max(0, static_cast<int>(std::floor(sample(c.z - reach, origin.z, extent.z))));
+        const int z1 =
+            std::min(res - 1, static_cast<int>(std::ceil(sample(c.z + reach, origin.z, extent.z))));
         std::vector<uint8_t> used(static_cast<size_t>(columns) * rows, 0);
         for (int z = z0; z <= z1; ++z) {
             for (int x = x0; x <= x1; ++x) {

@@ -48,7 +48,7 @@ private:
     struct Sample {
         int32_t index;  // in the height map
         int32_t cell;
-        float start;    // its normalised height when the stage began
+        float start;  // its normalised height when the stage began
     };
     void Finish();
     std::shared_ptr<TerrainData> data_;
