@@ -46,7 +46,8 @@ FurrowTrail::Piece& FurrowTrail::NewPiece() {
         p.mesh->positions.reserve(vertices);
         p.mesh->normals.reserve(vertices);
         p.mesh->colors.reserve(vertices);
-        p.mesh->indices.reserve(static_cast<size_t>(kPiecePoints - 1) * (Columns(kMaxFurrows) - 1) * 6);
+        p.mesh->indices.reserve(static_cast<size_t>(kPiecePoints - 1) * (Columns(kMaxFurrows) - 1) *
+                                6);
         SceneObject* o = Engine::Current().CreateObject("Furrows");
         o->AddComponent<MeshFilter>()->sharedMesh = p.mesh;
         MeshRenderer* r = o->AddComponent<MeshRenderer>();

@@ -98,10 +98,12 @@ TEST_F(FurrowTrailTest, ALongDayOfPloughingKeepsAFixedNumberOfPieces) {
     trail->maxPieces = 3;
     deformer->isDigging = true;
     deformer->digDepth = 1e-6f;  // the ground stays within the probe's reach all day
-    for (int lap = 0; lap < 6; ++lap) Drive(lap % 2 ? 20.0f : 12.0f, lap % 2 ? 30 : 2, lap % 2 ? 2 : 30);
+    for (int lap = 0; lap < 6; ++lap)
+        Drive(lap % 2 ? 20.0f : 12.0f, lap % 2 ? 30 : 2, lap % 2 ? 2 : 30);
     EXPECT_EQ(trail->PieceCount(), 3);
     int drawn = 0;
-    for (Transform* root : engine->ActiveScene().Roots()) drawn += root->Object().Name() == "Furrows";
+    for (Transform* root : engine->ActiveScene().Roots())
+        drawn += root->Object().Name() == "Furrows";
     EXPECT_EQ(drawn, 3) << "the oldest piece is reused, never a new object past the pool";
     const int columns = 2 * trail->furrows + 1;
     for (int i = 0; i < 3; ++i)
