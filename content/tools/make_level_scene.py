@@ -988,6 +988,7 @@ def scene():
     distance_activation(objects)
     herd(objects)
     living_world(objects)
+    sway_tree_clusters(objects)
     return {"name": "MainLevel", "objects": objects}
 
 
@@ -996,6 +997,17 @@ def scene():
 TREE_CLUSTERS = [(50, -20, 0), (30, 190, 40), (125, 135, 80), (145, 60, 20), (-125, 90, 60),
                  (-140, 20, 10), (-30, 85, 70), (-25, 175, 30)]
 MACHINE_YARD = (-50, -25, 30)
+
+
+def sway_tree_clusters(objects):
+    # The trees of the clusters beside the roads sway with the terrain's and the pond's: they
+    # share the "Foliage" material the wind moves (on their own plain material they stood still).
+    scenery = next(o for o in objects if o["name"] == "Scenery")
+    for cluster in (c for c in scenery["children"] if c["name"].startswith("TreeCluster")):
+        for tree in cluster["children"]:
+            for c in tree.get("components", []):
+                if c["type"] == "MeshRenderer":
+                    c["fields"]["materials"] = ["Foliage"]
 
 
 def tree_cluster(i, x, z, heading):
