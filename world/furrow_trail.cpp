@@ -76,9 +76,14 @@ void FurrowTrail::OnAfterFrame() {
     right.y = 0;
     right = right.Normalized() * (0.5f * std::max(width, 0.01f));
     Piece* piece = current_ >= 0 ? &pieces_[static_cast<size_t>(current_)] : nullptr;
+    const float step = std::max(spacing, 0.05f);
     if (piece && piece->count > 0) {
         const Vec3 last = piece->points[static_cast<size_t>(piece->count - 1)];
-        const float step = std::max(spacing, 0.05f);
+        // A plough moved far in one frame (a reset) starts a new strip rather than a long sheet.
+        if (std::hypot(at.x - last.x, at.z - last.z) > kJump) piece = nullptr;
+    }
+    if (piece && piece->count > 0) {
+        const Vec3 last = piece->points[static_cast<size_t>(piece->count - 1)];
         if (std::hypot(at.x - last.x, at.z - last.z) >= step) {
             if (piece->count == kPiecePoints) {
                 // A full piece hands its last point on, so the strip has no gap.

@@ -5,7 +5,8 @@
 // new point of the strip every `spacing` metres. The strip is `width` wide across the plough,
 // striped into `furrows` grooves between ridges by vertex colour, and lies `lift` metres above
 // the live terrain: points within `settle` metres of the plough follow the dent as it deepens,
-// older ones keep their heights. Digging switched off ends a strip; the next dig starts another.
+// older ones keep their heights. Digging switched off ends a strip, and so does a jump of more than
+// kJump metres in a frame (a reset); the next dig starts another.
 // It is drawn in pieces of kPiecePoints points, so a frame rebuilds only the newest one or two;
 // a fixed pool of `maxPieces` pieces, the oldest reused, bounds its memory however long one
 // ploughs. The pieces are objects of their own at the scene's root (the mesh is in world space)
@@ -42,6 +43,7 @@ public:
 
     static constexpr int kPiecePoints = 48;
     static constexpr int kMaxFurrows = 8;
+    static constexpr float kJump = 4;  // metres in one frame: a new strip
 
     void OnStart() override;
     void OnAfterFrame() override;

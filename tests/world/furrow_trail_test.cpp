@@ -74,7 +74,7 @@ TEST_F(FurrowTrailTest, TheStripLiesOnTheDugGroundStripedAcrossTheRow) {
     }
 }
 
-TEST_F(FurrowTrailTest, NothingIsLaidWhereThePloughDoesNotDigAndAStopBreaksTheStrip) {
+TEST_F(FurrowTrailTest, NothingIsLaidWhereThePloughDoesNotDigAndAStopOrAJumpBreaksTheStrip) {
     Drive(8, 4, 12);  // digging off
     EXPECT_EQ(trail->PieceCount(), 0);
     deformer->isDigging = true;
@@ -86,10 +86,12 @@ TEST_F(FurrowTrailTest, NothingIsLaidWhereThePloughDoesNotDigAndAStopBreaksTheSt
     engine->RunFrame(1.0f / 60);
     deformer->isDigging = true;
     Drive(24, 10, 4);
-    ASSERT_EQ(trail->PieceCount(), 2) << "a strip for each stretch dug";
-    for (int i = 0; i < 2; ++i) {
+    // Moved across the field in one frame with the plough still digging (a reset): a new strip.
+    Drive(16, 26, 30);
+    ASSERT_EQ(trail->PieceCount(), 3) << "a strip for each stretch dug";
+    for (int i = 0; i < 3; ++i) {
         const Mesh& m = *trail->PieceMesh(i);
-        const float x = i == 0 ? 8.0f : 24.0f;
+        const float x = i == 0 ? 8.0f : i == 1 ? 24.0f : 16.0f;
         for (const Vec3& v : m.positions) EXPECT_NEAR(v.x, x, trail->width) << "piece " << i;
     }
 }
