@@ -6,7 +6,9 @@
 // submit time, draw calls and triangles per frame, allocations per frame (whole frame and
 // renderer), and — when glmark2-es2 is installed — its phong scene's frames per second measured
 // in this same run, with our median frame rate as a share of it. FURROW_DRIVE_FRAMES=N cuts the
-// drive short after N frames (for quick comparisons while working).
+// drive short after N frames (for quick comparisons while working); FURROW_DRIVE_HIDE=PATH switches
+// that object of the scene off for the drive (FURROW_DRIVE_HIDE=Meadow: the frame without the
+// herd).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -148,6 +150,14 @@ void BM_LevelDrive(benchmark::State& state) {
         }
         TimedRenderer timed(gl);
         engine.SetRenderer(&timed);
+        if (const char* hide = std::getenv("FURROW_DRIVE_HIDE"); hide && *hide) {
+            SceneObject* hidden = engine.ActiveScene().FindPath(hide);
+            if (!hidden) {
+                state.SkipWithError((std::string("no object ") + hide + " to hide").c_str());
+                return;
+            }
+            hidden->SetActive(false);
+        }
         for (int i = 0; i < 30; ++i) run.game->Frame(1.0f / 60);
         gl.Finish();
         vehicle::Autopilot::SetForActiveLevel(true);

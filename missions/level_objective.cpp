@@ -11,6 +11,7 @@
 #include "missions/cargo_loading.h"
 #include "missions/checkpoint_manager.h"
 #include "missions/parking_manager.h"
+#include "missions/plough_field.h"
 #include "packages/vehicle/scene_manager.h"
 #include "packages/vehicle/trailer.h"
 #include "packages/vehicle/vehicle.h"
@@ -26,6 +27,8 @@ std::string ObjectiveLine(LevelStage stage, int passed, int count) {
                    std::to_string(count);
         case LevelStage::Loading:
             return "Stop at the loading point";
+        case LevelStage::Plough:
+            return "Plough the marked field " + std::to_string(passed) + " %";
         case LevelStage::Park:
             return "Park in the bay";
         case LevelStage::None:
@@ -48,6 +51,10 @@ CheckpointManager* LevelObjective::StageCheckpoints() const {
 
 CargoLoading* LevelObjective::StageLoading() const {
     return levelLoading_.Get();
+}
+
+PloughField* LevelObjective::StageField() const {
+    return levelField_.Get();
 }
 
 void LevelObjective::Bind(ParkingManager& manager) {
@@ -78,6 +85,9 @@ void LevelObjective::Bind(ParkingManager& manager) {
     if (root && !levelLoading_)
         levelLoading_ =
             Ref<CargoLoading>(root->Object().GetComponentInChildren<CargoLoading>(true));
+    levelField_ = ploughField;
+    if (root && !levelField_)
+        levelField_ = Ref<PloughField>(root->Object().GetComponentInChildren<PloughField>(true));
     if (root && !levelBay_) {
         if (Transform* b = root->Find("Bay")) levelBay_ = Ref<SceneObject>(&b->Object());
     }
@@ -108,6 +118,11 @@ LevelStage LevelObjective::CurrentStage(int& passed, int& count) const {
     const bool bayShown = b && b->IsActiveInHierarchy();
     if (const CargoLoading* load = levelLoading_.Get(); load && !load->FinisheD && !bayShown)
         return LevelStage::Loading;
+    if (const PloughField* field = levelField_.Get(); field && !field->IsDone()) {
+        passed = field->Percent();
+        count = 100;
+        return LevelStage::Plough;
+    }
     return LevelStage::Park;
 }
 
@@ -163,6 +178,7 @@ void LevelObjective::Register() {
         .Field("trailer", &LevelObjective::trailer)
         .Field("checkpointManager", &LevelObjective::checkpointManager)
         .Field("cargoLoading", &LevelObjective::cargoLoading)
+        .Field("ploughField", &LevelObjective::ploughField)
         .Field("bay", &LevelObjective::bay);
 }
 

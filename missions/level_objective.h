@@ -6,9 +6,10 @@
 //
 // The objective follows the level's stages: "Hitch the trailer" while the level's trailer is not
 // hitched; "Drive through the checkpoints n / N" while checkpoints are left; "Stop at the loading
-// point" until the cargo is loaded; then "Park in the bay". Stage references left unset are
-// looked up in the level's root (its trailer hitch, CheckpointManager, CargoLoading and "Bay"); a
-// level without a stage skips it.
+// point" until the cargo is loaded; "Plough the marked field n %" until the field is ploughed
+// (n the share of what the stage needs); then "Park in the bay". Stage references left unset are
+// looked up in the level's root (its trailer hitch, CheckpointManager, CargoLoading, PloughField
+// and "Bay"); a level without a stage skips it.
 #pragma once
 #include <string>
 
@@ -22,13 +23,15 @@ class CameraManager;
 class CargoLoading;
 class CheckpointManager;
 class ParkingManager;
+class PloughField;
 namespace vehicle {
 class Trailer;
 }
 
-enum class LevelStage { None, Hitch, Checkpoints, Loading, Park };
+enum class LevelStage { None, Hitch, Checkpoints, Loading, Plough, Park };
 
-// What the line says for a stage ("" for None); `passed` of `count` for the checkpoints.
+// What the line says for a stage ("" for None); `passed` of `count` for the checkpoints, and
+// `passed` percent for the field.
 std::string ObjectiveLine(LevelStage stage, int passed, int count);
 
 class LevelObjective : public Script {
@@ -41,6 +44,7 @@ public:
     Ref<vehicle::Trailer> trailer;
     Ref<CheckpointManager> checkpointManager;
     Ref<CargoLoading> cargoLoading;
+    Ref<PloughField> ploughField;
     Ref<SceneObject> bay;
 
     void OnFrame() override;
@@ -50,6 +54,7 @@ public:
     vehicle::Trailer* StageTrailer() const;
     CheckpointManager* StageCheckpoints() const;
     CargoLoading* StageLoading() const;
+    PloughField* StageField() const;
     SceneObject* StageBay() const { return levelBay_.Get(); }
     static void Register();
 
@@ -65,6 +70,7 @@ private:
     // what the last marker reveals): passing it is the first pass the index counts.
     bool leadMarker_ = false;
     Ref<CargoLoading> levelLoading_;
+    Ref<PloughField> levelField_;
     Ref<SceneObject> levelBay_;
     LevelStage stage_ = LevelStage::None;
     int passed_ = -1, count_ = -1;

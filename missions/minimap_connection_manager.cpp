@@ -7,6 +7,7 @@
 #include "missions/cargo_loading.h"
 #include "missions/checkpoint_manager.h"
 #include "missions/parking_manager.h"
+#include "missions/plough_field.h"
 #include "packages/vehicle/trailer.h"
 
 namespace furrow {
@@ -66,6 +67,9 @@ void MinimapConnectionManager::Aim(minimap::MinimapRoute& route, const LevelObje
             break;
         case LevelStage::Loading:
             to = loadingPoint;
+            break;
+        case LevelStage::Plough:
+            to = objective.StageField() ? &objective.StageField()->Object() : nullptr;
             break;
         case LevelStage::Park:
             to = bay;

@@ -1,7 +1,7 @@
 // MinimapConnectionManager: 0.3 s after the level starts, shows the player's map camera in the
 // HUD's map and starts the route display. From then on the route's destination follows the
 // level's stage as the objective line reads it: the trailer to hitch, the next checkpoint, the
-// loading point, then the bay.
+// loading point, the field to plough, then the bay.
 #pragma once
 #include "core/routine.h"
 #include "core/scene_object.h"

@@ -24,6 +24,7 @@
 #include "missions/parking_manager.h"
 #include "missions/pause_men.h"
 #include "missions/player.h"
+#include "missions/plough_field.h"
 #include "missions/success.h"
 #include "missions/timer.h"
 #include "missions/trailer.h"
@@ -62,6 +63,7 @@ void RegisterMissionTypes() {
     LoadingTimer::Register();
     Entermission::Register();
     CheckpointManager::Register();
+    PloughField::Register();
     Checkpoint::Register();
     Timer::Register();
     LevelFailedcollider::Register();

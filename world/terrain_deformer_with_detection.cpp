@@ -21,6 +21,7 @@ void TerrainDeformerWithDetection::OnStart() {
 }
 
 void TerrainDeformerWithDetection::OnFrame() {
+    dug_ = false;
     if (Input::GetKeyDown(Key::P)) ToggleDigging();
     if (Text* label = digLabel.Get(); label && shown_ != static_cast<int>(isDigging)) {
         shown_ = static_cast<int>(isDigging);
@@ -46,6 +47,8 @@ void TerrainDeformerWithDetection::OnFrame() {
     if (!ground || !ground->CompareTag("Terrain")) return;
     const float scale = dt / kReferenceFrame;
     DeformAndPushSoil(hit.point, digRadius, digDepth * scale, raiseHeight * scale);
+    dug_ = true;
+    lastDig_ = hit.point;
 }
 
 void TerrainDeformerWithDetection::DeformAndPushSoil(Vec3 plowPosition, int32_t radius, float depth,
@@ -97,7 +100,8 @@ void TerrainDeformerWithDetection::Register() {
         .Field("raiseHeight", &TerrainDeformerWithDetection::raiseHeight)
         .Field("isDigging", &TerrainDeformerWithDetection::isDigging)
         .Field("digLabel", &TerrainDeformerWithDetection::digLabel)
-        .Op("ToggleDigging", &TerrainDeformerWithDetection::ToggleDigging);
+        .Op("ToggleDigging", &TerrainDeformerWithDetection::ToggleDigging)
+        .Op("SetDigging", &TerrainDeformerWithDetection::SetDigging);
 }
 
 }  // namespace furrow

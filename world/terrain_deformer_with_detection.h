@@ -5,7 +5,8 @@
 // terrain's heights under the hit: its collider follows at the next physics step and its drawn
 // surface at once, in place. Depths are in the height map's normalised units (fractions of the
 // terrain's height range) per 1/60 s of scaled game time, so a dent grows at the same rate at any
-// frame rate and not at all while the game is frozen. Key P or ToggleDigging switches digging.
+// frame rate and not at all while the game is frozen. Key P or ToggleDigging switches digging;
+// SetDigging sets it (the autopilot's route along a field).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,10 @@ public:
     static constexpr int32_t kMaxRadius = 32;
 
     void ToggleDigging() { isDigging = !isDigging; }
+    void SetDigging(bool on) { isDigging = on; }
+    // Whether the last frame's probe dug, and the ground point it dug at.
+    bool HasDug() const { return dug_; }
+    Vec3 LastDigPoint() const { return lastDig_; }
 
     // One dent centred on the sample nearest `plowPosition` (world x, z): samples closer than
     // `radius` sink by f·depth and, beyond 0.7·radius, rise by f·raise, f = 1 − distance/radius.
@@ -51,6 +56,8 @@ private:
     HeightWindow window_;
     bool warned_ = false;
     int shown_ = -1;  // the state digLabel shows, -1 before the first frame
+    bool dug_ = false;
+    Vec3 lastDig_;
 };
 
 }  // namespace furrow

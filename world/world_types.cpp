@@ -2,6 +2,7 @@
 
 #include "world/cow_clip_player.h"
 #include "world/directional_light_controller.h"
+#include "world/furrow_trail.h"
 #include "world/mirror_reflection.h"
 #include "world/plough_mount.h"
 #include "world/power_pole.h"
@@ -20,6 +21,7 @@ namespace furrow {
 void RegisterWorldTypes() {
     MirrorReflection::Register();
     PloughMount::Register();
+    FurrowTrail::Register();
     PowerPole::Register();
     Powerlines::Register();
     PowerlinesRenderer::Register();

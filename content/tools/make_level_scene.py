@@ -358,7 +358,8 @@ def level(group, index, spec, trailer):
         children.append(obstacle(kind, i, x, z, h))
     for i, (x, z, h) in enumerate(spec["cars"]):
         children.append(parked_car(i, x, z, h, path))
-    children += plough(path) if not trailer and index in PLOUGH_LEVELS else []
+    if not trailer and spec.get("plough"):
+        plough_field(path, spec, children)
     for c in children:
         on_the_ground(c)
     return obj(name, active=False, children=children)
@@ -378,8 +379,67 @@ def on_the_ground(o):
     if lift:
         o["position"] = [x, round(y + lift, 3), z]
 
-# Levels of the no-trailer group in which the tractor carries a plough (their indices).
-PLOUGH_LEVELS = (0, 1)
+
+# ---- The ploughing stage ----
+# A level's "plough" entry (no-trailer group only): the marked field, dug after the checkpoints
+# and before the bay shows. field = (centre x, z, width across, length along, heading): its rows
+# run along the heading. rows: how many rows the autopilot ploughs, first on the side `side` (-1
+# the field's left, 1 its right) running `way` (1 along the heading, -1 against it). after: the
+# index of the route point after which the autopilot drives to the field; enter and leave: plain
+# route points from that point to the first row and from the last row back to the route.
+PLOUGH_SHARE = 0.6  # of the field's cells dug before the bay shows
+
+
+def plough_field(path, spec, children):
+    """The field to plough: its outline, the stage's script, the chain and the route through it,
+    and the plough on the tractor."""
+    p = spec["plough"]
+    cx, cz, w, l, h = p["field"]
+    me = path + "/Field"
+    # The last checkpoint shows the field instead of the bay; the field shows the bay.
+    chain = next(c for c in children if c["name"] == "Checkpoints")
+    listed = chain["components"][0]["fields"]["checkpoints"]
+    listed[-1] = me
+    next(c for c in children if c["name"] == "Bay")["active"] = False
+    # A white tape round the field on short pegs, wide enough to read on the map; nothing of it
+    # collides.
+    tape = "Unlit:#f2eee0"
+    marks = [obj("Tape%d" % i, (x, 0.06, z), None, (sx, 0.04, sz), mesh("box", tape, False))
+             for i, (x, z, sx, sz) in enumerate([(0, -l / 2, w, 0.5), (0, l / 2, w, 0.5), (-w / 2, 0, 0.5, l), (w / 2, 0, 0.5, l)])]
+    pegs = [(sx * w / 2, sz * l / 2) for sx in (-1, 1) for sz in (-1, 1)] + [(sx * w / 2, 0) for sx in (-1, 1)]
+    marks += [obj("Peg%d" % i, (x, 0.45, z), None, (0.14, 0.9, 0.14), mesh("box", "Unlit:#ff7a1a", False)) for i, (x, z) in enumerate(pegs)]
+    cells = (max(2, round(w / 6)), max(2, round(l / 6)))
+    field = obj("Field", (cx, 0, cz), (0, h, 0), None, [{"type": "PloughField", "fields": {
+        "terrain": "Terrain:Terrain", "size": [w, l], "columns": cells[0], "rows": cells[1], "depth": 0.05,
+        "share": PLOUGH_SHARE, "Parkingpoint": path + "/Bay"}}], marks)
+    children.append(field)
+    children += plough(path)
+    # The autopilot's rows: the plough hangs 3.1 m behind the tractor, so digging starts 3 m into
+    # the field and stops 3 m past its end; the row's line runs on 6 m beyond both ends, so the
+    # look-ahead steering turns only on the headland, where it swings round to the next row.
+    dig = lambda on: [{"type": "RouteStop", "fields": {"onPass": [bind(path + "/Plough", "TerrainDeformerWithDetection.SetDigging", on)]}}]
+    n, side, way = p["rows"], p["side"], p["way"]
+    xs = [-w / 2 + (k + 0.5) * w / n for k in range(n)][::-side]
+    points = [(x, z, None) for x, z in p["enter"]]
+    for k, x in enumerate(xs):
+        d = way if k % 2 == 0 else -way
+        at = lambda dx, dz: local((cx, cz), h, dx, dz)
+        points.append(at(x, -d * (l / 2 + 6)) + (None,))
+        points.append(at(x, -d * (l / 2 - 3)) + (True,))
+        points.append(at(x, d * (l / 2 + 3)) + (False,))
+        points.append(at(x, d * (l / 2 + 6)) + (None,))
+        if k + 1 < n:
+            points.append(at((x + xs[k + 1]) / 2, d * (l / 2 + 10)) + (None,))
+    points += [(x, z, None) for x, z in p["leave"]]
+    route = next(c for c in children if c["name"] == "Route")
+    at = next(i for i, c in enumerate(route["children"]) if c["name"] == "P%d" % p["after"]) + 1
+    route["children"][at:at] = [obj("Field%d" % i, (round(x, 2), 0, round(z, 2)), comps=dig(on) if on is not None else None)
+                                for i, (x, z, on) in enumerate(points)]
+
+
+def plough_ground():
+    """Flat ground under the fields to plough and their headlands."""
+    return [[s["plough"]["field"][0], max(s["plough"]["field"][2:4]) / 2 + 10, s["plough"]["field"][1]] for s in TRACTOR_LEVELS if s.get("plough")]
 
 
 def plough(path):
@@ -394,7 +454,8 @@ def plough(path):
         {"type": "PloughMount"},
         {"type": "TerrainDeformerWithDetection", "fields": {
             "terrain": "Terrain:Terrain", "plowTransform": me, "digRadius": 2, "digDepth": 0.0001, "raiseHeight": 0.00004,
-            "digLabel": path + "/PloughHud/Dig/Label:Text"}}], children=blades)
+            "digLabel": path + "/PloughHud/Dig/Label:Text"}},
+        {"type": "FurrowTrail", "fields": {"material": "VertexColor"}}], children=blades)
     hud_canvas = {"name": "PloughHud", "layer": 5, "components": [{"type": "Canvas", "fields": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}}],
                   "children": [button("Dig", "DIG: OFF", [bind(me, "TerrainDeformerWithDetection.ToggleDigging")], (1, 0), (-150, 420), (220, 100), "#7a5a2a", font=36)]}
     return [digger, hud_canvas]
@@ -875,6 +936,7 @@ def scene():
     flat_spots = [[FARM[0], 45, FARM[1]]] + bay_ground()
     flat_spots += [[x, max(w, l) / 2 + 4, z] for x, z, w, l, _ in FIELDS]
     flat_spots += hazard_ground()
+    flat_spots += plough_ground()
     objects = [
         {"name": "Ads", "tag": "Ads", "components": [{"type": "Mediation_Manager"}]},
         obj("Environment", comps=[{"type": "RenderEnvironment", "fields": {"ambientLight": [0.42, 0.45, 0.52], "fog": True, "fogMode": "ExponentialSquared",
@@ -930,10 +992,11 @@ def scene():
 
 
 def tree_cluster(i, x, z, heading):
-    # Each tree's trunk collides, so a visible tree is never driven through.
+    # Each tree's trunk collides, so a visible tree is never driven through. The trees share the
+    # "Foliage" material with the terrain's, so the wind sways them too.
     spots = [(0, 0, 2.6), (4.2, 1.5, 2.1), (-3.4, 2.8, 2.4), (1.2, -4.0, 1.8)]
     trunk = obj("Trunk", (0, 0.7, 0), None, (0.3, 1.4, 0.3), [{"type": "BoxCollider"}])
-    trees = [obj("Tree%d" % t, (dx, 0, dz), (0, 70 * t, 0), (sc, sc, sc), mesh("tree", "VertexColor"), [trunk])
+    trees = [obj("Tree%d" % t, (dx, 0, dz), (0, 70 * t, 0), (sc, sc, sc), mesh("tree", "Foliage"), [trunk])
              for t, (dx, dz, sc) in enumerate(spots)]
     return obj("TreeCluster%d" % i, (x, 0, z), (0, heading, 0), None, None, trees)
 

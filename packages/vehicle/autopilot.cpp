@@ -58,11 +58,12 @@ void Autopilot::OnEnable() {
             Point p;
             p.position = Flat(child->Position());
             p.name = child->Object().Name();
-            if (const RouteStop* stop = child->Object().GetComponent<RouteStop>()) {
+            if (RouteStop* stop = child->Object().GetComponent<RouteStop>()) {
                 p.kind = stop->kind;
                 p.waitFor = stop->waitFor;
                 p.until = stop->until;
                 p.maxWait = stop->maxWait;
+                p.stop = Ref<RouteStop>(stop);
             } else if (p.name == "Hitch") {
                 p.kind = RouteStopKind::Hitch;
             }
@@ -85,6 +86,14 @@ int Autopilot::LegEnd(int from) const {
     return last;
 }
 
+void Autopilot::MoveTo(int to) {
+    for (; next_ < to && next_ < static_cast<int>(points_.size()); ++next_) {
+        // A call may end the level or switch the route: the drive goes on from what is left.
+        if (const RouteStop* stop = points_[next_].stop.Get(); stop && !stop->onPass.empty())
+            InvokeAll(stop->onPass, OpArg{});
+    }
+}
+
 void Autopilot::Drive(float throttle, float steer, float brake, float handbrake) {
     InputManager::Instance().SetScriptedInput(throttle, Mathf::Clamp(steer, -1, 1), brake,
                                               handbrake);
@@ -96,7 +105,7 @@ void Autopilot::Hitch(Vec3 pos, float speed) {
     Trailer* trailer = Engine::Current().FindObjectOfType<Trailer>();
     if (!trailer || trailer->IsAttached()) {
         path_[next_] = points_[next_].position = pos;
-        ++next_;
+        MoveTo(next_ + 1);
         legEnd_ = LegEnd(next_);
         if (next_ >= static_cast<int>(points_.size())) arrived_ = true;
         return;
@@ -120,7 +129,7 @@ void Autopilot::Wait(Vec3 pos, float speed) {
     if (!done || std::fabs(speed) > 0.5f) return;
     waiting_ = false;
     path_[legEnd_] = points_[legEnd_].position = pos;  // the next leg starts where it stopped
-    next_ = legEnd_ + 1;
+    MoveTo(legEnd_ + 1);
     legEnd_ = LegEnd(next_);
     settle_ = 0;
 }
@@ -156,7 +165,7 @@ void Autopilot::OnPhysicsStep() {
     while (next_ < legEnd_) {
         Vec3 seg = pts[next_] - pts[next_ - 1];
         if (Dot(pos - pts[next_], seg) > 0)
-            ++next_;
+            MoveTo(next_ + 1);
         else
             break;
     }

@@ -7,7 +7,8 @@
 // a child named "Hitch"). The last point is where the vehicle's origin comes to rest, facing along
 // the direction from the point before it (the level's parking bay); a `Wait` stop is reached the
 // same way. Steering follows a look-ahead point on the path; speed slows with the distance left
-// to the next stop. Input goes through the input manager's scripted input, as a player's would.
+// to the next stop. A point's `onPass` calls are made as the drive leaves it. Input goes through
+// the input manager's scripted input, as a player's would.
 #pragma once
 #include <vector>
 
@@ -50,12 +51,15 @@ private:
         RouteWaitUntil until = RouteWaitUntil::Active;
         float maxWait = 0;
         std::string name;
+        Ref<RouteStop> stop;
     };
     Vehicle* Driven() const;
     void Drive(float throttle, float steer, float brake, float handbrake);
     void Hitch(Vec3 pos, float speed);
     void Wait(Vec3 pos, float speed);
     int LegEnd(int from) const;  // the first stop at or after `from`
+    // Moves on to point `to`, making the calls of every point left behind.
+    void MoveTo(int to);
     std::vector<Point> points_;
     std::vector<Vec3> path_;  // the points' positions, for the look-ahead
     int next_ = 0;

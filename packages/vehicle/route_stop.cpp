@@ -14,7 +14,8 @@ void RouteStop::Register() {
         .Field("kind", &RouteStop::kind)
         .Field("waitFor", &RouteStop::waitFor)
         .Field("until", &RouteStop::until)
-        .Field("maxWait", &RouteStop::maxWait);
+        .Field("maxWait", &RouteStop::maxWait)
+        .Field("onPass", &RouteStop::onPass);
 }
 
 }  // namespace furrow::vehicle

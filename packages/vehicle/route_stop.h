@@ -2,11 +2,13 @@
 // object). Without one a point is passed through. `Wait` brings the vehicle to rest on the point,
 // facing along the path into it, and holds it braked until `waitFor` is active (or gone); `Hitch`
 // backs the vehicle straight onto the waiting trailer until it is hitched. Detours round a hazard
-// are plain points placed beside it.
+// are plain points placed beside it. `onPass` is called as the vehicle passes or leaves the point
+// (a tool switched on along a stretch of the route and off again at its end, as a driver would).
 #pragma once
 #include "core/reflection.h"
 #include "core/scene_object.h"
 #include "core/script.h"
+#include "core/ui.h"
 
 namespace furrow::vehicle {
 
@@ -21,6 +23,7 @@ public:
     Ref<SceneObject> waitFor;  // unset: the stop only brings the vehicle to rest
     RouteWaitUntil until = RouteWaitUntil::Active;
     float maxWait = 60;  // seconds of game time; then the autopilot goes on and says so
+    UIBindings onPass;
 
     // Active: `waitFor` is active in the hierarchy. Gone: destroyed or switched off.
     static bool IsSatisfied(const Ref<SceneObject>& waitFor, RouteWaitUntil until);

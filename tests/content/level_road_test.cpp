@@ -1,8 +1,10 @@
 // The road of every level of both groups against the autopilot's drive through it: the drive
 // keeps clear of the failure zones and the rock traps beside and on the road, passes the
-// checkpoints' volumes one after another, and ends in the bay.
+// checkpoints' volumes one after another, ploughs the field where the level has one, and ends in
+// the bay.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/scene_object.h"
 #include "core/ui.h"
 #include "engine/physics/collider.h"
+#include "missions/plough_field.h"
 #include "packages/vehicle/autopilot.h"
 #include "shell/level_loading.h"
 #include "tests/support/alloc_counter.h"
@@ -140,8 +143,32 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
                 stages.push_back("Drive through the checkpoints " + std::to_string(i) + " / " +
                                  std::to_string(checkpoints.size()));
             if (type == 0) stages.push_back("Stop at the loading point");
+            // A ploughing level counts the field up before the bay: one line, its share rising.
+            const PloughField* field = levelRoot->GetComponentInChildren<PloughField>(true);
+            const bool plough = field != nullptr;
+            EXPECT_EQ(plough, type == 1 && level < 2) << "the levels with a field to plough";
+            if (field) {
+                EXPECT_TRUE(field->IsDone());
+                EXPECT_GE(field->PloughedCells(), field->NeededCells());
+            }
+            int lastShare = -1;
+            std::vector<std::string> seen;
+            for (const std::string& line : objectives) {
+                int share = -1;
+                if (std::sscanf(line.c_str(), "Plough the marked field %d %%", &share) != 1) {
+                    seen.push_back(line);
+                    continue;
+                }
+                EXPECT_GT(share, lastShare) << line;
+                lastShare = share;
+                if (seen.empty() || seen.back() != "Plough") seen.push_back("Plough");
+            }
+            if (plough) {
+                EXPECT_TRUE(lastShare >= 0 && lastShare < 100) << "the field's share shown";
+                stages.push_back("Plough");
+            }
             stages.push_back("Park in the bay");
-            EXPECT_EQ(objectives, stages);
+            EXPECT_EQ(seen, stages);
         }
     }
     Log::RemoveSink(sink);

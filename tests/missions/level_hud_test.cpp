@@ -43,6 +43,7 @@ TEST(ObjectiveLine, SaysWhatToDoNext) {
     EXPECT_EQ(ObjectiveLine(LevelStage::Hitch, 0, 0), "Hitch the trailer");
     EXPECT_EQ(ObjectiveLine(LevelStage::Checkpoints, 2, 5), "Drive through the checkpoints 2 / 5");
     EXPECT_EQ(ObjectiveLine(LevelStage::Loading, 0, 0), "Stop at the loading point");
+    EXPECT_EQ(ObjectiveLine(LevelStage::Plough, 45, 100), "Plough the marked field 45 %");
     EXPECT_EQ(ObjectiveLine(LevelStage::Park, 0, 0), "Park in the bay");
     EXPECT_EQ(ObjectiveLine(LevelStage::None, 0, 0), "");
 }

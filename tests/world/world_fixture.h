@@ -9,7 +9,11 @@
 #include "app/game.h"
 #include "core/engine.h"
 #include "core/scene_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/terrain.h"
 #include "world/power_pole.h"
+#include "world/terrain_deformer_with_detection.h"
 #include "world/wire.h"
 
 namespace furrow::test {
@@ -64,6 +68,37 @@ public:
     }
 
     std::unique_ptr<Engine> engine;
+};
+
+// A flat terrain tagged "Terrain" at the origin (resolution² samples over `extent`, at 0.5 of its
+// height range) with its collider, and a plough over it whose deformer digs a two-sample dent,
+// `depth` of the range a frame at the centre, with no rim.
+class PloughTest : public WorldTest {
+protected:
+    void MakeRig(int resolution, Vec3 extent, float depth) {
+        engine->SetPhysics(&world);
+        SceneObject* land = engine->CreateObject("Land");
+        land->SetTag("Terrain");
+        terrain = land->AddComponent<Terrain>();
+        terrain->SetData(std::make_shared<TerrainData>(resolution, extent));
+        HeightWindow all = terrain->Data().GetHeights(0, 0, resolution, resolution);
+        for (float& h : all.values) h = 0.5f;
+        terrain->Data().SetHeights(0, 0, all);
+        land->AddComponent<TerrainCollider>();
+        plough = engine->CreateObject("Plough");
+        deformer = plough->AddComponent<TerrainDeformerWithDetection>();
+        deformer->terrain = Ref<Terrain>(terrain);
+        deformer->plowTransform = Ref<SceneObject>(plough);
+        deformer->digRadius = 2;
+        deformer->digDepth = depth;
+        deformer->raiseHeight = 0;
+    }
+    void TearDown() override { engine.reset(); }  // its colliders leave the world first
+
+    PhysicsWorld world;
+    Terrain* terrain = nullptr;
+    SceneObject* plough = nullptr;
+    TerrainDeformerWithDetection* deformer = nullptr;
 };
 
 }  // namespace furrow::test

@@ -80,6 +80,44 @@ TEST_F(AutopilotRoute, WaitsAtRestOnAStopUntilItsObjectShowsOrGoesThenDrivesOn) 
     }
 }
 
+// A point's calls are made once, as the drive leaves it: a light switched on along the middle
+// stretch of the route and off again at its end, as a plough is along a field's row.
+TEST_F(AutopilotRoute, MakesAPointsCallsOnceAsTheDriveLeavesIt) {
+    SceneObject* light = engine.CreateObject("Light");
+    light->SetActive(false);
+    auto turn = [&](const char* name, Vec3 at, bool on) {
+        UIBinding b;
+        b.target = Ref<SceneObject>(light);
+        b.typeName = "SceneObject";
+        b.operation = "SetActive";
+        b.hasArg = true;
+        b.arg = on;
+        Point(name, at)->AddComponent<vehicle::RouteStop>()->onPass.push_back(b);
+    };
+    turn("On", {0, 0, 15}, true);
+    turn("Off", {0, 0, 35}, false);
+    Point("End", {0, 0, 55});
+    vehicle::Autopilot* pilot = Start();
+    ASSERT_TRUE(pilot);
+    float firstOn = -1, lastOn = -1;
+    int switches = 0;
+    bool was = false;
+    for (int i = 0; i < 60 * 30 && !pilot->HasArrived(); ++i) {
+        engine.RunFrame(1.0f / 60);
+        const bool on = light->IsActiveInHierarchy();
+        const float z = tractor->GetTransform().Position().z;
+        if (on && firstOn < 0) firstOn = z;
+        if (on) lastOn = z;
+        switches += on != was;
+        was = on;
+    }
+    EXPECT_TRUE(pilot->HasArrived());
+    EXPECT_EQ(switches, 2) << "on once, off once";
+    EXPECT_NEAR(firstOn, 15, 1.0f);
+    EXPECT_NEAR(lastOn, 35, 1.0f);
+    EXPECT_FALSE(light->IsActiveInHierarchy());
+}
+
 // A detour round a hazard on the road is a pair of plain points beside it: the vehicle keeps to
 // them, well clear of the road's middle, and comes back to the line afterwards.
 TEST_F(AutopilotRoute, KeepsToTheDetourPointsBesideAHazard) {
