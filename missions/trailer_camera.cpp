@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/reflection.h"
 #include "engine/physics/collider.h"
+#include "engine/render/camera.h"
 #include "missions/camera_manager.h"
 
 namespace furrow {
@@ -25,11 +26,22 @@ CameraManager* TrailerCamera::Manager() {
 void TrailerCamera::OnTriggerEnter(Collider& other) {
     if (!IsEnabled() || !BodyZone::IsTagged(other, "Player") || !zone_.Enter(other)) return;
     if (CameraManager* m = Manager()) {
+        PlaceCamera(*m);
         m->ActivateCam(cameraIndex);
         m->canChangeCamera = false;
     }
     if (SceneObject* group = checkPoints.Get()) group->SetActive(true);
     if (SceneObject* arrow = helpArrow.Get()) Engine::Current().Destroy(arrow);
+}
+
+void TrailerCamera::PlaceCamera(CameraManager& m) {
+    SceneObject* at = viewPoint.Get();
+    if (!at || cameraIndex < 0 || cameraIndex >= static_cast<int32_t>(m.Cams.size())) return;
+    if (Camera* cam = m.Cams[cameraIndex].Get()) {
+        Transform& t = cam->GetTransform();
+        t.SetPosition(at->GetTransform().Position());
+        t.SetRotation(at->GetTransform().Rotation());
+    }
 }
 
 void TrailerCamera::OnTriggerExit(Collider& other) {
@@ -45,6 +57,7 @@ void TrailerCamera::Register() {
     RegisterType<TrailerCamera>("TrailerCamera")
         .Field("manager", &TrailerCamera::manager)
         .Field("cameraIndex", &TrailerCamera::cameraIndex)
+        .Field("viewPoint", &TrailerCamera::viewPoint)
         .Field("helpArrow", &TrailerCamera::helpArrow)
         .Field("checkPoints", &TrailerCamera::checkPoints);
 }

@@ -1,5 +1,6 @@
 // TrailerCamera: a zone by the trailer. When the player's vehicle arrives the scene is shown from
-// the zone's camera (`cameraIndex` of the CameraManager), camera switching is locked, the
+// the zone's camera (`cameraIndex` of the CameraManager; placed at `viewPoint` first when one is
+// set, so levels with their own starts share one hitch camera), camera switching is locked, the
 // checkpoint group appears and the help arrow is removed; when the vehicle's last collider has
 // left, camera 0 comes back and switching is free again. A vehicle of several colliders arrives
 // and leaves once. A disabled zone does nothing.
@@ -16,6 +17,7 @@ class TrailerCamera : public Script {
 public:
     Ref<CameraManager> manager;  // found on the first frame when unset
     int32_t cameraIndex = 1;
+    Ref<SceneObject> viewPoint;  // where the zone's camera stands and looks; unset: where it is
     Ref<SceneObject> helpArrow;
     Ref<SceneObject> checkPoints;
 
@@ -27,6 +29,7 @@ public:
 
 private:
     CameraManager* Manager();
+    void PlaceCamera(CameraManager& m);
     BodyZone zone_;
     bool warned_ = false;
 };

@@ -36,13 +36,58 @@ float ValueNoise(float x, float z, int seed) {
           d = Hash(x0 + 1, z0 + 1, seed);
     return (a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v;
 }
-float DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+// Distance from p to the segment a-b, and where along it (0 at a, 1 at b) the nearest point is.
+float DistanceToSegment(Vec2 p, Vec2 a, Vec2 b, float* along = nullptr) {
     Vec2 ab = b - a;
     float len2 = Dot(ab, ab);
     float t = len2 > 0 ? Mathf::Clamp01(Dot(p - a, ab) / len2) : 0;
+    if (along) *along = t;
     return Distance(p, a + ab * t);
 }
 }  // namespace
+
+float FarmTerrain::MoundProfile(float distance, float height, float radius) {
+    if (!(radius > 0) || !(distance < radius)) return 0;
+    return height * 0.5f * (1 + std::cos(kPi * std::max(distance, 0.0f) / radius));
+}
+
+float FarmTerrain::RoadHeight(float x, float z) const {
+    // Each road and spot weighs by how close its edge is, steeply, so the road under the wheels
+    // sets the height and two roads at different heights meet in a smooth slope between them.
+    Vec2 p{x, z};
+    auto weight = [](float gap) {
+        float w = 1 / (1 + std::max(gap, 0.0f));
+        return w * w * w * w;
+    };
+    float sum = 0, total = 0;
+    for (const Vec3& s : flatSpots) total += weight(Distance(p, Vec2{s.x, s.z}) - s.y);
+    for (size_t i = 0; i + 1 < roads.size(); i += 2) {
+        float t = 0;
+        float d =
+            DistanceToSegment(p, {roads[i].x, roads[i].z}, {roads[i + 1].x, roads[i + 1].z}, &t);
+        float w = weight(d - roadWidth * 0.5f);
+        sum += w * (roads[i].y + (roads[i + 1].y - roads[i].y) * t);
+        total += w;
+    }
+    return total > 0 && std::isfinite(sum / total) ? sum / total : 0;
+}
+
+void FarmTerrain::RiverCut(float x, float z, float& depth, float& weight) const {
+    depth = weight = 0;
+    Vec2 p{x, z};
+    const float bank = std::max(riverBank, 0.1f);
+    for (size_t i = 0; i + 1 < rivers.size(); i += 2) {
+        float t = 0;
+        float d = DistanceToSegment(p, {rivers[i].x, rivers[i].z},
+                                    {rivers[i + 1].x, rivers[i + 1].z}, &t);
+        float w =
+            1 - Mathf::SmoothStep(0, 1, Mathf::Clamp01((d - (riverWidth - bank) * 0.5f) / bank));
+        if (w > weight) {
+            weight = w;
+            depth = rivers[i].y + (rivers[i + 1].y - rivers[i].y) * t;
+        }
+    }
+}
 
 float FarmTerrain::HillMask(float x, float z) const {
     float nearest = 1e9f;
@@ -79,7 +124,16 @@ void FarmTerrain::OnCreate() {
             n /= total;
             // Hills rise out of the flat ground; a little negative noise makes hollows.
             float hill = (n - 0.35f) * hillHeight * 1.6f;
-            float metres = flatHeight + HillMask(wx, wz) * std::max(hill, -flatHeight * 0.8f);
+            for (const Vec3& m : mounds)
+                hill += MoundProfile(Distance(Vec2{wx, wz}, Vec2{m.x, m.z}), m.y, moundRadius);
+            float base = roads.empty() ? 0 : RoadHeight(wx, wz);
+            float metres =
+                flatHeight + base + HillMask(wx, wz) * (std::max(hill, -flatHeight * 0.8f) - base);
+            if (!rivers.empty()) {
+                float depth = 0, weight = 0;
+                RiverCut(wx, wz, depth, weight);
+                metres = std::min(metres, metres + weight * (flatHeight - depth - metres));
+            }
             heights[static_cast<size_t>(z) * resolution + x] = Mathf::Clamp01(metres / size.y);
         }
     }
@@ -129,6 +183,11 @@ void FarmTerrain::Register() {
         .Field("roadWidth", &FarmTerrain::roadWidth)
         .Field("flatSpots", &FarmTerrain::flatSpots)
         .Field("roads", &FarmTerrain::roads)
+        .Field("mounds", &FarmTerrain::mounds)
+        .Field("moundRadius", &FarmTerrain::moundRadius)
+        .Field("rivers", &FarmTerrain::rivers)
+        .Field("riverWidth", &FarmTerrain::riverWidth)
+        .Field("riverBank", &FarmTerrain::riverBank)
         .Field("treeCount", &FarmTerrain::treeCount);
 }
 

@@ -1,57 +1,27 @@
 #!/usr/bin/env python3
 """Writes content/scenes/level.json: the farm map with its two level groups and the HUD.
 
-The scene file is what the game loads; this script is how we lay it out. Edit the LEVELS table
-(or the map below) and run it again: python3 content/tools/make_level_scene.py
+The scene file is what the game loads; this script is how we lay it out. The levels are the tables
+in levels_trailer.py and levels_tractor.py, the map's places and roads are in farm_map.py; edit
+them and run it again: python3 content/tools/make_level_scene.py
 """
 import json
 import math
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "scenes", "level.json")
 # The garage's tractors with their upgrade tables (make_vehicle_content.py writes them).
 TRACTORS = ["PlayerTractor%d" % i for i in range(5)]
 
-# Dirt roads of the map (world x, z polylines); the terrain is kept flat along them.
-ROADS = [
-    [(0, -30), (0, 0), (0, 100), (0, 200)],
-    [(0, 100), (70, 100), (150, 100)],
-    [(0, 60), (-80, 60), (-160, 60)],
-]
-FARM = (0, -10)
-# Fields beside the roads: centre x, z, size x, z, colour.
-FIELDS = [(32, 40, 40, 50, "#c9a94a"), (-34, 130, 44, 60, "#7a5a3a"), (70, 150, 60, 70, "#8fb04a"),
-          (-90, 20, 60, 40, "#c9a94a"), (100, 60, 60, 50, "#7a5a3a")]
+from farm_map import *  # noqa: F401,F403 (the map's places and roads)
+from levels_tractor import TRACTOR_LEVELS
+from levels_trailer import TRAILER_LEVELS
 
-# One level: start (x, z, heading), bay (x, z, heading), route points for the autopilot,
-# obstacles [(kind, x, z, heading)], parked cars [(x, z, heading)], time limit (minutes, seconds).
-# The road of the level, in driving order: checkpoints (x, z, heading), passed one after another;
-# the loading point (x, z, heading) of the trailer group, a point of the route where the
-# autopilot waits until the cargo is loaded; hazards of the no-trailer group: failure zones
-# ("pond" or "ditch", x, z, size x, size z) beside the road and rock traps ("rocks", x, z,
-# heading): the trap on the lane right of the heading, its rocks on a slope beyond it. The route
-# keeps to the other lane past a trap (its detour points are plain route points).
-LEVELS = [
-    dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 62), (0, 80)],
-         checkpoints=[(0, 26, 0), (0, 40, 0), (0, 50, 0)], loading=(0, 62, 0), hazards=[],
-         obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None),
-    dict(start=(0, 8, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
-         checkpoints=[(0, 35, 0), (0, 70, 0), (24, 100, 90)], loading=(38, 100, 90), hazards=[("pond", 10, 76, 5, 9)],
-         obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None),
-    dict(start=(0, 8, 0), bay=(-80, 60, 270),
-         route=[(0, 52), (-10, 60), (-16, 57.8), (-40, 57.8), (-48, 60), (-60, 60), (-80, 60)],
-         checkpoints=[(0, 28, 0), (0, 44, 0), (-46, 60, 270)], loading=(-60, 60, 270), hazards=[("rocks", -28, 60, 270)],
-         obstacles=[("crate", 6, 60, 0), ("bale", -40, 67, 0), ("bale", -55, 53, 0)], cars=[], limit=(2, 30)),
-    dict(start=(0, 8, 0), bay=(0, 190, 0),
-         route=[(0, 100), (0, 116), (2.2, 124), (2.2, 144), (0, 152), (0, 162), (0, 190)],
-         checkpoints=[(0, 40, 0), (0, 88, 0), (0, 110, 0)], loading=(0, 162, 0),
-         hazards=[("ditch", 9, 70, 4, 16), ("rocks", 0, 134, 180)],
-         obstacles=[("bale", 6, 120, 0), ("crate", -6, 150, 0), ("post", 5, 175, 0)], cars=[(-7, 185, 0), (7, 196, 0)], limit=(1, 50)),
-    dict(start=(0, 8, 0), bay=(140, 100, 90), route=[(0, 92), (10, 100), (112, 100), (140, 100)],
-         checkpoints=[(0, 50, 0), (40, 100, 90), (80, 100, 90)], loading=(112, 100, 90), hazards=[("pond", 60, 91, 10, 4)],
-         obstacles=[("crate", 100, 106, 0), ("bale", 120, 94, 0), ("post", 135, 106, 0)], cars=[(150, 108, 90)], limit=(2, 0)),
-]
+
 
 def obj(name, pos=(0, 0, 0), rot=None, scale=None, comps=None, children=None, tag=None, active=None, layer=None):
     o = {"name": name, "position": [round(v, 3) for v in pos]}
@@ -175,7 +145,6 @@ def hitch_stage(path, index, spec):
     """The trailer behind the start, the zone by it with its fixed view, and the stage switch
     the trailer drives through once it is hitched."""
     sx, sz, sh = spec["start"]
-    assert (sx, sz, sh) == HITCH_START, "the trailer levels share the hitch camera: one start"
     tx, tz = local((sx, sz), sh, 0, -9.6)
     hx, hz = local((sx, sz), sh, 0, -5.6)
     # The package's hitch calls the cargo hook and removes the hitch marker 3 s after hitching.
@@ -187,7 +156,8 @@ def hitch_stage(path, index, spec):
     stage = obj("HitchStage", children=[
         trigger("CameraZone", (zx, 1.5, zz), (8, 3, 6), [{"type": "TrailerCamera", "fields": {
             "cameraIndex": LEVEL_CAMERAS.index(HITCH_CAMERA), "helpArrow": path + "/HitchStage/HelpArrow",
-            "checkPoints": path + "/Checkpoints"}}], sh),
+            "checkPoints": path + "/Checkpoints", "viewPoint": path + "/HitchStage/HitchView"}}], sh),
+        obj("HitchView", *hitch_view(spec["start"])),
         obj("HelpArrow", (tx, 4.2, tz), (180, sh, 0), (0.9, 1.2, 0.9), mesh("cone", "Unlit:#ffcc22", False)),
         obj("HitchMarker", (hx, 0.03, hz), (0, sh, 0), (0.3, 1, 0.2), mesh("plane", "Unlit:#ffcc22", False)),
     ])
@@ -197,14 +167,19 @@ def hitch_stage(path, index, spec):
     return [trailer, stage, zone]
 
 
-def hitch_camera():
-    """The fixed view of the hitch (the trailer levels' camera zone switches to it): from beside
+def hitch_view(start):
+    """Where the hitch's fixed view stands and looks for a level starting at `start`: from beside
     and ahead of the start, down onto the coupling."""
-    sx, sz, sh = HITCH_START
+    sx, sz, sh = start
     cx, cz = local((sx, sz), sh, 6, 5)
     kx, kz = local((sx, sz), sh, 0, -7)
-    return obj(HITCH_CAMERA, (cx, 7.5, cz), look((cx, 7.5, cz), (kx, 0.8, kz)), None,
-               [{"type": "Camera", "enabled": False, "fields": {"fieldOfView": 62, "farClip": 600}}])
+    return (cx, 7.5, cz), look((cx, 7.5, cz), (kx, 0.8, kz))
+
+
+def hitch_camera():
+    """The fixed view of the hitch; each trailer level's camera zone places it for its start."""
+    pos, rot = hitch_view(HITCH_START)
+    return obj(HITCH_CAMERA, pos, rot, None, [{"type": "Camera", "enabled": False, "fields": {"fieldOfView": 62, "farClip": 600}}])
 
 
 def checkpoint_marker(name, x, z, heading):
@@ -282,16 +257,32 @@ def route(path, spec, trailer):
     return obj("Route", children=waypoints)
 
 
+def all_levels():
+    return TRAILER_LEVELS + TRACTOR_LEVELS
+
+
+def bay_ground():
+    """Flat ground round every bay (a bay both groups share is listed once)."""
+    spots = []
+    for s in all_levels():
+        spot = [s["bay"][0], 16, s["bay"][1]]
+        if spot not in spots:
+            spots.append(spot)
+    return spots
+
+
 def hazard_ground():
     """Flat ground under the ponds, ditches and the slopes of the rock traps."""
     spots = []
-    for spec in LEVELS:
+    for spec in all_levels():
         for h in spec["hazards"]:
             if h[0] in HAZARD_REASONS:
-                spots.append([h[1], max(h[3], h[4]) / 2 + 4, h[2]])
+                spot = [h[1], max(h[3], h[4]) / 2 + 4, h[2]]
             else:
                 x, z = local((h[1], h[2]), h[3], 8, 0)
-                spots.append([round(x, 2), 11, round(z, 2)])
+                spot = [round(x, 2), 11, round(z, 2)]
+            if spot not in spots:
+                spots.append(spot)
     return spots
 
 
@@ -388,7 +379,8 @@ def plough(path):
 
 
 def group(name, trailer):
-    levels = [level(name, i, spec, trailer) for i, spec in enumerate(LEVELS)]
+    table = TRAILER_LEVELS if trailer else TRACTOR_LEVELS
+    levels = [level(name, i, spec, trailer) for i, spec in enumerate(table)]
     return obj(name, comps=[{"type": "LevelLoader", "fields": {"Levels": ["%s/Level%d" % (name, i) for i in range(len(levels))]}}],
                children=levels)
 
@@ -420,15 +412,35 @@ def fields():
     return obj("Fields", children=out)
 
 
+def road_points(name):
+    """The road's polyline with heights: (x, y, z) at each point (a climbing road rises evenly)."""
+    line = ROADS[name]
+    climb = ROAD_CLIMBS.get(name, 0.0)
+    lengths = [0.0]
+    for (ax, az), (bx, bz) in zip(line, line[1:]):
+        lengths.append(lengths[-1] + math.hypot(bx - ax, bz - az))
+    return [(x, round(climb * d / lengths[-1], 3) if climb else 0, z) for (x, z), d in zip(line, lengths)]
+
+
 def road_meshes():
     out = []
     n = 0
-    for line in ROADS:
-        for (ax, az), (bx, bz) in zip(line, line[1:]):
+    for name in ROADS:
+        width = ROAD_WIDTHS.get(name, 7.0)
+        points = road_points(name)
+        for (ax, ay, az), (bx, by, bz) in zip(points, points[1:]):
+            if math.hypot((ax + bx) / 2 - FORD[0], (az + bz) / 2 - FORD[1]) < 2:
+                continue
             length = math.hypot(bx - ax, bz - az)
             heading = math.degrees(math.atan2(bx - ax, bz - az))
-            out.append(obj("Road%d" % n, ((ax + bx) / 2, 0.015, (az + bz) / 2), (0, heading, 0), (0.7, 1, (length + 7) / 10),
-                           mesh("plane", "Lit:#9c8462", False), tag="Road"))
+            if ay == by:
+                pos, rot, along = ((ax + bx) / 2, ay + 0.015, (az + bz) / 2), (0, heading, 0), length + width
+            else:
+                # A climbing stretch lies along its slope, a little higher over the terrain's facets.
+                pitch = -math.degrees(math.atan2(by - ay, length))
+                pos, rot = ((ax + bx) / 2, (ay + by) / 2 + 0.05, (az + bz) / 2), (round(pitch, 3), heading, 0)
+                along = math.hypot(length, by - ay) + 1.0
+            out.append(obj("Road%d" % n, pos, rot, (width / 10, 1, along / 10), mesh("plane", "Lit:#9c8462", False), tag="Road"))
             n += 1
     return obj("Roads", children=out)
 
@@ -466,12 +478,6 @@ def panel(name, children, color="#000000a8", active=False, comps=None):
 def touch(name, label, kind, amin, pos, size=(190, 190)):
     return {"name": name, "components": [rect(amin, pos, size), image("#ffffff55", "circle"), {"type": "TouchControl", "fields": {"type": kind}}],
             "children": [{"name": "Label", "components": [rect((0, 0), (0, 0), (0, 0), (1, 1)), text(label, 44, "#ffffffd0")]}]}
-
-
-# The edge of the world: a fence just inside the terrain's edge, and the bounds past which the
-# player's vehicle fails the level (through the fence, or fallen off the world).
-MAP_HALF = 300       # the terrain spans -300..300 on x and z
-FENCE_HALF = 292
 
 
 def map_edge():
@@ -561,7 +567,7 @@ def result_lines():
 # The level's cameras, in switching order; the chase camera's is first.
 HITCH_CAMERA = "HitchCamera"
 LEVEL_CAMERAS = ["Camera", HITCH_CAMERA]
-HITCH_START = (0, 8, 0)  # every trailer level starts here, its trailer behind
+HITCH_START = (0, 8, 0)  # where the hitch camera stands until a level's zone places it
 
 
 def cameras():
@@ -721,12 +727,6 @@ def mirror_pond(objects):
     farm_terrain["fields"]["flatSpots"].append([x, 16, z])
 
 
-# A small herd in a fenced meadow east of the yard, between the house and the first field: clear
-# of every level's road, beside the start. Each animal is a jointed box model (pivots at the
-# neck, the head, the hips and the tail) under a "Body" that its clips move as a whole.
-MEADOW = (31, 2, 12, 9)  # centre x, z, half size x, z
-HERD = [("cowgrazing", 24, -3, 30, 0), ("cowgrazing", 36, 5, 200, 1), ("cowgrazing", 29, 7, 110, 0),
-        ("CowIdle", 38, -4, 320, 1), ("CowIdle", 22, 5, 160, 0), ("Cowrest", 32, -1, 250, 1)]
 COW_COATS = [("Lit:#f0ece2", "Lit:#2a2420"), ("Lit:#8a5634", "Lit:#f0ece2")]
 
 
@@ -806,18 +806,6 @@ def herd(objects):
     farm_terrain["fields"]["flatSpots"].append([cx, max(hx, hz) + 6, cz])
 
 
-# Power lines beside the roads (x, z of each pole; a line's poles face along it), with service
-# lines from two poles to the house and the barn. Layout only: `furrow author powerlines Level`
-# builds the wire meshes into content/powerlines/level.plm, which the Wires object reads.
-POWER_LINES = [
-    [(9, -22), (9, 8), (9, 38), (9, 66), (9, 88), (9, 112), (9, 142), (9, 172), (9, 198)],
-    [(9, 112), (38, 110), (68, 110), (98, 110), (128, 110), (156, 110)],
-    [(9, 38), (-20, 50), (-50, 50), (-80, 50), (-110, 50), (-140, 50)],
-]
-# Poles where a branch leaves carry their points on both faces, joined by jumpers.
-POWER_BRANCHES = [(9, 38), (9, 112)]
-
-
 def power_lines(objects):
     wire = {"material": "Lit:#2e2e2e", "radius": 0.035, "h": 1.4, "segments": 10, "angleDelta": 60, "angleOffset": 0}
     service = {"material": "Lit:#2e2e2e", "radius": 0.025, "h": 0.7, "segments": 8, "angleDelta": 60, "angleOffset": 0}
@@ -871,7 +859,7 @@ def power_lines(objects):
 
 
 def scene():
-    flat_spots = [[FARM[0], 45, FARM[1]]] + [[s["bay"][0], 16, s["bay"][1]] for s in LEVELS]
+    flat_spots = [[FARM[0], 45, FARM[1]]] + bay_ground()
     flat_spots += [[x, max(w, l) / 2 + 4, z] for x, z, w, l, _ in FIELDS]
     flat_spots += hazard_ground()
     objects = [
@@ -884,8 +872,8 @@ def scene():
         obj("Pause", comps=[{"type": "PauseMen", "fields": {"PauseMenu": "HUD/PauseMenu", "LoadingScreen": "HUD/Loading"}}]),
         obj("LevelType", comps=[{"type": "WithTrailerWithoutTrailer", "fields": {"LevelswithTrailer": "TrailerLevels", "LevelswithoutTrailer": "Levels"}}]),
     ]
-    objects.append(obj("Terrain", (-300, -6, -300), tag="Terrain", comps=[
-        {"type": "Terrain", "fields": {"heightmapResolution": 193, "size": [600, 40, 600]}},
+    objects.append(obj("Terrain", (-MAP_HALF, -6, -MAP_HALF), tag="Terrain", comps=[
+        {"type": "Terrain", "fields": {"heightmapResolution": TERRAIN_RESOLUTION, "size": [2 * MAP_HALF, 40, 2 * MAP_HALF]}},
         {"type": "TerrainCollider"},
         {"type": "TerrainRenderer", "fields": {"material": "Terrain:#7aa452", "treeBillboardDistance": 400}},
         {"type": "terrainsettings"},
@@ -913,9 +901,10 @@ def scene():
     minimap(objects)
     # The terrain stays flat along every road segment and around the farm and the bays.
     roads = []
-    for line in ROADS:
-        for (ax, az), (bx, bz) in zip(line, line[1:]):
-            roads += [[ax, 0, az], [bx, 0, bz]]
+    for name in ROADS:
+        points = road_points(name)
+        for a, b in zip(points, points[1:]):
+            roads += [list(a), list(b)]
     terrain = objects[6]
     terrain["components"].append({"type": "FarmTerrain", "fields": {"seed": 11, "flatHeight": 6, "hillHeight": 16, "flatSpots": flat_spots,
                                                                   "roads": roads, "treeCount": 300, "roadWidth": 14}})
@@ -923,14 +912,8 @@ def scene():
     distance_activation(objects)
     herd(objects)
     living_world(objects)
+    map_places(objects)
     return {"name": "MainLevel", "objects": objects}
-
-
-# ---- Scenery switched by distance ----
-# Tree clusters beside the roads (x, z, heading), clear of the routes, fields and power lines.
-TREE_CLUSTERS = [(50, -20, 0), (30, 190, 40), (125, 135, 80), (145, 60, 20), (-125, 90, 60),
-                 (-140, 20, 10), (-30, 85, 70), (-25, 175, 30)]
-MACHINE_YARD = (-50, -25, 30)
 
 
 def tree_cluster(i, x, z, heading):
@@ -979,6 +962,136 @@ def distance_activation(objects):
         {"type": "dontstretch"},
     ]))
 
+
+
+# ---- The map's places beyond the farm: river, bridge and ford, village, petrol station, machine
+# shed, forest, the plough's field and the hill road's lookout ----
+def map_places(objects):
+    terrain = next(o for o in objects if o["name"] == "Terrain")
+    ground = next(c for c in terrain["components"] if c["type"] == "FarmTerrain")["fields"]
+    ground.update({"mounds": [[x, h, z] for x, z, h in MOUNDS], "moundRadius": MOUND_RADIUS,
+                   "rivers": [v for a, b in zip(RIVER, RIVER[1:]) for v in ([a[0], a[2], a[1]], [b[0], b[2], b[1]])],
+                   "riverWidth": RIVER_WIDTH})
+    # The river runs through flat meadows: its line is kept flat as a road is, before the bed is cut.
+    ground["roads"] += [v for a, b in zip(RIVER, RIVER[1:]) for v in ([a[0], 0, a[1]], [b[0], 0, b[1]])]
+    places = [river_water(), bridge(), village(), petrol_station(), machine_shed(), forest(), plough_field_marks(), lookout()]
+    ground["flatSpots"] += place_ground()
+    objects.append(obj("Places", children=places))
+
+
+def place_ground():
+    """Flat ground under the village's houses, the station, the shed, the forest and the field."""
+    spots = [[x, max(w, d) / 2 + 3, z] for x, z, _, w, d in VILLAGE_HOUSES]
+    spots += [[PETROL_STATION[0], 18, PETROL_STATION[1]], [MACHINE_SHED[0], 14, MACHINE_SHED[1]]]
+    spots += [[x, 10, z] for x, z, _ in FOREST]
+    x, z, w, l = PLOUGH_FIELD
+    spots.append([x, max(w, l) / 2 + 4, z])
+    return spots
+
+
+def river_water():
+    # The water's surface over the bed, wide enough to meet the banks; nothing to stand on.
+    out = []
+    for i, (a, b) in enumerate(zip(RIVER, RIVER[1:])):
+        length = math.hypot(b[0] - a[0], b[1] - a[1])
+        heading = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+        out.append(obj("Water%d" % i, ((a[0] + b[0]) / 2, WATER_LEVEL, (a[1] + b[1]) / 2), (0, round(heading, 3), 0),
+                       (1.7, 1, (length + 17) / 10), mesh("plane", "Lit:#3d6f96", False)))
+    return obj("River", children=out)
+
+
+def bridge():
+    # A plank deck over the river on the west road, its top a few centimetres over the road, with
+    # railings either side and piers in the water.
+    x, z, heading = BRIDGE
+    span, width = 25.0, 7.6
+    parts = [box("Deck", (0, -0.18, 0), (width, 0.44, span), "Lit:#7a6048")]
+    for side in (-1, 1):
+        parts.append(box("Rail%s" % ("L" if side < 0 else "R"), (side * (width / 2 + 0.1), 0.55, 0), (0.2, 1.0, span), "Lit:#5a4634"))
+        for k, dz in enumerate((-6.0, 0.0, 6.0)):
+            parts.append(box("Pier%s%d" % ("L" if side < 0 else "R", k), (side * 2.6, -1.6, dz), (0.6, 2.4, 0.6), "Lit:#8a8478"))
+    return obj("Bridge", (x, 0, z), (0, heading, 0), None, None, parts)
+
+
+def house(i, x, z, heading, width, depth):
+    # Walls that collide as drawn; the roof, the door and the windows are drawn only.
+    wall, roof = ("Lit:#e8dcc0", "Lit:#a04a32") if i % 2 == 0 else ("Lit:#d8c8a0", "Lit:#6a3a2a")
+    height = 5.5 + (i % 3) * 0.8
+    # The front (local +z) faces the street.
+    return obj("House%d" % i, (x, 0, z), (0, heading, 0), None, None, [
+        box("Walls", (0, height / 2, 0), (width, height, depth), wall),
+        box("Roof", (0, height + 0.5, 0), (width + 0.6, 1.0, depth + 0.6), roof, 0, False),
+        box("Door", (0, 1.1, depth / 2 + 0.03), (1.1, 2.2, 0.06), "Lit:#5a3a22", 0, False),
+        box("WindowL", (-width / 4 - 0.3, 3.2, depth / 2 + 0.03), (1.2, 1.0, 0.06), "Lit:#8fb8d8", 0, False),
+        box("WindowR", (width / 4 + 0.3, 3.2, depth / 2 + 0.03), (1.2, 1.0, 0.06), "Lit:#8fb8d8", 0, False),
+    ])
+
+
+def street_car(i, x, z, heading, colour):
+    # A parked car of the map: two blocks, each colliding as drawn.
+    return obj("Car%d" % i, (x, 0, z), (0, heading, 0), None, None, [
+        box("Body", (0, 0.65, 0), (1.9, 0.8, 4.2), colour),
+        box("Cabin", (0, 1.35, -0.2), (1.7, 0.6, 2.2), "Lit:#8fb8d8"),
+    ])
+
+
+def village():
+    colours = ["Lit:#a03030", "Lit:#2a5aa0", "Lit:#e0e0d8", "Lit:#3a7a3a", "Lit:#404040"]
+    return obj("Village", children=[house(i, *h) for i, h in enumerate(VILLAGE_HOUSES)] +
+               [street_car(i, x, z, h, colours[i % len(colours)]) for i, (x, z, h) in enumerate(VILLAGE_CARS)])
+
+
+def petrol_station():
+    x, z = PETROL_STATION
+    posts = [box("Post%d" % k, (x + sx * 5.5, 2.25, z + sz * 3.5), (0.4, 4.5, 0.4), "Lit:#d0d0d0") for k, (sx, sz) in
+             enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
+    return obj("PetrolStation", children=posts + [
+        box("Canopy", (x, 4.8, z), (13, 0.6, 9), "Lit:#e8e8e0", 0, False),
+        box("CanopyBand", (x, 4.8, z - 4.52), (13, 0.5, 0.06), "Lit:#c83a2a", 0, False),
+        box("Pump0", (x - 2.5, 0.8, z), (0.8, 1.6, 0.6), "Lit:#c83a2a"),
+        box("Pump1", (x + 2.5, 0.8, z), (0.8, 1.6, 0.6), "Lit:#c83a2a"),
+        box("Kiosk", (x, 1.6, z + 8.5), (9, 3.2, 5), "Lit:#e8dcc0"),
+        box("KioskRoof", (x, 3.35, z + 8.5), (9.4, 0.3, 5.4), "Lit:#4a4a4e", 0, False),
+        box("SignPole", (x - 8.5, 3, z - 5), (0.3, 6, 0.3), "Lit:#8a8a84"),
+        box("Sign", (x - 8.5, 6.3, z - 5), (0.2, 1.2, 2.4), "Lit:#c83a2a", 0, False),
+        obj("Forecourt", (x, 0.012, z + 1), None, (1.8, 1, 1.6), mesh("plane", "Lit:#8a8a86", False)),
+    ])
+
+
+def machine_shed():
+    # Three walls and a roof, open to the north, a tractor's width and more inside.
+    x, z, heading = MACHINE_SHED
+    w, d, h = 14.0, 10.0, 6.0
+    return obj("MachineShed", (x, 0, z), (0, heading, 0), None, None, [
+        box("Back", (0, h / 2, -d / 2), (w, h, 0.3), "Lit:#7a7a72"),
+        box("WallW", (-w / 2, h / 2, 0), (0.3, h, d), "Lit:#7a7a72"),
+        box("WallE", (w / 2, h / 2, 0), (0.3, h, d), "Lit:#7a7a72"),
+        box("Roof", (0, h + 0.15, 0), (w + 0.6, 0.3, d + 0.6), "Lit:#4a5a6a", 0, False),
+        obj("Floor", (0, 0.012, 0), None, (w / 10, 1, d / 10), mesh("plane", "Lit:#8a8478", False)),
+    ])
+
+
+def forest():
+    return obj("Forest", children=[tree_cluster(i, x, z, h) for i, (x, z, h) in enumerate(FOREST)])
+
+
+def plough_field_marks():
+    # The plough's field: bare soil, marked at its corners by posts the plough stage lays out from.
+    x, z, w, l = PLOUGH_FIELD
+    posts = [box("Corner%d" % k, (x + sx * w / 2, 0.6, z + sz * l / 2), (0.2, 1.2, 0.2), "Lit:#e0e0d8") for k, (sx, sz) in
+             enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
+    return obj("PloughField", children=[obj("Soil", (x, 0.008, z), None, (w / 10, 1, l / 10), mesh("plane", "Lit:#8a6a48", False))] + posts)
+
+
+def lookout():
+    # The hill road's end: a bench and a sign where the road stops, 10 m over the farm.
+    x, z = HILL_LOOKOUT
+    y = road_points("hill_road")[-1][1]
+    return obj("Lookout", children=[
+        box("Bench", (x + 6, y + 0.25, z + 5), (2.0, 0.5, 0.6), "Lit:#6b4a2a"),
+        box("SignPole", (x + 5, y + 1.2, z - 5), (0.2, 2.4, 0.2), "Lit:#6b4a2a"),
+        box("Sign", (x + 5, y + 2.2, z - 5), (1.6, 0.8, 0.1), "Lit:#3d7a2a", 0, False),
+    ])
 
 if __name__ == "__main__":
     with open(OUT, "w") as f:

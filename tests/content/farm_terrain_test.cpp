@@ -8,6 +8,8 @@
 #include "app/game.h"
 #include "content/builders/farm_terrain.h"
 #include "core/scene_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/terrain.h"
 #include "engine/render/terrain_renderer.h"
 
@@ -52,6 +54,51 @@ TEST(FarmTerrainBuilder, OutOfRangeValuesAreClamped) {
         EXPECT_TRUE(std::isfinite(view->SampleHeight({std::nanf(""), 0, 0})));
         e.DestroyNow(o);
     }
+}
+
+// A climbing road, a mound and a river that is shallow at one end, on a 200 m terrain of 1 m
+// samples without noise hills: the ground is where each shape puts it, read back through the
+// physics heightfield the wheels roll on.
+TEST(FarmTerrainBuilder, RoadsClimbRiversCutAndMoundsRise) {
+    Game game{GameConfig{}};
+    Engine& e = game.GetEngine();
+    SceneObject* o = e.CreateObject("Land");
+    o->SetActive(false);
+    o->GetTransform().SetPosition({-100, -6, -100});  // the flat ground at world height 0
+    auto* terrain = o->AddComponent<Terrain>();
+    terrain->heightmapResolution = 201;
+    terrain->size = {200, 40, 200};
+    o->AddComponent<TerrainCollider>();
+    auto* farm = o->AddComponent<FarmTerrain>();
+    farm->hillHeight = 0;
+    farm->treeCount = 0;
+    farm->roads = {{-80, 0, -60}, {80, 8, -60}};
+    farm->mounds = {{0, 10, 50}};
+    farm->moundRadius = 40;
+    farm->rivers = {{-90, 2, -20}, {90, 0.5f, -20}};
+    o->SetActive(true);
+    struct Case {
+        const char* where;
+        float x, z, height;
+    };
+    const Case cases[] = {
+        {"the road's low end", -80, -60, 0},
+        {"the road half way up", 0, -60, 4},
+        {"the road's high end", 80, -60, 8},
+        {"across the road, within its width", 40, -57, 6},
+        {"the mound's top", 0, 50, 10},
+        {"the mound's foot", 0, 90, 0},
+        {"the deep end of the river", -80, -20, -1.917f},
+        {"the river half way", 0, -20, -1.25f},
+        {"beyond the river's bank", 0, -8, 0},
+    };
+    RaycastHit hit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(PhysicsWorld::Current()->Raycast({c.x, 50, c.z}, {0, -1, 0}, 100, hit));
+        EXPECT_NEAR(hit.point.y, c.height, 0.05f);
+    }
+    e.DestroyNow(o);
 }
 
 }  // namespace

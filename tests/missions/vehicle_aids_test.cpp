@@ -127,6 +127,7 @@ protected:
           {"name": "HUD", "components": [{"type": "LevelObjective", "fields": {"cameraButton": "HUD/NextCam"}}],
            "children": [{"name": "NextCam", "components": [{"type": "Button"}]}]},
           {"name": "Arrow"},
+          {"name": "View", "position": [6, 7.5, 25], "rotation": [30, 200, 0]},
           {"name": "Zone", "position": [0, 0, 20], "components": [
              {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 4, 2]}},
              {"type": "TrailerCamera", "fields": {"cameraIndex": 1, "helpArrow": "Arrow", "checkPoints": "Checks"}}]},
@@ -180,6 +181,24 @@ TEST_F(TrailerCameraTest, ArrivesOnceAndLeavesWithTheLastCollider) {
     EXPECT_TRUE(button->interactable);
     manager->NextCam();
     EXPECT_TRUE(On("CamA"));  // 1 wraps to 0
+}
+
+// A level with its own start places the shared hitch camera at its zone's view point on arrival.
+TEST_F(TrailerCameraTest, TheZonesViewPointPlacesItsCamera) {
+    Transform& cam = At("CamB")->GetTransform();
+    const Vec3 before = cam.Position();
+    MoveTo(20);
+    EXPECT_TRUE(On("CamB"));
+    EXPECT_EQ(cam.Position(), before);  // no view point: the camera stays where the scene put it
+    MoveTo(40);
+    zone->viewPoint = Ref<SceneObject>(At("View"));
+    MoveTo(20);
+    EXPECT_TRUE(On("CamB"));
+    const Transform& view = At("View")->GetTransform();
+    EXPECT_LT(Distance(cam.Position(), view.Position()), 1e-4f);
+    EXPECT_GT(std::fabs(Dot(cam.Rotation(), view.Rotation())), 0.9999f);
+    EXPECT_GT(Distance(At("CamA")->GetTransform().Position(), view.Position()), 1.0f)
+        << "only the zone's camera moves";
 }
 
 TEST_F(TrailerCameraTest, ADisabledZoneDoesNothing) {

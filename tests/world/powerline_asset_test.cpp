@@ -11,6 +11,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/world_fixture.h"
+#include "world/power_pole.h"
 #include "world/powerlines.h"
 #include "world/powerlines_renderer.h"
 
@@ -136,7 +137,16 @@ TEST(LevelPowerLines, CommittedMeshFilesEqualAFreshBuild) {
     auto* renderer = game.GetEngine().FindObjectOfType<PowerlinesRenderer>(true);
     ASSERT_NE(renderer, nullptr);
     EXPECT_TRUE(renderer->Object().IsActiveInHierarchy());
-    EXPECT_EQ(renderer->meshCount, 22);
+    // One item per span, service line and jumpered pole of the level's network.
+    auto* network = game.GetEngine().FindObjectOfType<Powerlines>(true);
+    ASSERT_NE(network, nullptr);
+    int jumpered = 0;
+    for (const Ref<PowerPole>& pole : network->poles)
+        jumpered += pole && pole->connectionBetween ? 1 : 0;
+    EXPECT_GT(jumpered, 0);
+    EXPECT_EQ(
+        renderer->meshCount,
+        static_cast<int>(network->connections.size() + network->servicelines.size()) + jumpered);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+"""The tractor-only group's levels: one entry per level, in playing order (make_level_scene.py
+builds them into the scene; run it after an edit)."""
+
+# One level: start (x, z, heading), bay (x, z, heading), route points for the autopilot,
+# obstacles [(kind, x, z, heading)], parked cars [(x, z, heading)], time limit (minutes, seconds).
+# The road of the level, in driving order: checkpoints (x, z, heading), passed one after another;
+# the loading point (x, z, heading) of the trailer group, a point of the route where the
+# autopilot waits until the cargo is loaded; hazards of the no-trailer group: failure zones
+# ("pond" or "ditch", x, z, size x, size z) beside the road and rock traps ("rocks", x, z,
+# heading): the trap on the lane right of the heading, its rocks on a slope beyond it. The route
+# keeps to the other lane past a trap (its detour points are plain route points).
+TRACTOR_LEVELS = [
+    dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 62), (0, 80)],
+         checkpoints=[(0, 26, 0), (0, 40, 0), (0, 50, 0)], loading=(0, 62, 0), hazards=[],
+         obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None),
+    dict(start=(0, 8, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
+         checkpoints=[(0, 35, 0), (0, 70, 0), (24, 100, 90)], loading=(38, 100, 90), hazards=[("pond", 10, 76, 5, 9)],
+         obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None),
+    dict(start=(0, 8, 0), bay=(-80, 60, 270),
+         route=[(0, 52), (-10, 60), (-16, 57.8), (-40, 57.8), (-48, 60), (-60, 60), (-80, 60)],
+         checkpoints=[(0, 28, 0), (0, 44, 0), (-46, 60, 270)], loading=(-60, 60, 270), hazards=[("rocks", -28, 60, 270)],
+         obstacles=[("crate", 6, 60, 0), ("bale", -40, 67, 0), ("bale", -55, 53, 0)], cars=[], limit=(2, 30)),
+    dict(start=(0, 8, 0), bay=(0, 190, 0),
+         route=[(0, 100), (0, 116), (2.2, 124), (2.2, 144), (0, 152), (0, 162), (0, 190)],
+         checkpoints=[(0, 40, 0), (0, 88, 0), (0, 110, 0)], loading=(0, 162, 0),
+         hazards=[("ditch", 9, 70, 4, 16), ("rocks", 0, 134, 180)],
+         obstacles=[("bale", 6, 120, 0), ("crate", -6, 150, 0), ("post", 5, 175, 0)], cars=[(-7, 185, 0), (7, 196, 0)], limit=(1, 50)),
+    dict(start=(0, 8, 0), bay=(140, 100, 90), route=[(0, 92), (10, 100), (112, 100), (140, 100)],
+         checkpoints=[(0, 50, 0), (40, 100, 90), (80, 100, 90)], loading=(112, 100, 90), hazards=[("pond", 60, 91, 10, 4)],
+         obstacles=[("crate", 100, 106, 0), ("bale", 120, 94, 0), ("post", 135, 106, 0)], cars=[(150, 108, 90)], limit=(2, 0)),
+]
