@@ -116,7 +116,8 @@ void LevelListPage::Swipe() {
     if (!up || !pressed_) return;
     pressed_ = false;
     const float dx = at.x - pressedAt_.x, dy = at.y - pressedAt_.y;
-    if (std::abs(dx) < swipeShare * static_cast<float>(Screen::Width()) || std::abs(dx) < std::abs(dy))
+    if (std::abs(dx) < swipeShare * static_cast<float>(Screen::Width()) ||
+        std::abs(dx) < std::abs(dy))
         return;
     if (dx < 0)
         NextPage();

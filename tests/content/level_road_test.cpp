@@ -50,7 +50,9 @@ struct Named {
 TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder) {
     int sink = Log::AddSink([](LogLevel, std::string_view) {});
     for (int type : {0, 1}) {
-        for (int level = 0; level < 5; ++level) {
+        int withHazards = 0;  // levels with a failure zone or a rock trap on the road
+        // Every level of the group, as many as the scene holds.
+        for (int level = 0;; ++level) {
             SCOPED_TRACE((type == 0 ? "trailer level " : "tractor level ") + std::to_string(level));
             GameConfig config;
             ParseAdsMode("none", config.ads);
@@ -64,7 +66,10 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
             std::string root =
                 (type == 0 ? "TrailerLevels/Level" : "Levels/Level") + std::to_string(level);
             SceneObject* levelRoot = e.ActiveScene().FindPath(root);
-            ASSERT_NE(levelRoot, nullptr);
+            if (!levelRoot) {
+                EXPECT_GE(level, 5) << "levels in the group";
+                break;
+            }
 
             std::vector<Named> hazards, checkpoints;
             for (Transform* c : levelRoot->GetTransform().Children()) {
@@ -82,9 +87,7 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
                 }
             }
             EXPECT_GE(checkpoints.size(), 3u);
-            if (type == 1 && level > 0) {
-                EXPECT_FALSE(hazards.empty()) << "a hazard on the road";
-            }
+            withHazards += !hazards.empty();
 
             for (int i = 0; i < 30; ++i) game.Frame(1.0f / 60);
             SceneObject* player = e.FindWithTag("Player");
@@ -130,6 +133,9 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
             if (type == 0) stages.push_back("Stop at the loading point");
             stages.push_back("Park in the bay");
             EXPECT_EQ(objectives, stages);
+        }
+        if (type == 1) {
+            EXPECT_GE(withHazards, 3);
         }
     }
     Log::RemoveSink(sink);

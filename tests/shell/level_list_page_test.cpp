@@ -1,10 +1,10 @@
 // The garage's level list on the real content: its pages turned by keys, wheel, swipe and
 // buttons, each level's results, the lock beside the number, the haul type in the title, and an
 // entry for every level of both groups of the level scene.
+#include "shell/level_list_page.h"
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/ui.h"
-#include "shell/level_list_page.h"
 #include "shell/level_loading.h"
 #include "shell_fixture.h"
 
@@ -27,14 +27,16 @@ protected:
     std::string Shown() {  // the numbers of the levels on show
         std::string s;
         for (int i = 0; i < 10; ++i)
-            if (Active("Canvas/LevelList/Level" + std::to_string(i))) s += std::to_string(i + 1) + " ";
+            if (Active("Canvas/LevelList/Level" + std::to_string(i)))
+                s += std::to_string(i + 1) + " ";
         return s;
     }
     std::string Label(const std::string& path) { return At(path)->GetComponent<Text>()->text; }
     int Lit(int level) {  // stars drawn as earned
         int n = 0;
         for (int s = 0; s < 3; ++s) {
-            auto path = "Canvas/LevelList/Level" + std::to_string(level) + "/Stars/Star" + std::to_string(s);
+            auto path = "Canvas/LevelList/Level" + std::to_string(level) + "/Stars/Star" +
+                        std::to_string(s);
             n += At(path)->GetComponent<Image>()->color.a > 0.9f;
         }
         return n;
