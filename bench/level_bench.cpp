@@ -22,14 +22,16 @@ namespace {
 
 using bench::LevelRun;
 
-// Level 3 is the longest drive of both groups. The machine is shared, so besides wall time the
-// drive is also measured in this thread's CPU time, which other processes do not stretch.
+// Arguments: level, group (0 with a trailer). Trailer level 3 and level 10 without a trailer are
+// the longest drives of their groups. The machine is shared, so besides wall time the drive is
+// also measured in this thread's CPU time, which other processes do not stretch.
 void BM_LevelAutopilotDrive(benchmark::State& state) {
     double simulated = 0, wall = 0, whole = 0, cpu = 0;
     long allocations = 0, counted = 0;
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
-        auto run = std::make_unique<LevelRun>(3, static_cast<int>(state.range(0)));
+        auto run = std::make_unique<LevelRun>(static_cast<int>(state.range(0)),
+                                              static_cast<int>(state.range(1)));
         for (int i = 0; i < 30; ++i) run->game->Frame(1.0f / 60);
         vehicle::Autopilot::SetForActiveLevel(true);
         timespec cpuStart{}, cpuEnd{};
@@ -66,7 +68,11 @@ void BM_LevelAutopilotDrive(benchmark::State& state) {
     state.counters["allocs_per_frame"] =
         counted ? static_cast<double>(allocations) / static_cast<double>(counted) : 0;
 }
-BENCHMARK(BM_LevelAutopilotDrive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LevelAutopilotDrive)
+    ->Args({3, 0})
+    ->Args({9, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_LevelOffscreenFrame(benchmark::State& state) {
     QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
