@@ -8,7 +8,9 @@ builds them into the scene; run it after an edit)."""
 # autopilot waits until the cargo is loaded; hazards of the no-trailer group: failure zones
 # ("pond" or "ditch", x, z, size x, size z) beside the road and rock traps ("rocks", x, z,
 # heading): the trap on the lane right of the heading, its rocks on a slope beyond it. The route
-# keeps to the other lane past a trap (its detour points are plain route points).
+# keeps to the other lane past a trap (its detour points are plain route points). A route point
+# (x, z, "reverse") is reached driving backwards from the point before it (a bay parked in
+# reverse: the bay's heading is the way the tractor faces in it).
 TRACTOR_LEVELS = [
     dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 62), (0, 80)],
          checkpoints=[(0, 26, 0), (0, 40, 0), (0, 50, 0)], loading=(0, 62, 0), hazards=[],
@@ -37,9 +39,12 @@ TRACTOR_LEVELS = [
     dict(start=(0, 250, 0), bay=(0, 425, 0), route=[(0, 300), (0, 340), (0, 372), (0, 400), (0, 425)],
          checkpoints=[(0, 285, 0), (0, 340, 0), (0, 380, 0)], loading=(0, 400, 0), hazards=[],
          obstacles=[("bale", 8, 270, 0), ("crate", -7, 292, 0)], cars=[], limit=(1, 10)),
-    # 8: west over the bridge, past a rock trap on the far bank, to the bay by the forest.
-    dict(start=(-100, 60, 270), bay=(-370, 60, 270),
-         route=[(-160, 60), (-230, 60), (-276, 60), (-282, 57.8), (-306, 57.8), (-314, 60), (-320, 60), (-370, 60)],
+    # 8: west over the bridge, past a rock trap on the far bank, and backwards into the bay
+    # beside the road by the forest.
+    dict(start=(-100, 60, 270), bay=(-365, 74, 180),
+         route=[(-160, 60), (-230, 60), (-276, 60), (-282, 57.8), (-306, 57.8), (-314, 60), (-320, 60), (-380, 60),
+                (-374, 60.5, "reverse"), (-369, 62.5, "reverse"), (-366, 65.5, "reverse"), (-365, 69, "reverse"),
+                (-365, 74, "reverse")],
          checkpoints=[(-140, 60, 270), (-200, 60, 270), (-264, 60, 270)], loading=(-320, 60, 270), hazards=[("rocks", -294, 60, 270)],
          obstacles=[("bale", -180, 67, 0), ("crate", -250, 53, 0), ("bale", -345, 67, 0)], cars=[], limit=None),
     # 9: the forest track between the trees, against the clock.
