@@ -41,10 +41,10 @@ bool ActiveAt(Engine& engine, const std::string& path) {
 
 const std::vector<DemoStop>& DemoTour::Stops() {
     static const std::vector<DemoStop> stops = {
-        {1, 0, true},    // the farm lane, ploughing on the way
-        {0, 0, false},   // hitch, checkpoints, loading
-        {1, 6, false},   // the village's narrow street
-        {0, 3, false},   // the longest of the first trailer levels
+        {1, 0, true},   // the farm lane, ploughing on the way
+        {0, 0, false},  // hitch, checkpoints, loading
+        {1, 7, false},  // the village's narrow street
+        {0, 3, false},  // the longest of the first trailer levels
     };
     return stops;
 }
@@ -54,8 +54,8 @@ DemoTour::DemoTour(Game& game, FrameOutput& output, std::string renderDir, int p
 
 void DemoTour::Frames(float seconds) {
     Engine& engine = game_.GetEngine();
-    for (int f = 0; f < static_cast<int>(seconds * 60 + 0.5f) && !engine.QuitRequested() && !stop_();
-         ++f)
+    for (int f = 0;
+         f < static_cast<int>(seconds * 60 + 0.5f) && !engine.QuitRequested() && !stop_(); ++f)
         game_.Frame(kFrame);
 }
 
@@ -100,8 +100,9 @@ std::vector<DemoTour::Result> DemoTour::Run(const std::function<bool()>& stop) {
             // scene loaded again.
             engine.Store().SetInt(keys::kLevelType, s.levelType);
             engine.Store().SetInt(keys::kTruckLevelID, s.level);
-            engine.Store().SetInt(keys::kTruckLevelNum,
-                                  std::max(engine.Store().GetInt(keys::kTruckLevelNum), s.level + 1));
+            engine.Store().SetInt(
+                keys::kTruckLevelNum,
+                std::max(engine.Store().GetInt(keys::kTruckLevelNum), s.level + 1));
             engine.LoadSceneNow("MainLevel");
             Frames(0.5f);
         }

@@ -18,7 +18,7 @@ TRACTOR_LEVELS = [
     dict(start=(0, 16, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
          checkpoints=[(0, 35, 0), (0, 70, 0), (24, 100, 90)], loading=(38, 100, 90), hazards=[("pond", 10, 76, 5, 9)],
          obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None),
-    dict(start=(0, 12, 0), bay=(-80, 60, 270),
+    dict(start=(0, -24, 0), bay=(-80, 60, 270),
          route=[(0, 52), (-10, 60), (-16, 57.8), (-40, 57.8), (-48, 60), (-60, 60), (-80, 60)],
          checkpoints=[(0, 28, 0), (0, 44, 0), (-46, 60, 270)], loading=(-60, 60, 270), hazards=[("rocks", -28, 60, 270)],
          obstacles=[("crate", 6, 60, 0), ("bale", -40, 67, 0), ("bale", -55, 53, 0)], cars=[], limit=(2, 30)),
@@ -27,19 +27,24 @@ TRACTOR_LEVELS = [
          checkpoints=[(0, 40, 0), (0, 88, 0), (0, 110, 0)], loading=(0, 162, 0),
          hazards=[("ditch", 9, 70, 4, 16), ("rocks", 0, 134, 180)],
          obstacles=[("bale", 6, 120, 0), ("crate", -6, 150, 0), ("post", 5, 175, 0)], cars=[(-7, 185, 0), (7, 196, 0)], limit=(1, 50)),
-    dict(start=(0, 20, 0), bay=(140, 100, 90), route=[(0, 92), (10, 100), (112, 100), (140, 100)],
-         checkpoints=[(0, 50, 0), (40, 100, 90), (80, 100, 90)], loading=(112, 100, 90), hazards=[("pond", 60, 91, 10, 4)],
+    dict(start=(-45, 60, 90), bay=(140, 100, 90), route=[(-10, 60), (0, 70), (0, 92), (10, 100), (112, 100), (140, 100)],
+         checkpoints=[(0, 80, 0), (40, 100, 90), (80, 100, 90)], loading=(112, 100, 90), hazards=[("pond", 60, 91, 10, 4)],
          obstacles=[("crate", 100, 106, 0), ("bale", 120, 94, 0), ("post", 135, 106, 0)], cars=[(150, 108, 90)], limit=(2, 0)),
     # 6: out of the yard down the south track and through the ford, against the clock.
     dict(start=(0, -20, 180), bay=(-290, -90, 270),
          route=[(0, -32), (-60, -70), (-160, -90), (-227, -90), (-240, -90), (-253, -90), (-290, -90)],
          checkpoints=[(-30, -50, 236), (-110, -80, 259), (-200, -90, 270)], loading=(-253, -90, 270), hazards=[],
          obstacles=[("bale", -100, -70, 0), ("crate", -190, -84, 0), ("post", -270, -96, 0)], cars=[], limit=(2, 0)),
-    # 7: up the farm lane into the village and through its narrow street, against the clock.
+    # 7: the forest track between the trees, against the clock.
+    dict(start=(-300, -90, 270), bay=(-396, 30, 352),
+         route=[(-320, -90), (-372, -50), (-392, 0), (-396, 30)],
+         checkpoints=[(-346, -70, 308), (-382, -25, 338), (-393, 10, 352)], loading=(-392, 0, 352), hazards=[],
+         obstacles=[("post", -310, -84, 0), ("crate", -368, -40, 0)], cars=[], limit=(1, 15)),
+    # 8: up the farm lane into the village and through its narrow street, against the clock.
     dict(start=(0, 250, 0), bay=(0, 425, 0), route=[(0, 300), (0, 340), (0, 372), (0, 400), (0, 425)],
          checkpoints=[(0, 285, 0), (0, 340, 0), (0, 380, 0)], loading=(0, 400, 0), hazards=[],
          obstacles=[("bale", 8, 270, 0), ("crate", -7, 292, 0)], cars=[], limit=(1, 10)),
-    # 8: west over the bridge, past a rock trap on the far bank, and backwards into the bay
+    # 9: west over the bridge, past a rock trap on the far bank, and backwards into the bay
     # beside the road by the forest.
     dict(start=(-100, 60, 270), bay=(-365, 74, 180),
          route=[(-160, 60), (-230, 60), (-276, 60), (-282, 57.8), (-306, 57.8), (-314, 60), (-320, 60), (-380, 60),
@@ -47,11 +52,6 @@ TRACTOR_LEVELS = [
                 (-365, 74, "reverse")],
          checkpoints=[(-140, 60, 270), (-200, 60, 270), (-264, 60, 270)], loading=(-320, 60, 270), hazards=[("rocks", -294, 60, 270)],
          obstacles=[("bale", -180, 67, 0), ("crate", -250, 53, 0), ("bale", -345, 67, 0)], cars=[], limit=None),
-    # 9: the forest track between the trees, against the clock.
-    dict(start=(-300, -90, 270), bay=(-396, 30, 352),
-         route=[(-320, -90), (-372, -50), (-392, 0), (-396, 30)],
-         checkpoints=[(-346, -70, 308), (-382, -25, 338), (-393, 10, 352)], loading=(-392, 0, 352), hazards=[],
-         obstacles=[("post", -310, -84, 0), ("crate", -368, -40, 0)], cars=[], limit=(1, 15)),
     # 10: the longest: from the plough field's track up to the north road, past its pond, against the clock.
     dict(start=(-60, 230, 90), bay=(220, 300, 90),
          route=[(-10, 230), (0, 240), (0, 290), (10, 300), (120, 300), (220, 300)],
