@@ -15,7 +15,7 @@ TRACTOR_LEVELS = [
     dict(start=(0, 8, 0), bay=(0, 80, 0), route=[(0, 40), (0, 62), (0, 80)],
          checkpoints=[(0, 26, 0), (0, 40, 0), (0, 50, 0)], loading=(0, 62, 0), hazards=[],
          obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None),
-    dict(start=(0, 16, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
+    dict(start=(0, 12, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
          checkpoints=[(0, 35, 0), (0, 70, 0), (24, 100, 90)], loading=(38, 100, 90), hazards=[("pond", 10, 76, 5, 9)],
          obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None),
     dict(start=(0, -24, 0), bay=(-80, 60, 270),
