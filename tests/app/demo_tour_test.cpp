@@ -31,7 +31,8 @@ TEST(DemoTour, DrivesFourLevelsOfBothGroupsThroughEveryStage) {
     std::set<int> groups;
     int ploughed = 0;
     for (const auto& r : results) {
-        SCOPED_TRACE("level " + std::to_string(r.stop.level) + " type " + std::to_string(r.stop.levelType));
+        SCOPED_TRACE("level " + std::to_string(r.stop.level) + " type " +
+                     std::to_string(r.stop.levelType));
         levels.insert({r.stop.levelType, r.stop.level});
         groups.insert(r.stop.levelType);
         ploughed += r.stop.plough;
@@ -41,7 +42,8 @@ TEST(DemoTour, DrivesFourLevelsOfBothGroupsThroughEveryStage) {
         EXPECT_EQ(r.stages.back(), "Park in the bay");
         const bool trailer = r.stop.levelType == 0;
         EXPECT_EQ(r.stages.front() == "Hitch the trailer", trailer);
-        EXPECT_EQ(std::count(r.stages.begin(), r.stages.end(), "Stop at the loading point"), trailer ? 1 : 0);
+        EXPECT_EQ(std::count(r.stages.begin(), r.stages.end(), "Stop at the loading point"),
+                  trailer ? 1 : 0);
         EXPECT_GE(r.stages.size(), trailer ? 6u : 4u) << "each checkpoint passed shows";
     }
     EXPECT_EQ(levels.size(), 4u);

@@ -34,7 +34,8 @@ std::vector<Row> ReadRows(const std::string& path) {
             continue;
         }
         Row row;
-        for (size_t i = 0; i < fields.size() && i < columns.size(); ++i) row[columns[i]] = fields[i];
+        for (size_t i = 0; i < fields.size() && i < columns.size(); ++i)
+            row[columns[i]] = fields[i];
         rows.push_back(row);
     }
     return rows;
@@ -55,7 +56,8 @@ TEST(AutopilotRows, EveryLevelOfBothGroupsHasItsDriveForThreeStars) {
     auto* groups = game.GetEngine().FindObjectOfType<WithTrailerWithoutTrailer>();
     ASSERT_NE(groups, nullptr);
     // LevelType 0 hauls the trailer, 1 drives the tractor alone.
-    const size_t counts[2] = {LevelsOf(groups->LevelswithTrailer), LevelsOf(groups->LevelswithoutTrailer)};
+    const size_t counts[2] = {LevelsOf(groups->LevelswithTrailer),
+                              LevelsOf(groups->LevelswithoutTrailer)};
     Log::RemoveSink(sink);
     EXPECT_GT(counts[0], 0u);
     EXPECT_GT(counts[1], 0u);
