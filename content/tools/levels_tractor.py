@@ -33,16 +33,18 @@ TRACTOR_LEVELS = [
     # 6: out of the yard down the south track and through the ford, against the clock.
     dict(start=(0, -20, 180), bay=(-290, -90, 270),
          route=[(0, -32), (-60, -70), (-160, -90), (-227, -90), (-240, -90), (-253, -90), (-290, -90)],
-         checkpoints=[(-30, -50, 236), (-110, -80, 259), (-200, -90, 270)], loading=(-253, -90, 270), hazards=[],
+         checkpoints=[(-30, -50, 236), (-110, -80, 259), (-200, -90, 270)], loading=(-253, -90, 270),
+         hazards=[("pond", -195, -99, 10, 4)],
          obstacles=[("bale", -100, -70, 0), ("crate", -190, -84, 0), ("post", -270, -96, 0)], cars=[], limit=(2, 0)),
     # 7: the forest track between the trees, against the clock.
     dict(start=(-300, -90, 270), bay=(-396, 30, 352),
          route=[(-320, -90), (-372, -50), (-392, 0), (-396, 30)],
-         checkpoints=[(-346, -70, 308), (-382, -25, 338), (-393, 10, 352)], loading=(-392, 0, 352), hazards=[],
+         checkpoints=[(-346, -70, 308), (-382, -25, 338), (-393, 10, 352)], loading=(-392, 0, 352),
+         hazards=[("pond", -312, -99, 8, 4)],
          obstacles=[("post", -310, -84, 0), ("crate", -368, -40, 0)], cars=[], limit=(1, 15)),
     # 8: up the farm lane into the village and through its narrow street, against the clock.
     dict(start=(0, 250, 0), bay=(0, 425, 0), route=[(0, 300), (0, 340), (0, 372), (0, 400), (0, 425)],
-         checkpoints=[(0, 285, 0), (0, 340, 0), (0, 380, 0)], loading=(0, 400, 0), hazards=[],
+         checkpoints=[(0, 285, 0), (0, 340, 0), (0, 380, 0)], loading=(0, 400, 0), hazards=[("pond", -9, 262, 4, 8)],
          obstacles=[("bale", 8, 270, 0), ("crate", -7, 292, 0)], cars=[], limit=(1, 10)),
     # 9: west over the bridge, past a rock trap on the far bank, and backwards into the bay
     # beside the road by the forest.
