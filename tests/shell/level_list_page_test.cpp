@@ -1,11 +1,14 @@
 // The garage's level list on the real content: its pages turned by keys, wheel, swipe and
 // buttons, each level's results, the lock beside the number, the haul type in the title, and an
-// entry for every level of both groups of the level scene.
+// entry for every level of the level scene's groups.
 #include "shell/level_list_page.h"
+#include <algorithm>
+
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/ui.h"
 #include "shell/level_loading.h"
+#include "shell/level_select.h"
 #include "shell_fixture.h"
 
 namespace furrow::test {
@@ -124,6 +127,24 @@ TEST(LevelListPageText, BestTimeAndTitle) {
     EXPECT_EQ(LevelListPage::BestText(59.6f), "Best 1:00");
     EXPECT_EQ(LevelListPage::BestText(1e9f), "Best 99:59");
     EXPECT_EQ(LevelListPage::TitleFor(7), "Choose a level - with trailer");  // plays with a trailer
+}
+
+// The list has a button for every level of the longest group of the level scene, and no more.
+TEST_F(LevelListPageTest, AnEntryForEveryLevelOfTheContent) {
+    Start("MainLevel");
+    size_t longest = 0, groups = 0;
+    for (Transform* root : E().ActiveScene().Roots())
+        if (auto* loader = root->Object().GetComponent<LevelLoader>()) {
+            longest = std::max(longest, loader->Levels.size());
+            ++groups;
+        }
+    ASSERT_EQ(groups, 2u);
+    Start("Garage");
+    const auto* list = At("Canvas/LevelList")->GetComponent<LevelListPage>();
+    const auto* select = At("Canvas/LevelList")->GetComponent<LevelSelect>();
+    EXPECT_EQ(list->entries.size(), longest);
+    EXPECT_EQ(select->Locks.size(), longest);
+    EXPECT_EQ(select->AdButtons.size(), longest);
 }
 
 }  // namespace
