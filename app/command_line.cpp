@@ -67,7 +67,7 @@ options of replay:
   --render DIR              offscreen rendering: a picture every five seconds and at the end
 
 controls:
-  Escape                    back / quit panel; closes an ad once it can be
+  Escape                    back / quit panel; pause and resume in levels; closes an ad
   W / S or Up / Down        throttle / brake (in levels)
   A / D or Left / Right     steer (in levels)
   Space                     handbrake (in levels)

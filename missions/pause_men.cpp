@@ -30,7 +30,14 @@ Routine PauseMen::StartGuard() {
 }
 
 void PauseMen::OnFrame() {
-    if (Input::GetKeyDown(Key::Escape)) Pause();
+    // Escape toggles: it opens the menu, and closes it again as Resume would.
+    if (Input::GetKeyDown(Key::Escape)) {
+        SceneObject* menu = PauseMenu.Get();
+        if (menu && menu->IsActiveInHierarchy() && !LevelEnded())
+            Resume();
+        else
+            Pause();
+    }
     FindAds();
 }
 

@@ -12,6 +12,21 @@ namespace furrow {
 void TrailerCamera::OnStart() {
     if (SceneObject* group = checkPoints.Get()) group->SetActive(false);
     if (!manager) manager = Ref<CameraManager>(CameraManager::Find());
+    if (viewPoint) StartRoutine(PlaceWhenReady());
+}
+
+// The camera switch offers the zone's camera before the zone is reached, so it stands at this
+// level's view from the start, once the manager has found its cameras.
+Routine TrailerCamera::PlaceWhenReady() {
+    for (int frame = 0; frame < 10; ++frame) {
+        CameraManager* m = manager.Get();
+        if (!m) co_return;
+        if (m->IsReady()) {
+            PlaceCamera(*m);
+            co_return;
+        }
+        co_await NextFrame();
+    }
 }
 
 CameraManager* TrailerCamera::Manager() {

@@ -1,6 +1,7 @@
 // TrailerCamera: a zone by the trailer. When the player's vehicle arrives the scene is shown from
 // the zone's camera (`cameraIndex` of the CameraManager; placed at `viewPoint` first when one is
-// set, so levels with their own starts share one hitch camera), camera switching is locked, the
+// set, so levels with their own starts share one hitch camera; it is put there as the level
+// starts too, for the camera switch), camera switching is locked, the
 // checkpoint group appears and the help arrow is removed; when the vehicle's last collider has
 // left, camera 0 comes back and switching is free again. A vehicle of several colliders arrives
 // and leaves once. A disabled zone does nothing.
@@ -30,6 +31,7 @@ public:
 private:
     CameraManager* Manager();
     void PlaceCamera(CameraManager& m);
+    Routine PlaceWhenReady();
     BodyZone zone_;
     bool warned_ = false;
 };

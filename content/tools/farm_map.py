@@ -1,6 +1,8 @@
 """The farm map's places and roads, in world metres (x east, z north; the ground of roads and bays
 is at height 0). make_level_scene.py builds them into the scene; level tables lay their starts,
 checkpoints and bays along these roads."""
+import math
+
 
 # The terrain spans -MAP_HALF..MAP_HALF on x and z; a fence stands just inside its edge.
 MAP_HALF = 500
@@ -21,12 +23,13 @@ ROADS = {
     "south_track": [(0, -30), (-60, -70), (-160, -90), (-227, -90), (-253, -90), (-320, -90)],
     "forest_track": [(-320, -90), (-372, -50), (-392, 0), (-400, 60)],
     "field_track": [(0, 230), (-66, 230)],
-    "hill_road": [(300, 100), (330, 128), (420, 146), (432, 166), (420, 186), (330, 196), (318, 214), (330, 232), (420, 244)],
+    "hill_road": [(300, 100), (330, 128), (420, 146), (432, 166), (420, 186), (330, 196), (318, 214), (330, 232), (376, 238), (420, 244)],
 }
 ROAD_WIDTHS = {"village_street": 5.0, "forest_track": 5.5, "field_track": 5.0}
-# Roads that climb: metres the road rises evenly over its length (the hill road to the lookout).
-ROAD_CLIMBS = {"hill_road": 10.0}
-HILL_LOOKOUT = (420, 244)  # the hill road's end, 10 m up
+# Roads that climb: (metres along the road, height) where the slope changes; between them the
+# road rises evenly (the hill road climbs 10 m and ends on a level top at the lookout).
+ROAD_CLIMBS = {"hill_road": [(0, 0.0), (360, 10.0), (404.1, 10.0)]}
+HILL_LOOKOUT = (420, 244)  # the hill road's end, 10 m up on its level top
 
 # A round hill east of the farm that the hill road climbs in hairpins: x, z, height (metres).
 MOUNDS = [(390, 210, 12)]
@@ -44,9 +47,9 @@ FORD = (-240, -90)  # the track's surface stops at the banks: the ford is the ri
 # The village along the narrow street: houses (x, z, heading, width, depth), the petrol station at
 # the village's entrance (forecourt centre x, z) and cars parked in the street and at the pumps.
 VILLAGE_HOUSES = [(-9.5, 318, 90, 8, 7), (9.5, 322, 270, 8, 7), (-9.5, 336, 90, 8, 7), (9.5, 344, 270, 9, 7),
-                  (-7.2, 362, 90, 8, 6), (7.2, 366, 270, 10, 6), (-7.2, 378, 90, 10, 6), (7.2, 386, 270, 8, 6),
+                  (-6.4, 362, 90, 8, 6), (6.4, 366, 270, 10, 6), (-6.4, 378, 90, 10, 6), (6.4, 386, 270, 8, 6),
                   (-10, 404, 90, 8, 8), (10, 414, 270, 10, 8), (-10, 426, 90, 9, 8)]
-NARROW_STREET = (0, 372)  # where the houses stand closest (5 m between their walls)
+NARROW_STREET = (0, 372)  # where the houses stand closest (6.8 m between their walls)
 PETROL_STATION = (26, 282)
 VILLAGE_CARS = [(4.6, 330, 0), (-4.6, 352, 180), (-5.0, 412, 0), (22, 278, 90), (32, 287, 270)]
 
@@ -95,3 +98,69 @@ POWER_LINES = [
 ]
 # Poles where a branch leaves carry their points on both faces, joined by jumpers.
 POWER_BRANCHES = [(9, 38), (9, 112), (9, 290)]
+
+
+# ---- Laying levels out along the roads ----
+def road_points(name):
+    """The road's polyline with heights: (x, y, z) at each point (a climbing road rises evenly)."""
+    line = ROADS[name]
+    climb = ROAD_CLIMBS.get(name)
+    return [(x, height_along(climb, d) if climb else 0, z) for (x, z), d in zip(line, road_lengths(name))]
+
+
+def height_along(profile, d):
+    for (d0, h0), (d1, h1) in zip(profile, profile[1:]):
+        if d <= d1:
+            return round(h0 + (h1 - h0) * max(0.0, d - d0) / (d1 - d0), 3)
+    return profile[-1][1]
+
+
+def road_lengths(name):
+    """Metres along the road at each of its points."""
+    line = ROADS[name]
+    out = [0.0]
+    for (ax, az), (bx, bz) in zip(line, line[1:]):
+        out.append(out[-1] + math.hypot(bx - ax, bz - az))
+    return out
+
+
+def along(name, d, side=0.0, back=False):
+    """(x, z, heading) `d` metres along the road, `side` metres right of its centre; `back` faces
+    the other way (towards the road's start)."""
+    line, lengths = ROADS[name], road_lengths(name)
+    d = min(max(d, 0.0), lengths[-1])
+    k = max(i for i in range(len(line) - 1) if lengths[i] <= d)
+    (ax, az), (bx, bz) = line[k], line[k + 1]
+    t = (d - lengths[k]) / (lengths[k + 1] - lengths[k])
+    heading = math.degrees(math.atan2(bx - ax, bz - az)) % 360
+    if back:
+        heading, side = (heading + 180) % 360, -side
+    h = math.radians(heading)
+    x, z = ax + (bx - ax) * t + side * math.cos(h), az + (bz - az) * t - side * math.sin(h)
+    return (round(x, 2), round(z, 2), round(heading, 2))
+
+
+def road_path(name, d0, d1, side=0.0):
+    """Route points (x, z) along the road from d0 to d1 metres (either way): both ends and the
+    road's bends between them."""
+    lengths = road_lengths(name)
+    back = d1 < d0
+    inner = [d for d in lengths if min(d0, d1) < d < max(d0, d1)]
+    ds = [d0] + (sorted(inner, reverse=True) if back else inner) + [d1]
+    return [along(name, d, side, back)[:2] for d in ds]
+
+
+def ground_height(x, z):
+    """Height of the road ground at (x, z): the nearest road's, 0 away from the roads."""
+    best, height = 9.0, 0.0
+    for name in ROADS:
+        if not ROAD_CLIMBS.get(name):
+            continue
+        pts = road_points(name)
+        for (ax, ay, az), (bx, by, bz) in zip(pts, pts[1:]):
+            abx, abz = bx - ax, bz - az
+            t = max(0.0, min(1.0, ((x - ax) * abx + (z - az) * abz) / (abx * abx + abz * abz)))
+            d = math.hypot(x - ax - abx * t, z - az - abz * t)
+            if d < best:
+                best, height = d, ay + (by - ay) * t
+    return round(height, 3)

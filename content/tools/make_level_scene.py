@@ -99,7 +99,8 @@ def parked_car(i, x, z, heading, path):
 # ---- The road of a level: hitch, camera zone, checkpoints, loading, hazards, the route ----
 # What the failure panel says when the tractor drives into a hazard's failure zone.
 HAZARD_REASONS = {"pond": "You drove into the pond: the level is failed.",
-                  "ditch": "You drove into the ditch: the level is failed."}
+                  "ditch": "You drove into the ditch: the level is failed.",
+                  "river": "You drove into the river: the level is failed."}
 CARGO_PIECES = 14  # the slots of CargoLoaders
 
 
@@ -221,8 +222,10 @@ def hazard(path, i, spec):
         _, x, z, w, l = spec
         colour = "Lit:#3a6a9a" if kind == "pond" else "Lit:#5a4630"
         fields = {"Outofterrain": "HUD/Failed", "AlarmSound": "Sounds:AudioSource", "clipLost": "lost", "reason": HAZARD_REASONS[kind]}
+        # The river's water is the map's; a pond or a ditch draws its own surface.
+        surface = [] if kind == "river" else [obj("Surface", (0, 0.03, 0), None, (w / 10, 1, l / 10), mesh("plane", colour, False))]
         return trigger("%s%d" % (kind.capitalize(), i), (x, 0, z), (w, 2.0, l), [{"type": "LevelFailedcollider", "fields": fields}],
-                       0, (0, 0.4, 0), [obj("Surface", (0, 0.03, 0), None, (w / 10, 1, l / 10), mesh("plane", colour, False))])
+                       0, (0, 0.4, 0), surface)
     # A rock trap: the zone on the lane right of the heading, a slope rising away from the road
     # beyond it, and three rocks held on the slope until the tractor enters the zone.
     _, x, z, h = spec
@@ -272,7 +275,8 @@ def bay_ground():
     spots = []
     for s in all_levels():
         spot = [s["bay"][0], 16, s["bay"][1]]
-        if spot not in spots:
+        # A bay on a climbing road keeps the road's own ground.
+        if spot not in spots and not ground_height(s["bay"][0], s["bay"][1]):
             spots.append(spot)
     return spots
 
@@ -282,6 +286,8 @@ def hazard_ground():
     spots = []
     for spec in all_levels():
         for h in spec["hazards"]:
+            if h[0] == "river":
+                continue
             if h[0] in HAZARD_REASONS:
                 spot = [h[1], max(h[3], h[4]) / 2 + 4, h[2]]
             else:
@@ -298,8 +304,7 @@ def road_stages(path, spec, trailer):
     out.append(checkpoints(path, spec, trailer))
     if trailer:
         out.append(loading_point(path, spec))
-    else:
-        out += [hazard(path, i, h) for i, h in enumerate(spec["hazards"])]
+    out += [hazard(path, i, h) for i, h in enumerate(spec["hazards"])]
     out.append(route(path, spec, trailer))
     return out
 
@@ -360,7 +365,24 @@ def level(group, index, spec, trailer):
     for i, (x, z, h) in enumerate(spec["cars"]):
         children.append(parked_car(i, x, z, h, path))
     children += plough(path) if not trailer and index in PLOUGH_LEVELS else []
+    for c in children:
+        on_the_ground(c)
     return obj(name, active=False, children=children)
+
+
+def on_the_ground(o):
+    """Lifts a level's object onto the road ground under it (the hill road climbs); groups at the
+    origin pass it on to their children."""
+    if "position" not in o:
+        return  # a canvas
+    x, y, z = o["position"]
+    if (x, y, z) == (0, 0, 0) and not o.get("rotation"):
+        for c in o.get("children", []):
+            on_the_ground(c)
+        return
+    lift = ground_height(x, z)
+    if lift:
+        o["position"] = [x, round(y + lift, 3), z]
 
 # Levels of the no-trailer group in which the tractor carries a plough (their indices).
 PLOUGH_LEVELS = (0, 1)
@@ -416,16 +438,6 @@ def fields():
         out.append(obj("Field%d" % i, (x, 0.008, z), None, None, mesh("plane", "Lit:" + colour, False) and None, rows))
         out[-1]["children"] = [obj("Soil", (0, 0, 0), None, (w / 10, 1, l / 10), mesh("plane", "Lit:" + colour, False))] + rows
     return obj("Fields", children=out)
-
-
-def road_points(name):
-    """The road's polyline with heights: (x, y, z) at each point (a climbing road rises evenly)."""
-    line = ROADS[name]
-    climb = ROAD_CLIMBS.get(name, 0.0)
-    lengths = [0.0]
-    for (ax, az), (bx, bz) in zip(line, line[1:]):
-        lengths.append(lengths[-1] + math.hypot(bx - ax, bz - az))
-    return [(x, round(climb * d / lengths[-1], 3) if climb else 0, z) for (x, z), d in zip(line, lengths)]
 
 
 def road_meshes():
@@ -490,8 +502,9 @@ def map_edge():
     posts = []
     for side, (x, z, sx, sz) in enumerate([(0, FENCE_HALF, 2 * FENCE_HALF, 0.3), (0, -FENCE_HALF, 2 * FENCE_HALF, 0.3),
                                            (FENCE_HALF, 0, 0.3, 2 * FENCE_HALF), (-FENCE_HALF, 0, 0.3, 2 * FENCE_HALF)]):
-        # Tall enough that the terrain's hills at the edge cannot carry a tractor over it.
-        posts.append(box("Fence%d" % side, (x, 6, z), (sx, 30, sz), "Lit:#7a5a3a"))
+        # Tall enough that the terrain's hills at the edge cannot carry a tractor over it; a hedge's
+        # green, so it closes the view from the village and the hill without a brown wall.
+        posts.append(box("Fence%d" % side, (x, 6, z), (sx, 30, sz), "Lit:#4a6e38"))
     bounds = obj("MapBounds", (0, 30, 0), comps=[{"type": "MapBounds", "fields": {
         "size": [2 * MAP_HALF - 4, 100, 2 * MAP_HALF - 4], "message": "You left the farm: the level is failed."}}])
     return [obj("MapEdge", children=posts), bounds]

@@ -1,5 +1,6 @@
-// The farm terrain builder on out-of-range scene values: it builds a terrain of sane heights and
-// a bounded number of trees, never an undefined conversion (the sanitizer build traps those).
+// The farm terrain builder on out-of-range scene values (its roads, rivers and mounds too): it
+// builds a terrain of sane heights and a bounded number of trees, never an undefined conversion
+// (the sanitizer build traps those).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -23,12 +24,17 @@ TEST(FarmTerrainBuilder, OutOfRangeValuesAreClamped) {
         Vec3 size;
         float hillScale;
         int32_t treeCount;
+        float shape = 0;  // a height, a depth and a radius given to a road, a river and a mound
     };
+    const float nan = std::nanf("");
     const Case cases[] = {
         {"far position", {3.4e38f, -6, -3.4e38f}, {600, 40, 600}, 90, 50},
         {"huge terrain", {0, 0, 0}, {3.4e38f, 40, 3.4e38f}, 90, 50},
         {"tiny hill scale far out", {-1e12f, 0, 1e12f}, {600, 40, 600}, 1e-30f, 50},
         {"every tree there is", {0, 0, 0}, {600, 40, 600}, 90, INT_MAX},
+        {"shapes of no number", {-300, -6, -300}, {600, 40, 600}, 90, 0, nan},
+        {"shapes beyond any height", {-300, -6, -300}, {600, 40, 600}, 90, 0, 3.4e38f},
+        {"shapes below any depth", {-300, -6, -300}, {600, 40, 600}, 90, 0, -3.4e38f},
     };
     Game game{GameConfig{}};
     Engine& e = game.GetEngine();
@@ -44,6 +50,13 @@ TEST(FarmTerrainBuilder, OutOfRangeValuesAreClamped) {
         auto* farm = o->AddComponent<FarmTerrain>();
         farm->hillScale = c.hillScale;
         farm->treeCount = c.treeCount;
+        if (c.shape != 0) {
+            farm->roads = {{-100, 0, 0}, {100, c.shape, 0}};
+            farm->rivers = {{0, c.shape, -200}, {0, c.shape, 200}};
+            farm->riverWidth = farm->riverBank = c.shape;
+            farm->mounds = {{50, c.shape, 50}};
+            farm->moundRadius = c.shape;
+        }
         o->SetActive(true);
         for (float h : terrain->Data().Heights()) {
             ASSERT_TRUE(std::isfinite(h));

@@ -86,9 +86,11 @@ TEST(LevelHerd, EachAnimalPlaysItsClipAndTheMeadowIsClearOfEveryRoute) {
         SceneObject* root = e.ActiveScene().FindPath(group);
         ASSERT_NE(root, nullptr);
         for (Transform* level : root->GetTransform().Children()) {
-            Vec3 from{0, 0, 8};  // every level starts on the road north of the yard
+            Transform* start = level->Find("Start");
             Transform* route = level->Find("Route");
             ASSERT_NE(route, nullptr) << level->Object().Path();
+            ASSERT_NE(start, nullptr) << level->Object().Path();
+            Vec3 from = start->Position();  // each level starts where its own start stands
             for (Transform* stop : route->Children()) {
                 Vec3 to = stop->Position();
                 for (int k = 0; k <= 50; ++k)

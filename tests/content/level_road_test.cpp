@@ -12,6 +12,7 @@
 #include "core/ui.h"
 #include "engine/physics/collider.h"
 #include "packages/vehicle/autopilot.h"
+#include "shell/level_loading.h"
 #include "tests/support/alloc_counter.h"
 
 namespace furrow::test {
@@ -47,12 +48,21 @@ struct Named {
     Bounds volume;
 };
 
+// Levels in a group, as the scene's level loader lists them.
+int GroupSize(const char* group) {
+    Game game{GameConfig{}};
+    if (!game.GetEngine().LoadSceneNow("MainLevel")) return 0;
+    SceneObject* o = game.GetEngine().ActiveScene().FindPath(group);
+    auto* loader = o ? o->GetComponent<LevelLoader>() : nullptr;
+    return loader ? static_cast<int>(loader->Levels.size()) : 0;
+}
+
 TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder) {
     int sink = Log::AddSink([](LogLevel, std::string_view) {});
     for (int type : {0, 1}) {
-        int withHazards = 0;  // levels with a failure zone or a rock trap on the road
-        // Every level of the group, as many as the scene holds.
-        for (int level = 0;; ++level) {
+        const int levels = GroupSize(type == 0 ? "TrailerLevels" : "Levels");
+        EXPECT_GE(levels, 5);
+        for (int level = 0; level < levels; ++level) {
             SCOPED_TRACE((type == 0 ? "trailer level " : "tractor level ") + std::to_string(level));
             GameConfig config;
             ParseAdsMode("none", config.ads);
@@ -60,21 +70,18 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
             Engine& e = game.GetEngine();
             e.Store().SetInt("TruckLevelID", level);
             e.Store().SetInt("LevelType", type);
-            e.Store().SetInt("TruckLevelNum", 5);
+            e.Store().SetInt("TruckLevelNum", levels);
             ASSERT_TRUE(game.Start("MainLevel"));
             game.Frame(1.0f / 60);
             std::string root =
                 (type == 0 ? "TrailerLevels/Level" : "Levels/Level") + std::to_string(level);
             SceneObject* levelRoot = e.ActiveScene().FindPath(root);
-            if (!levelRoot) {
-                EXPECT_GE(level, 5) << "levels in the group";
-                break;
-            }
+            ASSERT_NE(levelRoot, nullptr);
 
             std::vector<Named> hazards, checkpoints;
             for (Transform* c : levelRoot->GetTransform().Children()) {
                 const std::string& n = c->Object().Name();
-                if (n.rfind("Pond", 0) == 0 || n.rfind("Ditch", 0) == 0)
+                if (n.rfind("Pond", 0) == 0 || n.rfind("Ditch", 0) == 0 || n.rfind("River", 0) == 0)
                     hazards.push_back({c->Object().Path(), VolumeOf(c->Object())});
                 if (n.rfind("Trap", 0) == 0) {
                     for (Transform* part : c->Children())
@@ -87,7 +94,9 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
                 }
             }
             EXPECT_GE(checkpoints.size(), 3u);
-            withHazards += !hazards.empty();
+            if (type == 1 && level > 0) {
+                EXPECT_FALSE(hazards.empty()) << "a hazard on the road";
+            }
 
             for (int i = 0; i < 30; ++i) game.Frame(1.0f / 60);
             SceneObject* player = e.FindWithTag("Player");
@@ -134,17 +143,14 @@ TEST(LevelRoad, TheAutopilotKeepsClearOfTheHazardsAndPassesTheCheckpointsInOrder
             stages.push_back("Park in the bay");
             EXPECT_EQ(objectives, stages);
         }
-        if (type == 1) {
-            EXPECT_GE(withHazards, 3);
-        }
     }
     Log::RemoveSink(sink);
 }
 
-// Each stage of the longest trailer level, with every script of the road running (the pulsing
-// checkpoints, the elapsed time, the loading with its count-down, the trailer's wheels and the
-// HUD, the parking countdown), allocates nothing frame by frame. Each stretch is measured clear of
-// the events around it.
+// Each stage of a trailer level (the drive to the petrol station), with every script of the road
+// running (the pulsing checkpoints, the elapsed time, the loading with its count-down, the
+// trailer's wheels and the HUD, the parking countdown), allocates nothing frame by frame. Each
+// stretch is measured clear of the events around it.
 TEST(LevelRoad, FramesOfEveryStageOfATrailerLevelAllocateNothing) {
     int sink = Log::AddSink([](LogLevel, std::string_view) {});
     {

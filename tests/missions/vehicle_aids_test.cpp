@@ -131,6 +131,9 @@ protected:
           {"name": "Zone", "position": [0, 0, 20], "components": [
              {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 4, 2]}},
              {"type": "TrailerCamera", "fields": {"cameraIndex": 1, "helpArrow": "Arrow", "checkPoints": "Checks"}}]},
+          {"name": "FarZone", "position": [0, 0, 200], "components": [
+             {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 4, 2]}},
+             {"type": "TrailerCamera", "fields": {"cameraIndex": 1, "viewPoint": "View"}}]},
           {"name": "Tractor", "tag": "Player", "components": [{"type": "RigidBody", "fields": {"isKinematic": true}}],
            "children": [
              {"name": "Hood", "position": [0, 0, 1], "components": [{"type": "BoxCollider", "fields": {"size": [1, 1, 1]}}]},
@@ -138,7 +141,7 @@ protected:
         Start("Zone", "none", 1080, 2340, false, WriteContent({{"Zone", scene}}));
         Frames(2);
         manager = CameraManager::Find();
-        zone = E().FindObjectOfType<TrailerCamera>();
+        zone = At("Zone")->GetComponent<TrailerCamera>();
         ASSERT_TRUE(manager && zone);
     }
     // The tractor's centre at z, then a few physics steps.
@@ -183,22 +186,28 @@ TEST_F(TrailerCameraTest, ArrivesOnceAndLeavesWithTheLastCollider) {
     EXPECT_TRUE(On("CamA"));  // 1 wraps to 0
 }
 
-// A level with its own start places the shared hitch camera at its zone's view point on arrival.
+// A level with its own start places the shared hitch camera at its zone's view point: as the
+// level starts (the camera switch offers it before the zone is reached) and on arrival.
 TEST_F(TrailerCameraTest, TheZonesViewPointPlacesItsCamera) {
     Transform& cam = At("CamB")->GetTransform();
-    const Vec3 before = cam.Position();
+    const Transform& view = At("View")->GetTransform();
+    auto atView = [&] {
+        return Distance(cam.Position(), view.Position()) < 1e-4f &&
+               std::fabs(Dot(cam.Rotation(), view.Rotation())) > 0.9999f;
+    };
+    Frames(2);
+    EXPECT_TRUE(atView()) << "placed by the far zone as the level started";
+    EXPECT_GT(Distance(At("CamA")->GetTransform().Position(), view.Position()), 1.0f)
+        << "only the zone's camera moves";
+    cam.SetPosition({0, 50, 0});
     MoveTo(20);
     EXPECT_TRUE(On("CamB"));
-    EXPECT_EQ(cam.Position(), before);  // no view point: the camera stays where the scene put it
+    EXPECT_EQ(cam.Position(), Vec3(0, 50, 0));  // this zone has no view point: the camera stays
     MoveTo(40);
     zone->viewPoint = Ref<SceneObject>(At("View"));
     MoveTo(20);
     EXPECT_TRUE(On("CamB"));
-    const Transform& view = At("View")->GetTransform();
-    EXPECT_LT(Distance(cam.Position(), view.Position()), 1e-4f);
-    EXPECT_GT(std::fabs(Dot(cam.Rotation(), view.Rotation())), 0.9999f);
-    EXPECT_GT(Distance(At("CamA")->GetTransform().Position(), view.Position()), 1.0f)
-        << "only the zone's camera moves";
+    EXPECT_TRUE(atView()) << "placed on arrival";
 }
 
 TEST_F(TrailerCameraTest, ADisabledZoneDoesNothing) {
