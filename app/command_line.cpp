@@ -80,6 +80,7 @@ controls:
                             W A S D, E up, Q down, left Shift faster, mouse turns
   mouse drag, touch drag    orbit the chase and hood views; in the garage, the view round the tractor
   mouse wheel, two-finger pinch  in the garage, the view nearer or farther
+  Left / Right, wheel, swipe  the level list's pages
   mouse, touch              press buttons and the on-screen controls
   F11                       full screen on / off
   F3                        frame rate

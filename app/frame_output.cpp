@@ -64,6 +64,11 @@ void FrameOutput::SetPresentTarget(int width, int height, unsigned framebuffer) 
     if (impl_->gl) impl_->gl->SetPresentTarget(width, height, framebuffer);
 }
 
+void FrameOutput::SetDrawing(bool on) {
+    if (!impl_->gl || !impl_->engine) return;
+    impl_->engine->SetRenderer(on ? static_cast<RenderBackend*>(impl_->gl.get()) : &impl_->null);
+}
+
 bool FrameOutput::Screenshot(const std::string& path) const {
     return impl_->gl && impl_->gl->Screenshot(path);
 }

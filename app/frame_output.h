@@ -25,6 +25,9 @@ public:
     bool UseCurrentContext(Engine& engine, int width, int height, unsigned framebuffer);
     void SetPresentTarget(int width, int height, unsigned framebuffer);
 
+    // Offscreen or in a window: frames go to the null renderer while drawing is off (a drive
+    // between two pictures runs at headless speed); the GL renderer draws again once it is on.
+    void SetDrawing(bool on);
     // Writes the last frame as a PNG; false when there is no GL output or the write failed.
     bool Screenshot(const std::string& path) const;
     bool HasPictures() const;

@@ -12,6 +12,7 @@
 
 #include "app/author_command.h"
 #include "app/command_line.h"
+#include "app/demo_tour.h"
 #include "app/frame_output.h"
 #include "app/game.h"
 #include "app/prefs_command.h"
@@ -121,15 +122,6 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
         if (!game.Start("Splash")) {
             status = 1;
         } else {
-            auto until = [&](const std::string& path, float seconds) {
-                for (int f = 0; f < static_cast<int>(seconds * 60) && !furrow::StopRequested();
-                     ++f) {
-                    furrow::SceneObject* o = engine.ActiveScene().FindPath(path);
-                    if (o && o->IsActiveInHierarchy()) return true;
-                    game.Frame(1.0f / 60.0f);
-                }
-                return false;
-            };
             run(1.0f);
             shot("splash");
             run(4.5f);
@@ -140,48 +132,9 @@ int RunHeadless(const std::vector<std::string>& args, bool demo) {
                 shot("settings");
                 click("Canvas/SettingsPanel/Back");
             } else {
-                // The drive: level type, level, tractor, the road, the bay, the stars, and on.
-                click("Canvas/MainPanel/Play");
-                run(0.3f);
-                click("Canvas/LevelTypePanel/WithoutTrailer");
-                run(0.3f);
-                shot("level-list");
-                click("Canvas/LevelList/Level0");
-                run(0.5f);
-                shot("tractor");
-                click("Canvas/CarSelect/Buttons/Choose");
-                run(1.0f);
-                std::cout << "scene = " << engine.ActiveSceneName() << "\n";
-                for (int level = 0; level < 2 && engine.ActiveSceneName() == "MainLevel"; ++level) {
-                    run(0.5f);
-                    shot("level" + std::to_string(level + 1) + "-start");
-                    std::cout << "autopilot: "
-                              << (furrow::vehicle::Autopilot::SetForActiveLevel(true) ? "on"
-                                                                                      : "no route")
-                              << "\n";
-                    run(12.0f);
-                    shot("level" + std::to_string(level + 1) + "-road");
-                    bool parked = until("HUD/Countdown", 120);
-                    run(1.5f);
-                    if (parked) shot("level" + std::to_string(level + 1) + "-countdown");
-                    bool passed = until("HUD/Finish", 20);
-                    run(0.5f);
-                    const int played = engine.Store().GetInt(furrow::keys::kTruckLevelID);
-                    std::cout << "level " << played << ": "
-                              << (passed ? "passed, stars " + std::to_string(engine.Store().GetInt(
-                                                                  furrow::keys::Star(played)))
-                                         : "not passed")
-                              << ", coins " << engine.Store().GetInt(furrow::keys::kCoins) << "\n";
-                    if (!passed) break;
-                    shot("level" + std::to_string(level + 1) + "-stars");
-                    if (level == 0) {
-                        click("HUD/Finish/Continue");
-                        until("HUD/Timermen", 2);
-                        run(11.0f);
-                        std::cout << "level now "
-                                  << engine.Store().GetInt(furrow::keys::kTruckLevelID) << "\n";
-                    }
-                }
+                // Four levels of both groups, from the main panel to the stars of each.
+                furrow::DemoTour tour(game, output, pictures ? renderDir : "", shots);
+                tour.Run([] { return furrow::StopRequested(); });
             }
             if (!demo) {
                 engine.InputData().QueueKey(furrow::Key::Escape, true);

@@ -22,9 +22,9 @@ namespace {
 
 using bench::LevelRun;
 
-// The longest drive of each group (level, type: the hill road of the trailer group, level 3 of
-// the tractor-only group). The machine is shared, so besides wall time the drive is also measured
-// in this thread's CPU time, which other processes do not stretch.
+// The longest drive of each group (level, type: the hill road of the trailer group, level 10
+// of the tractor-only group). The machine is shared, so besides wall time the drive is also
+// measured in this thread's CPU time, which other processes do not stretch.
 void BM_LevelAutopilotDrive(benchmark::State& state) {
     double simulated = 0, wall = 0, whole = 0, cpu = 0;
     long allocations = 0, counted = 0;
@@ -70,7 +70,7 @@ void BM_LevelAutopilotDrive(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelAutopilotDrive)
     ->Args({7, 0})
-    ->Args({3, 1})
+    ->Args({9, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

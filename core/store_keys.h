@@ -28,6 +28,10 @@ inline std::string TruckMinutes(int level) {
 inline std::string TruckSeconds(int level) {
     return "TruckSeconds" + std::to_string(level);
 }
+// float: the shortest drive of a pass of a level, in seconds (the level list shows it).
+inline std::string BestTime(int level) {
+    return "BestTime" + std::to_string(level);
+}
 
 // Advertising state: the PostAdAction below (int); rewarded unlocks used on the date in
 // LastAdDate (int); that date, "yyyyMMdd" (string); the game clock from which the next rewarded

@@ -18,6 +18,16 @@ void Write(const Ref<Text>& ref, const std::string& text) {
 }
 }  // namespace
 
+float LevelReport::RecordBestDrive(int level, float drive) {
+    const std::string key = keys::BestTime(level);
+    const float stored = Store().GetFloat(key);
+    // A stored value that is not a positive number is no record.
+    if (stored > 0 && std::isfinite(stored) && stored <= drive) return stored;
+    Store().SetFloat(key, drive);
+    Store().Flush();
+    return drive;
+}
+
 std::string ClockText(float seconds) {
     // Up to 99:59; a clock past that is not a time a level shows.
     const int whole = static_cast<int>(std::min(5999.0f, std::floor(std::max(0.0f, seconds))));
@@ -54,18 +64,19 @@ void LevelReport::Passed(const ParkingManager& manager) {
     Write(coinsText, "Coins +" + std::to_string(Store().GetInt(keys::kCoins) - coinsAtStart_));
     Write(experienceText,
           "Experience +" + std::to_string(Store().GetInt(keys::kLevelXP) - experienceAtStart_));
+    const int level = manager.LevelId();
+    // The finish stops the clock (time scale 0), so this is the time of the drive.
+    const Timer* clock = timer.Get();
+    const float drive = clock ? clock->timecount : Time::GameTime() - startTime_;
+    const float bestDrive = RecordBestDrive(level, drive);
     if (manager.timeLimit) {
-        const int level = manager.LevelId();
         const float best = Store().GetFloat(keys::TruckMinutes(level)) * 60 +
                            Store().GetFloat(keys::TruckSeconds(level));
         Write(timeText, "Time left " + ClockText(manager.minutes * 60 + manager.seconds));
         Write(bestText, "Best " + ClockText(best) + " left");
     } else {
-        // The finish stops the clock (time scale 0), so this is the time of the drive.
-        const Timer* clock = timer.Get();
-        Write(timeText,
-              "Time " + ClockText(clock ? clock->timecount : Time::GameTime() - startTime_));
-        Write(bestText, "");
+        Write(timeText, "Time " + ClockText(drive));
+        Write(bestText, "Best " + ClockText(bestDrive));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "shell/clock_label.h"
 #include "shell/color_picker.h"
 #include "shell/customisation.h"
+#include "shell/level_list_page.h"
 #include "shell/level_loading.h"
 #include "shell/level_select.h"
 #include "shell/main_utility.h"
@@ -28,6 +29,7 @@ void RegisterShellTypes() {
     PopupAnimatorManager::Register();
     MenuCamera::Register();
     LevelSelect::Register();
+    LevelListPage::Register();
     ControllSelection::Register();
     LevelLoader::Register();
     VehicleSelect::Register();

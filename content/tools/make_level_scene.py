@@ -253,11 +253,17 @@ def route(path, spec, trailer):
         hx, hz = local((sx, sz), sh, 0, -5.6)
         waypoints.append(obj("Hitch", (hx, 0, hz), comps=route_stop("Hitch")))
     loading = spec["loading"][:2]
-    assert tuple(loading) in [tuple(p) for p in spec["route"]], "the loading point must be a point of the route"
-    for i, (x, z) in enumerate(spec["route"]):
+    assert tuple(loading) in [tuple(p[:2]) for p in spec["route"]], "the loading point must be a point of the route"
+    for i, point in enumerate(spec["route"]):
+        x, z = point[:2]
         stop = route_stop("Wait", path + "/Bay", "Active") if trailer and (x, z) == tuple(loading) else None
-        waypoints.append(obj("P%d" % i, (x, 0, z), comps=stop))
+        waypoints.append(obj("P%d" % i, (x, 0, z), comps=reverse_stop(point) or stop))
     return obj("Route", children=waypoints)
+
+
+def reverse_stop(point):
+    """A route point (x, z, "reverse") is reached driving backwards (a bay parked in reverse)."""
+    return route_stop("Reverse") if point[2:] == ("reverse",) else None
 
 
 def all_levels():

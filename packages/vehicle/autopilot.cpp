@@ -81,7 +81,11 @@ void Autopilot::OnDisable() {
 int Autopilot::LegEnd(int from) const {
     int last = static_cast<int>(points_.size()) - 1;
     for (int i = from; i < last; ++i) {
-        if (points_[i].kind == RouteStopKind::Wait) return i;
+        // The vehicle stands still before it reverses.
+        if (points_[i].kind == RouteStopKind::Wait ||
+            (points_[i + 1].kind == RouteStopKind::Reverse &&
+             points_[i].kind != RouteStopKind::Reverse))
+            return i;
     }
     return last;
 }
@@ -134,6 +138,57 @@ void Autopilot::Wait(Vec3 pos, float speed) {
     settle_ = 0;
 }
 
+// Reversing along the run of Reverse points from where the vehicle came to rest: pure pursuit for
+// the tail on a look-ahead point of that path, at a walking pace slowing to the run's last point.
+void Autopilot::Reverse(Vec3 pos, Vec3 forward, float speed) {
+    const std::vector<Vec3>& pts = path_;
+    int end = next_;
+    while (end + 1 < static_cast<int>(points_.size()) &&
+           points_[end + 1].kind == RouteStopKind::Reverse)
+        ++end;
+    while (next_ < end && Dot(pos - pts[next_], pts[next_] - pts[next_ - 1]) > 0) MoveTo(next_ + 1);
+    const Vec3 finalDir = (pts[end] - pts[end - 1]).Normalized();
+    float left = Dot(pts[end] - pos, finalDir);
+    if (next_ < end) {
+        left = Distance(pos, pts[next_]);
+        for (int i = next_; i < end; ++i) left += Distance(pts[i], pts[i + 1]);
+    }
+    if (next_ == end && left < stopTolerance) {
+        ComeToRest(speed);
+        return;
+    }
+    settle_ = 0;
+    const Vec3 target =
+        AlongPath(pts, static_cast<size_t>(next_), static_cast<size_t>(end), pos, 3.5f);
+    const float angle = SignedAngle(-forward, (target - pos).Normalized(), Vec3::Up());
+    // Backwards the tail swings against the wheels.
+    const float steer = Mathf::Clamp(-angle / 30.0f, -1, 1);
+    const float want =
+        -std::min(reverseSpeed, 3.6f * std::sqrt(2.0f * 1.6f * std::max(0.0f, left - 0.3f)) + 1.0f);
+    if (speed > want + 0.5f) {
+        // In reverse the "throttle" of the driving controls is the brake pedal held at rest.
+        Drive(0, steer, Mathf::Clamp((speed - want) * 0.4f, 0.1f, 0.6f), 0);
+    } else if (speed < want - 1.0f) {
+        Drive(Mathf::Clamp((want - speed) * 0.2f, 0.2f, 1.0f), steer, 0, 0);
+    } else {
+        Drive(0, steer, 0, 0);
+    }
+}
+
+void Autopilot::ComeToRest(float speed) {
+    // The handbrake alone: the brake pedal would reverse a vehicle at rest.
+    Drive(0, 0, 0, 1);
+    settle_ += Time::Delta();
+    if (std::fabs(speed) >= 0.5f || settle_ <= 0.5f) return;
+    settle_ = 0;
+    if (next_ + 1 >= static_cast<int>(points_.size())) {
+        arrived_ = true;
+        return;
+    }
+    MoveTo(next_ + 1);
+    legEnd_ = LegEnd(next_);
+}
+
 void Autopilot::OnPhysicsStep() {
     Vehicle* vehicle = Driven();
     if (!vehicle || points_.size() < 2) return;
@@ -156,6 +211,10 @@ void Autopilot::OnPhysicsStep() {
     }
     if (points_[next_].kind == RouteStopKind::Hitch) {
         Hitch(pos, speed);
+        return;
+    }
+    if (points_[next_].kind == RouteStopKind::Reverse) {
+        Reverse(pos, forward, speed);
         return;
     }
 
@@ -235,6 +294,7 @@ void Autopilot::Register() {
         .Field("route", &Autopilot::route)
         .Field("cruiseSpeed", &Autopilot::cruiseSpeed)
         .Field("hitchSpeed", &Autopilot::hitchSpeed)
+        .Field("reverseSpeed", &Autopilot::reverseSpeed)
         .Field("lookAhead", &Autopilot::lookAhead)
         .Field("stopTolerance", &Autopilot::stopTolerance);
     RouteStop::Register();

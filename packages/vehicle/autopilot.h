@@ -4,11 +4,12 @@
 // in order (empty objects placed by the level). A child's RouteStop says what happens there:
 // passed through (the default, and every point without one), a stop at rest until an object
 // shows or goes (`Wait`), or backing onto the waiting trailer until it is hitched (`Hitch`, also
-// a child named "Hitch"). The last point is where the vehicle's origin comes to rest, facing along
-// the direction from the point before it (the level's parking bay); a `Wait` stop is reached the
-// same way. Steering follows a look-ahead point on the path; speed slows with the distance left
-// to the next stop. A point's `onPass` calls are made as the drive leaves it. Input goes through
-// the input manager's scripted input, as a player's would.
+// a child named "Hitch"), or reached driving backwards (`Reverse`). The last point is where the
+// vehicle's origin comes to rest, facing along the direction from the point before it (against
+// it when reversed into: the level's parking bay); a `Wait` stop is reached the same way. Steering
+// follows a look-ahead point on the path; speed slows with the distance left to the next stop.
+// A point's `onPass` calls are made as the drive leaves it. Input goes through the input
+// manager's scripted input, as a player's would.
 #pragma once
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     Ref<SceneObject> route;
     float cruiseSpeed = 22;       // km/h on the open road
     float hitchSpeed = 3;         // km/h while backing onto the trailer
+    float reverseSpeed = 5;       // km/h while reversing to a Reverse point
     float lookAhead = 7;          // metres ahead of the vehicle on the path
     float stopTolerance = 0.15f;  // metres from a stop counts as arrived
 
@@ -57,7 +59,9 @@ private:
     void Drive(float throttle, float steer, float brake, float handbrake);
     void Hitch(Vec3 pos, float speed);
     void Wait(Vec3 pos, float speed);
-    int LegEnd(int from) const;  // the first stop at or after `from`
+    void Reverse(Vec3 pos, Vec3 forward, float speed);
+    void ComeToRest(float speed);  // at the end of a leg: on to the next, or arrived
+    int LegEnd(int from) const;    // the first stop at or after `from`
     // Moves on to point `to`, making the calls of every point left behind.
     void MoveTo(int to);
     std::vector<Point> points_;

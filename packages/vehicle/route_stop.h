@@ -1,9 +1,11 @@
 // RouteStop: what the autopilot does at one point of a level's route (a child of the route
 // object). Without one a point is passed through. `Wait` brings the vehicle to rest on the point,
 // facing along the path into it, and holds it braked until `waitFor` is active (or gone); `Hitch`
-// backs the vehicle straight onto the waiting trailer until it is hitched. Detours round a hazard
-// are plain points placed beside it. `onPass` is called as the vehicle passes or leaves the point
-// (a tool switched on along a stretch of the route and off again at its end, as a driver would).
+// backs the vehicle straight onto the waiting trailer until it is hitched; `Reverse` is reached
+// driving backwards from the point before it, where the vehicle first comes to rest (a bay parked
+// in reverse; a run of Reverse points is one reversing drive). Detours round a hazard are plain
+// points placed beside it. `onPass` is called as the vehicle passes or leaves the point (a tool
+// switched on along a stretch of the route and off again at its end, as a driver would).
 #pragma once
 #include "core/reflection.h"
 #include "core/scene_object.h"
@@ -12,8 +14,8 @@
 
 namespace furrow::vehicle {
 
-enum class RouteStopKind { Pass, Wait, Hitch };
-FURROW_ENUM(RouteStopKind, "Pass", "Wait", "Hitch")
+enum class RouteStopKind { Pass, Wait, Hitch, Reverse };
+FURROW_ENUM(RouteStopKind, "Pass", "Wait", "Hitch", "Reverse")
 enum class RouteWaitUntil { Active, Gone };
 FURROW_ENUM(RouteWaitUntil, "Active", "Gone")
 

@@ -18,6 +18,7 @@ TEST(StoreKeys, CompositeKeysJoinWordsAndIndicesAsStored) {
         {keys::Star(0), "Star0"},
         {keys::TruckMinutes(11), "TruckMinutes11"},
         {keys::TruckSeconds(11), "TruckSeconds11"},
+        {keys::BestTime(11), "BestTime11"},
         {keys::UpgradeStep(keys::kEngine, 3), "Engine3"},
         {keys::AccessoryShown(12, keys::kExhaust), "12ExhaustID"},
         {keys::AccessoryBought(12, keys::kExhaust, 3), "12Exhaust3"},

@@ -127,8 +127,21 @@ TEST_F(LevelHudTest, TheSuccessPanelShowsWhatWasEarnedAndTheTimes) {
     EXPECT_EQ(Shown("HUD/Finish/Coins/Label"), "Coins +3");
     EXPECT_EQ(Shown("HUD/Finish/Experience/Label"), "Experience +3");
     EXPECT_EQ(Shown("HUD/Finish/Time/Label"), "Time 00:05");  // 1 s of driving, 4 s parked
-    EXPECT_EQ(Shown("HUD/Finish/Best/Label"), "");
+    EXPECT_EQ(Shown("HUD/Finish/Best/Label"), "Best 00:05");  // the first pass is the record
+    EXPECT_NEAR(E().Store().GetFloat("BestTime0"), 5.0f, 0.1f);
+    EXPECT_FALSE(E().Store().HasPending());
     EXPECT_TRUE(Active("HUD/Finish/Stars/Star3"));
+
+    // A shorter record stands; a stored value that is no time is replaced.
+    for (float stored : {3.0f, -1.0f, std::nanf("")}) {
+        Open(1, 0);
+        E().Store().SetFloat("BestTime0", stored);
+        Park();
+        Frames(1);
+        const bool kept = stored == 3.0f;
+        EXPECT_EQ(Shown("HUD/Finish/Best/Label"), kept ? "Best 00:03" : "Best 00:05");
+        EXPECT_NEAR(E().Store().GetFloat("BestTime0"), kept ? 3.0f : 5.0f, 0.1f);
+    }
 
     Open(1, 2);  // 2:30 to play
     E().Store().SetFloat("TruckMinutes2", 2);

@@ -137,5 +137,51 @@ TEST_F(AutopilotRoute, KeepsToTheDetourPointsBesideAHazard) {
     EXPECT_LT(FlatDistance({0, 0, 70}), 0.5f);
 }
 
+// Reversing into a bay: forward past it, at rest, then backwards onto it, ending on the point and
+// facing away from the way it came; straight back, and back round into a bay beside the road.
+TEST_F(AutopilotRoute, ReversesIntoABayFacingAwayFromTheWayIn) {
+    struct Case {
+        const char* name;
+        std::vector<Vec3> reverse;  // the Reverse points after the stop at (0, 0, 30)
+        Vec3 facing;
+    };
+    const Case cases[] = {
+        {"straight back", {{0, 0, 18}}, {0, 0, 1}},
+        {"round into a bay on the left", {{-2.5f, 0, 22}, {-5, 0, 16}, {-5, 0, 8}}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point("Past", {0, 0, 30});
+        for (Vec3 at : c.reverse)
+            Point("Back", at)->AddComponent<vehicle::RouteStop>()->kind =
+                vehicle::RouteStopKind::Reverse;
+        vehicle::Autopilot* pilot = Start();
+        ASSERT_TRUE(pilot);
+        auto* driven = tractor->GetComponent<vehicle::Vehicle>();
+        float fastestBack = 0, forwardAfterStop = 0;
+        bool reversing = false;
+        for (int i = 0; i < 60 * 60 && !pilot->HasArrived(); ++i) {
+            engine.RunFrame(1.0f / 60);
+            reversing = reversing || driven->Speed() < -0.5f;
+            if (reversing) forwardAfterStop = std::max(forwardAfterStop, driven->Speed());
+            fastestBack = std::min(fastestBack, driven->Speed());
+        }
+        EXPECT_TRUE(pilot->HasArrived());
+        EXPECT_LT(FlatDistance(c.reverse.back()), 0.5f);
+        Vec3 f = tractor->GetTransform().Forward();
+        EXPECT_GT(Dot(Vec3(f.x, 0, f.z).Normalized(), c.facing), std::cos(kDeg2Rad * 8));
+        EXPECT_LT(fastestBack, -2.0f) << "it drove backwards";
+        EXPECT_LT(forwardAfterStop, 0.6f) << "once reversing it does not drive forward";
+        Run(2);  // held where it stopped
+        EXPECT_LT(FlatDistance(c.reverse.back()), 0.5f);
+
+        for (Transform* child : std::vector<Transform*>(routeObject->GetTransform().Children()))
+            engine.DestroyNow(&child->Object());
+        vehicle::Autopilot::SetForActiveLevel(false);
+        const float heading = 0;
+        vehicle::Teleport(*tractor, {0, 0.6f, 0}, &heading);
+    }
+}
+
 }  // namespace
 }  // namespace furrow::test
