@@ -35,8 +35,13 @@ Routine CameraManager::Begin() {
 
 int CameraManager::CameraCount() const {
     int n = 0;
-    for (const Ref<Camera>& c : Cams) n += c ? 1 : 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(Cams.size()); ++i) n += Offered(i) ? 1 : 0;
     return n;
+}
+
+bool CameraManager::Offered(int32_t index) const {
+    const Camera* c = Cams[index].Get();
+    return c && c->Object().IsActiveInHierarchy();
 }
 
 bool CameraManager::Show(int32_t index, const char* caller) {
@@ -55,7 +60,12 @@ bool CameraManager::Show(int32_t index, const char* caller) {
 void CameraManager::NextCam() {
     if (!canChangeCamera) return;
     const int32_t count = static_cast<int32_t>(Cams.size());
-    CameraID = CameraID >= count - 1 ? 0 : CameraID + 1;
+    // On to the next entry, past cameras that are there but not offered (missing ones are
+    // stepped onto and logged).
+    for (int32_t tries = 0; tries < count; ++tries) {
+        CameraID = CameraID >= count - 1 ? 0 : CameraID + 1;
+        if (!Cams[CameraID] || Offered(CameraID)) break;
+    }
     if (!Show(CameraID, "NextCam")) return;
     if (auto* grading = Cams[CameraID]->GetComponent<AutoMobileColorGrading>())
         grading->SetEnabled(Store().GetInt(keys::kAmplifyColor) == 3);

@@ -53,6 +53,7 @@ void TrailerCamera::PlaceCamera(CameraManager& m) {
     SceneObject* at = viewPoint.Get();
     if (!at || cameraIndex < 0 || cameraIndex >= static_cast<int32_t>(m.Cams.size())) return;
     if (Camera* cam = m.Cams[cameraIndex].Get()) {
+        cam->Object().SetActive(true);  // offered from now on in this level
         Transform& t = cam->GetTransform();
         t.SetPosition(at->GetTransform().Position());
         t.SetRotation(at->GetTransform().Rotation());

@@ -180,7 +180,9 @@ def hitch_view(start):
 def hitch_camera():
     """The fixed view of the hitch; each trailer level's camera zone places it for its start."""
     pos, rot = hitch_view(HITCH_START)
-    return obj(HITCH_CAMERA, pos, rot, None, [{"type": "Camera", "enabled": False, "fields": {"fieldOfView": 62, "farClip": 600}}])
+    # Switched off until a trailer level's camera zone places it: levels without a trailer have
+    # no hitch to look at, so the camera switch does not offer it there.
+    return obj(HITCH_CAMERA, pos, rot, None, [{"type": "Camera", "enabled": False, "fields": {"fieldOfView": 62, "farClip": 600}}], active=False)
 
 
 def checkpoint_marker(name, x, z, heading):

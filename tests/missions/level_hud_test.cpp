@@ -85,6 +85,7 @@ TEST_F(LevelHudTest, TheObjectiveFollowsTheHitchAndTheEnd) {
     Open(0, 1);
     EXPECT_EQ(Shown("HUD/Level/Label"), "Level 2 - with trailer");
     EXPECT_EQ(Shown("HUD/Objective/Label"), "Hitch the trailer");
+    EXPECT_TRUE(Active("HUD/NextCam"));  // the chase camera and the fixed view of the hitch
     auto* hitch = At("TrailerLevels/Level1/Trailer")->GetComponent<vehicle::Trailer>();
     hitch->manualReach = 20;
     ASSERT_TRUE(hitch->TryHitch());
@@ -112,8 +113,8 @@ TEST_F(LevelHudTest, SpeedAndCameraButton) {
     auto* v = vehicle::SceneManager::Find()->ActivePlayerVehicle();
     EXPECT_EQ(speed, std::to_string(static_cast<int>(std::lround(v->Speed()))) + " km/h");
     EXPECT_GT(std::stoi(speed), 5);
-    // The chase camera and the fixed view of the hitch: the switch shows.
-    EXPECT_TRUE(Active("HUD/NextCam"));
+    // No hitch in this level, so no fixed view of it: the chase camera alone, no switch.
+    EXPECT_FALSE(Active("HUD/NextCam"));
 }
 
 TEST_F(LevelHudTest, TheSuccessPanelShowsWhatWasEarnedAndTheTimes) {

@@ -104,6 +104,21 @@ TEST_F(CameraManagerTest, MissingCamerasAreSkippedWithOneLine) {
     EXPECT_TRUE(On("CamA"));
 }
 
+TEST_F(CameraManagerTest, ASwitchedOffCameraIsNotOffered) {
+    Open(R"(["CamA", "CamB", "CamC"])", 0);
+    At("CamB")->SetActive(false);
+    EXPECT_EQ(manager->CameraCount(), 2);
+    manager->NextCam();  // past CamB
+    EXPECT_EQ(manager->CameraID, 2);
+    manager->NextCam();
+    EXPECT_EQ(manager->CameraID, 0);
+    At("CamB")->SetActive(true);  // offered again once its object is on
+    EXPECT_EQ(manager->CameraCount(), 3);
+    manager->NextCam();
+    EXPECT_EQ(manager->CameraID, 1);
+    EXPECT_TRUE(On("CamB"));
+}
+
 TEST_F(CameraManagerTest, AnEmptyListDoesNothing) {
     Open("[]", 0);
     EXPECT_EQ(Count("CameraManager start: no camera 0 of 0; skipped."), 1);
