@@ -36,11 +36,10 @@ void WriteInstance(InstanceData& d, Vec3 p, float width, float height, float hea
 
 }  // namespace
 
-void GlRenderer::Impl::AddItem(PassLists& lists, GpuMesh* gpu, const Mat4& model,
-                               const std::shared_ptr<Material>& material,
-                               const MaterialPropertyBlock* block, const Bounds& bounds, bool cast,
-                               bool receive, bool visible, int instanceOffset, int instanceCount) {
-    if (!gpu || !material) return;
+DrawItem GlRenderer::Impl::MakeItem(GpuMesh* gpu, const Mat4& model,
+                                    const std::shared_ptr<Material>& material,
+                                    const MaterialPropertyBlock* block, const Bounds& bounds,
+                                    bool receive) const {
     DrawItem item;
     item.gpu = gpu;
     item.model = model;
@@ -48,16 +47,31 @@ void GlRenderer::Impl::AddItem(PassLists& lists, GpuMesh* gpu, const Mat4& model
     item.block = block && (block->hasColor || !block->Empty()) ? block : nullptr;
     item.distance = (bounds.center - cameraPos).LengthSquared();
     item.receiveShadows = receive;
-    item.instanceOffset = instanceOffset;
-    item.instanceCount = instanceCount;
+    return item;
+}
+
+void GlRenderer::Impl::PushItem(PassLists& lists, DrawItem&& item, bool cast, bool visible) {
+    if (!item.gpu || !item.material) return;
+    const Material& material = *item.material;
     if (visible) {
-        if (material->IsTransparent())
+        if (material.IsTransparent())
             lists.transparent.push_back(item);
         else
             lists.opaque.push_back(item);
     }
-    if (cast && !material->IsTransparent() && material->Kind() != ShaderKind::Mirror)
+    if (cast && !material.IsTransparent() && material.Kind() != ShaderKind::Mirror)
         lists.casters.push_back(std::move(item));
+}
+
+void GlRenderer::Impl::AddItem(PassLists& lists, GpuMesh* gpu, const Mat4& model,
+                               const std::shared_ptr<Material>& material,
+                               const MaterialPropertyBlock* block, const Bounds& bounds, bool cast,
+                               bool receive, bool visible, int instanceOffset, int instanceCount) {
+    if (!gpu || !material) return;
+    DrawItem item = MakeItem(gpu, model, material, block, bounds, receive);
+    item.instanceOffset = instanceOffset;
+    item.instanceCount = instanceCount;
+    PushItem(lists, std::move(item), cast, visible);
 }
 
 void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Frustum& frustum,

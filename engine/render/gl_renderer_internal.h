@@ -32,7 +32,10 @@ class Light;
 class MeshRenderer;
 
 constexpr int kMaxCameraNesting = 3;
-constexpr int kKindCount = 7;  // scene shader kinds with programs (Skybox draws as Unlit on meshes)
+constexpr int kKindCount = 8;  // scene shader kinds with programs (Skybox draws as Unlit on meshes)
+// The program kind past the material kinds: foliage merged into world space, whose sway height
+// and phase ride in the texture coordinates (gl_static_batches.cpp).
+constexpr int kMergedFoliageKind = 7;
 
 struct InstanceData {
     float row[12];
@@ -44,7 +47,7 @@ struct SceneProgram {
     bool failed = false;  // built once and refused: the items that need it are not drawn
     GLint uModel, uNormalMatrix, uViewProj, uView, uShadowMatrix, uWind, uTime, uColor, uMainTex,
         uReflectionTex, uShadowMap, uSunDir, uSunColor, uAmbient, uShadowParams, uShadowBias,
-        uFogParams, uFogColor, uViewport, uRockColor;
+        uFogParams, uFogColor, uViewport, uRockColor, uExactNormals;
     uint64_t globalsSerial = 0;
 };
 
@@ -57,6 +60,10 @@ struct DrawItem {
     bool receiveShadows = true;
     int instanceOffset = -1;
     int instanceCount = 0;
+    // A part of the mesh's indices (count 0: all of them).
+    int firstIndex = 0, indexCount = 0;
+    bool mergedFoliage = false;
+    bool exactNormals = false;  // instances of any scale (props), not upright plants
 };
 
 struct PassLists {
@@ -72,19 +79,35 @@ struct PassLists {
 
 // Static scenery merged per material: renderers that have not changed since they were grouped,
 // one world-space mesh per material, layer, shadow flags and ground cell (gl_static_batches.cpp).
+// Members of different colours share a batch with their colour baked into the vertices; a
+// member switched off (its object or renderer) keeps its place and its batch draws the runs of
+// members still on.
 struct StaticMember {
     Ref<MeshRenderer> renderer;
     Mat4 model;
     const Mesh* mesh = nullptr;
     uint32_t meshVersion = 0;
     const Material* material = nullptr;
+    Color color;                       // the material's, as baked
+    const Texture* texture = nullptr;  // the material's, as merged
+    int firstIndex = 0, indexCount = 0;
+    Bounds bounds;
+};
+struct StaticRun {
+    int firstIndex = 0, indexCount = 0;
+    Bounds bounds;
 };
 struct StaticBatch {
     std::shared_ptr<Mesh> mesh;  // null once broken
     std::shared_ptr<Material> material;
     int layer = 0;
     bool cast = true, receive = true;
+    bool foliage = false;
     std::vector<StaticMember> members;
+    // The members on, as runs of consecutive index ranges (one run spanning the mesh when all
+    // are on; none when all are off). Refreshed before every top-level pass.
+    std::vector<StaticRun> runs;
+    bool allOn = true;
 };
 struct StaticBatches {
     bool enabled = true;
@@ -178,6 +201,7 @@ struct GlRenderer::Impl {
     static constexpr int kShadowVariants = 3, kFogVariants = 4, kTextureVariants = 2;
     SceneProgram scene[kKindCount][2][kShadowVariants][kFogVariants][kTextureVariants];
     SceneProgram depth[2][2];  // [foliage][instanced]
+    SceneProgram mergedFoliageDepth;
     GLuint skyProgram = 0, skyVao = 0;
     GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyGround = -1,
           skySunDir = -1, skySunColor = -1;
@@ -227,6 +251,10 @@ struct GlRenderer::Impl {
     PixelImage Read(GLuint fbo, int w, int h) const;
 
     // culling and terrain instancing (gl_culling.cpp)
+    DrawItem MakeItem(GpuMesh* gpu, const Mat4& model, const std::shared_ptr<Material>& material,
+                      const MaterialPropertyBlock* block, const Bounds& bounds, bool receive) const;
+    // Into the camera's lists when visible, the casters' when it casts.
+    void PushItem(PassLists& lists, DrawItem&& item, bool cast, bool visible);
     void AddItem(PassLists& lists, GpuMesh* gpu, const Mat4& model,
                  const std::shared_ptr<Material>& material, const MaterialPropertyBlock* block,
                  const Bounds& bounds, bool cast, bool receive, bool visible,

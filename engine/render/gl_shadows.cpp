@@ -110,7 +110,7 @@ void GlRenderer::Impl::DrawShadowMap(PassLists& lists, const Mat4& lightViewProj
     for (const DrawItem& item : lists.casters) {
         bool foliage = item.material->Kind() == ShaderKind::Foliage;
         bool inst = item.instanceCount > 0;
-        SceneProgram& p = depth[foliage][inst];
+        SceneProgram& p = item.mergedFoliage ? mergedFoliageDepth : depth[foliage][inst];
         if (foliage) glDisable(GL_CULL_FACE);  // two-sided
         glUseProgram(p.id);
         if (p.globalsSerial != passSerial) {
