@@ -100,10 +100,12 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
             gpu = resources.ResolveMesh(r->GetMesh());  // the hook may have swapped the mesh
             model = o.GetTransform().LocalToWorld();
         }
+        if (TakeInstanceCandidate(lists, *r, gpu, model, b, cast, visible)) continue;
         for (auto& m : r->materials)
             AddItem(lists, gpu, model, m.Shared(), &r->PropertyBlock(), b, cast, r->receiveShadows,
                     visible);
     }
+    FlushInstanceCandidates(lists);
     CollectStaticBatches(cam, lists, frustum, shadowFrustum);
     for (const ImmediateDraw& d : Graphics::Queue()) {
         if (d.camera.RawId() != 0 && d.camera.Get() != &cam) continue;

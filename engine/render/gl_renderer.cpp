@@ -179,6 +179,9 @@ void GlRenderer::SetStaticBatching(bool on) {
     impl_->statics.enabled = on;
     if (!on) impl_->ClearStaticBatches();
 }
+void GlRenderer::SetInstancing(bool on) {
+    impl_->instancing = on;
+}
 void GlRenderer::Finish() const {
     glFinish();
 }

@@ -66,14 +66,27 @@ struct DrawItem {
     bool exactNormals = false;  // instances of any scale (props), not upright plants
 };
 
+// A renderer that may share an instanced draw with others of its mesh, material and colour
+// (gl_instancing.cpp).
+struct InstanceCandidate {
+    GpuMesh* gpu = nullptr;
+    const std::shared_ptr<Material>* material = nullptr;
+    const MaterialPropertyBlock* block = nullptr;  // a colour only, or null
+    Mat4 model;
+    Bounds bounds;
+    bool cast = false, visible = false, receive = true;
+};
+
 struct PassLists {
     std::vector<DrawItem> opaque, transparent, casters;
     std::vector<InstanceData> instances;
+    std::vector<InstanceCandidate> candidates;
     void Clear() {
         opaque.clear();
         transparent.clear();
         casters.clear();
         instances.clear();
+        candidates.clear();
     }
 };
 
@@ -271,6 +284,14 @@ struct GlRenderer::Impl {
                          const Frustum* shadowFrustum);
     // Drops the caches of terrains and tree meshes that are gone.
     void PurgeCollectionCaches();
+
+    // instancing of repeated props (gl_instancing.cpp)
+    bool instancing = true;
+    // Takes a renderer that can be instanced into the pass's candidates (false: draw it alone).
+    bool TakeInstanceCandidate(PassLists& lists, const MeshRenderer& r, GpuMesh* gpu,
+                               const Mat4& model, const Bounds& bounds, bool cast, bool visible);
+    // Groups the candidates into instanced draws (one alone draws plainly).
+    void FlushInstanceCandidates(PassLists& lists);
 
     // static batching (gl_static_batches.cpp)
     // Once per frame: groups renderers that have stayed as they are since the last grouping.
