@@ -87,7 +87,7 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         if (!gpu) continue;
         Mat4 model = o.GetTransform().LocalToWorld();
         Bounds b = TransformBounds(gpu->bounds, model);
-        bool visible = frustum.Visible(b);
+        bool visible = frustum.Visible(b) && !TooSmallToSee(b);
         bool cast = r->castShadows && shadowFrustum && CastsIntoView(*shadowFrustum, b);
         if (!visible && !cast) {
             ++stats.objectsCulled;
@@ -95,7 +95,14 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         }
         if (visible && o.AnyScriptUses(kHookWillRender)) {
             Ref<MeshRenderer> keep(r);
+            // The hook may render another camera: this one's place and scale are kept.
+            const Vec3 position = cameraPos;
+            const float pixels = lodPixelsPerMetre;
+            const bool orthographic = lodOrthographic;
             EngineInternal(engine).DispatchWillRender(o, cam);
+            cameraPos = position;
+            lodPixelsPerMetre = pixels;
+            lodOrthographic = orthographic;
             if (!keep || !r->IsActiveAndEnabled()) continue;
             gpu = resources.ResolveMesh(r->GetMesh());  // the hook may have swapped the mesh
             model = o.GetTransform().LocalToWorld();

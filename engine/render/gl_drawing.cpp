@@ -250,6 +250,7 @@ void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     sunDir = sun ? sun->GetTransform().Forward().Normalized() : Vec3{0, -1, 0};
     sunColor = sun ? sun->color * sun->intensity : Color{0, 0, 0, 1};
     Frustum frustum = FrustumOf(viewProj);
+    PrepareDetailLevels(cam);
     Frustum shadowFrustum;
     Mat4 lightViewProj;
     // The sun's shadow is the per-pixel light work here: a camera allowed none draws none.

@@ -31,8 +31,8 @@ bool ColorLess(Color a, Color b) {
 }
 
 bool SameGroup(const InstanceCandidate& a, const InstanceCandidate& b) {
-    return a.gpu == b.gpu && a.material->get() == b.material->get() &&
-           a.receive == b.receive && !ColorLess(BlockColor(a.block), BlockColor(b.block)) &&
+    return a.gpu == b.gpu && a.material->get() == b.material->get() && a.receive == b.receive &&
+           !ColorLess(BlockColor(a.block), BlockColor(b.block)) &&
            !ColorLess(BlockColor(b.block), BlockColor(a.block));
 }
 
@@ -44,9 +44,9 @@ void WriteInstance(InstanceData& d, const Mat4& model) {
 
 }  // namespace
 
-bool GlRenderer::Impl::TakeInstanceCandidate(PassLists& lists, const MeshRenderer& r,
-                                             GpuMesh* gpu, const Mat4& model, const Bounds& bounds,
-                                             bool cast, bool visible) {
+bool GlRenderer::Impl::TakeInstanceCandidate(PassLists& lists, const MeshRenderer& r, GpuMesh* gpu,
+                                             const Mat4& model, const Bounds& bounds, bool cast,
+                                             bool visible) {
     if (!instancing || r.materials.size() != 1) return false;
     const std::shared_ptr<Material>& material = r.materials[0].Shared();
     if (!material || !InstanceableKind(material->Kind())) return false;

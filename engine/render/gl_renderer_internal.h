@@ -117,6 +117,9 @@ struct StaticBatch {
     bool cast = true, receive = true;
     bool foliage = false;
     std::vector<StaticMember> members;
+    // Seen from afar (gl_detail_levels.cpp): null when the near mesh serves; without indices
+    // when nothing of the batch is drawn from afar.
+    std::shared_ptr<Mesh> farMesh;
     // The members on, as runs of consecutive index ranges (one run spanning the mesh when all
     // are on; none when all are off). Refreshed before every top-level pass.
     std::vector<StaticRun> runs;
@@ -293,6 +296,21 @@ struct GlRenderer::Impl {
     // Groups the candidates into instanced draws (one alone draws plainly).
     void FlushInstanceCandidates(PassLists& lists);
 
+    // levels of detail (gl_detail_levels.cpp)
+    float lodPixelsPerMetre = 1;  // screen pixels of a metre at a metre's distance (or at all)
+    bool lodOrthographic = false;
+    void PrepareDetailLevels(const Camera& cam);
+    // Radius in pixels of a box on the current camera's screen.
+    float ScreenRadius(const Bounds& b) const;
+    bool TooSmallToSee(const Bounds& b) const;
+    // Whether a batch with these bounds draws its far mesh for the camera.
+    bool FarForBatch(const Bounds& b) const;
+    // Beyond half the shadow distance: the shadow pass takes its cheaper caster set there.
+    bool FarCaster(const Bounds& b) const;
+    bool CastsFromAfar(const Bounds& b) const;
+    // A batch member's far form: null for none.
+    const Mesh* FarFormOf(const std::shared_ptr<Mesh>& mesh, const Bounds& world);
+
     // static batching (gl_static_batches.cpp)
     // Once per frame: groups renderers that have stayed as they are since the last grouping.
     void UpdateStaticBatches();
@@ -302,6 +320,7 @@ struct GlRenderer::Impl {
     void CollectStaticBatches(Camera& cam, PassLists& lists, const Frustum& frustum,
                               const Frustum* shadowFrustum);
     bool InIntactBatch(const MeshRenderer& r) const;
+    void BuildFarMesh(StaticBatch& batch, bool bake);
     void ClearStaticBatches();
 
     // shadows (gl_shadows.cpp)

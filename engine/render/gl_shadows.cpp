@@ -80,6 +80,7 @@ bool GlRenderer::Impl::PrepareShadow(Camera& cam, Light* sun, Frustum& shadowFru
 bool GlRenderer::Impl::CastsIntoView(const Frustum& shadowFrustum, const Bounds& b) const {
     // Smaller than a texel of the map, it would darken nothing.
     if (std::max({b.extents.x, b.extents.y, b.extents.z}) * 2 < shadowTexel) return false;
+    if (FarCaster(b) && !CastsFromAfar(b)) return false;
     if (!shadowFrustum.Visible(b)) return false;
     // The box swept along the sun's direction: outside a plane only when both ends are.
     for (const Plane& p : shadowReach.planes) {

@@ -199,6 +199,24 @@ void GlRenderer::Impl::ClearStaticBatches() {
     statics.settled = 0;
 }
 
+void GlRenderer::Impl::BuildFarMesh(StaticBatch& batch, bool bake) {
+    batch.farMesh.reset();
+    bool differs = false;
+    for (const StaticMember& m : batch.members) {
+        const MeshRenderer* r = m.renderer.Get();
+        if (FarFormOf(r->GetMesh(), m.bounds) != m.mesh) differs = true;
+    }
+    if (!differs) return;
+    batch.farMesh = std::make_shared<Mesh>();
+    batch.farMesh->name = "static batch from afar";
+    for (const StaticMember& m : batch.members) {
+        const auto& mesh = m.renderer->GetMesh();
+        const Mesh* far = FarFormOf(mesh, m.bounds);
+        if (far)
+            AppendWorld(*batch.farMesh, *far, m.model, bake ? &m.color : nullptr, batch.foliage);
+    }
+}
+
 void GlRenderer::Impl::CheckStaticBatches() {
     for (StaticBatch& batch : statics.batches) {
         if (!batch.mesh) continue;
@@ -311,6 +329,7 @@ void GlRenderer::Impl::UpdateStaticBatches() {
             m.indexCount = static_cast<int>(batch.mesh->indices.size()) - firstIndex;
             m.bounds = r->WorldBounds();
         }
+        BuildFarMesh(batch, share == kShareLit || share == kShareUnlit);
         batch.runs.reserve(batch.members.size());
         RefreshRuns(batch);
         const int index = static_cast<int>(statics.batches.size());
@@ -330,20 +349,38 @@ void GlRenderer::Impl::CollectStaticBatches(Camera& cam, PassLists& lists, const
         if (!((static_cast<uint32_t>(cam.cullingMask) >> (batch.layer & 31)) & 1u)) continue;
         GpuMesh* gpu = resources.ResolveMesh(batch.mesh);
         if (!gpu) continue;
+        // From afar (all members on): the far mesh for the camera beyond its distance and for
+        // the shadow beyond half the shadow distance; an empty one draws nothing.
+        const bool hasFar = batch.allOn && batch.farMesh;
+        GpuMesh* far = hasFar && !batch.farMesh->indices.empty()
+                           ? resources.ResolveMesh(batch.farMesh)
+                           : nullptr;
         for (const StaticRun& run : batch.runs) {
             const Bounds& b = batch.allOn ? gpu->bounds : run.bounds;
             bool visible = frustum.Visible(b);
             bool cast = batch.cast && shadowFrustum && CastsIntoView(*shadowFrustum, b);
             if (!visible && !cast) continue;
-            ++stats.staticBatchDraws;
-            DrawItem item =
-                MakeItem(gpu, Mat4::Identity(), batch.material, nullptr, b, batch.receive);
-            if (!batch.allOn) {
-                item.firstIndex = run.firstIndex;
-                item.indexCount = run.indexCount;
+            GpuMesh* seen = hasFar && visible && FarForBatch(b) ? far : gpu;
+            GpuMesh* casting = hasFar && cast && FarCaster(b) ? far : gpu;
+            auto push = [&](GpuMesh* mesh, bool forCamera, bool forShadow) {
+                if (!mesh || (!forCamera && !forShadow)) return;
+                ++stats.staticBatchDraws;
+                DrawItem item =
+                    MakeItem(mesh, Mat4::Identity(), batch.material, nullptr, b, batch.receive);
+                if (!batch.allOn) {
+                    item.firstIndex = run.firstIndex;
+                    item.indexCount = run.indexCount;
+                }
+                item.mergedFoliage = batch.foliage;
+                PushItem(lists, std::move(item), forShadow, forCamera);
+            };
+            // One item when camera and shadow draw the same mesh, else one each.
+            if (seen == casting) {
+                push(seen, visible, cast);
+            } else {
+                push(seen, visible, false);
+                push(casting, false, cast);
             }
-            item.mergedFoliage = batch.foliage;
-            PushItem(lists, std::move(item), cast, visible);
         }
     }
 }

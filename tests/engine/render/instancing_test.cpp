@@ -33,7 +33,8 @@ public:
             posts.push_back(post);
         }
         for (int i = 0; i < 3; ++i)
-            MakeShared(stone, {-2.0f + 2 * i, 0.3f, -3}, {1.2f, 0.5f, 0.7f}, wood, {0, 30.0f * i, 0});
+            MakeShared(stone, {-2.0f + 2 * i, 0.3f, -3}, {1.2f, 0.5f, 0.7f}, wood,
+                       {0, 30.0f * i, 0});
         // Moving every frame keeps them out of the static batches.
         renderer->SetStaticBatching(false);
     }
