@@ -308,8 +308,9 @@ struct GlRenderer::Impl {
     // Beyond half the shadow distance: the shadow pass takes its cheaper caster set there.
     bool FarCaster(const Bounds& b) const;
     bool CastsFromAfar(const Bounds& b) const;
-    // A batch member's far form: null for none.
-    const Mesh* FarFormOf(const std::shared_ptr<Mesh>& mesh, const Bounds& world);
+    // A batch member's far form: null for none, the mesh itself, or a cheaper one in `scratch`.
+    const Mesh* FarFormOf(const std::shared_ptr<Mesh>& mesh, const Bounds& world, bool plant,
+                          Mesh& scratch);
 
     // static batching (gl_static_batches.cpp)
     // Once per frame: groups renderers that have stayed as they are since the last grouping.

@@ -201,17 +201,16 @@ void GlRenderer::Impl::ClearStaticBatches() {
 
 void GlRenderer::Impl::BuildFarMesh(StaticBatch& batch, bool bake) {
     batch.farMesh.reset();
+    Mesh scratch;
     bool differs = false;
-    for (const StaticMember& m : batch.members) {
-        const MeshRenderer* r = m.renderer.Get();
-        if (FarFormOf(r->GetMesh(), m.bounds) != m.mesh) differs = true;
-    }
+    for (const StaticMember& m : batch.members)
+        if (FarFormOf(m.renderer->GetMesh(), m.bounds, batch.foliage, scratch) != m.mesh)
+            differs = true;
     if (!differs) return;
     batch.farMesh = std::make_shared<Mesh>();
     batch.farMesh->name = "static batch from afar";
     for (const StaticMember& m : batch.members) {
-        const auto& mesh = m.renderer->GetMesh();
-        const Mesh* far = FarFormOf(mesh, m.bounds);
+        const Mesh* far = FarFormOf(m.renderer->GetMesh(), m.bounds, batch.foliage, scratch);
         if (far)
             AppendWorld(*batch.farMesh, *far, m.model, bake ? &m.color : nullptr, batch.foliage);
     }
@@ -349,8 +348,8 @@ void GlRenderer::Impl::CollectStaticBatches(Camera& cam, PassLists& lists, const
         if (!((static_cast<uint32_t>(cam.cullingMask) >> (batch.layer & 31)) & 1u)) continue;
         GpuMesh* gpu = resources.ResolveMesh(batch.mesh);
         if (!gpu) continue;
-        // From afar (all members on): the far mesh for the camera beyond its distance and for
-        // the shadow beyond half the shadow distance; an empty one draws nothing.
+        // From afar (all members on) the camera draws the far mesh, an empty one nothing; the
+        // shadow keeps the whole mesh (a pyramid's shadow would show).
         const bool hasFar = batch.allOn && batch.farMesh;
         GpuMesh* far = hasFar && !batch.farMesh->indices.empty()
                            ? resources.ResolveMesh(batch.farMesh)
@@ -361,7 +360,7 @@ void GlRenderer::Impl::CollectStaticBatches(Camera& cam, PassLists& lists, const
             bool cast = batch.cast && shadowFrustum && CastsIntoView(*shadowFrustum, b);
             if (!visible && !cast) continue;
             GpuMesh* seen = hasFar && visible && FarForBatch(b) ? far : gpu;
-            GpuMesh* casting = hasFar && cast && FarCaster(b) ? far : gpu;
+            GpuMesh* casting = gpu;
             auto push = [&](GpuMesh* mesh, bool forCamera, bool forShadow) {
                 if (!mesh || (!forCamera && !forShadow)) return;
                 ++stats.staticBatchDraws;

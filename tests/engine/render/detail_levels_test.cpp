@@ -12,8 +12,11 @@ struct SizeCase {
 
 TEST_F(RenderTest, APropTooSmallToSeeIsNotDrawn) {
     // At 320 × 180 and 60° a metre at 150 m covers about a pixel.
-    const SizeCase cases[] = {
-        {0.05f, 150, false}, {0.05f, 3, true}, {5, 150, true}, {0.4f, 60, true}, {0.2f, 400, false}};
+    const SizeCase cases[] = {{0.05f, 150, false},
+                              {0.05f, 3, true},
+                              {5, 150, true},
+                              {0.4f, 60, true},
+                              {0.2f, 400, false}};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " m at " << c.distance << " m");
         Start(320, 180);
@@ -65,8 +68,7 @@ TEST_F(RenderTest, SmallCastersBeyondHalfTheShadowDistanceCastNoShadow) {
         MakeCamera({0, 3, 0}, {5, 0, 0});
         MakeSun({50, 30, 0}, LightShadows::Hard);
         renderer->SetStaticBatching(false);
-        MakeMesh("plane", {0, 0, 40}, {10, 1, 10}, Mat("Lit", Color::White()))->castShadows =
-            false;
+        MakeMesh("plane", {0, 0, 40}, {10, 1, 10}, Mat("Lit", Color::White()))->castShadows = false;
         MakeMesh("box", {0, c.size * 0.5f, c.distance}, Vec3::One() * c.size,
                  Mat("Lit", Color::White()));
         Frame();
