@@ -31,7 +31,7 @@ bool ColorLess(Color a, Color b) {
 }
 
 bool SameGroup(const InstanceCandidate& a, const InstanceCandidate& b) {
-    return a.gpu == b.gpu && a.material->get() == b.material->get() && a.receive == b.receive &&
+    return a.gpu == b.gpu && a.material == b.material && a.receive == b.receive &&
            !ColorLess(BlockColor(a.block), BlockColor(b.block)) &&
            !ColorLess(BlockColor(b.block), BlockColor(a.block));
 }
@@ -54,7 +54,7 @@ bool GlRenderer::Impl::TakeInstanceCandidate(PassLists& lists, const MeshRendere
     if (!block.Empty()) return false;
     InstanceCandidate& c = lists.candidates.emplace_back();
     c.gpu = gpu;
-    c.material = &material;
+    c.material = material;
     c.block = block.hasColor ? &block : nullptr;
     c.model = model;
     c.bounds = bounds;
@@ -68,7 +68,7 @@ void GlRenderer::Impl::FlushInstanceCandidates(PassLists& lists) {
     auto& all = lists.candidates;
     std::sort(all.begin(), all.end(), [](const InstanceCandidate& a, const InstanceCandidate& b) {
         if (a.gpu != b.gpu) return a.gpu < b.gpu;
-        if (a.material->get() != b.material->get()) return a.material->get() < b.material->get();
+        if (a.material != b.material) return a.material.get() < b.material.get();
         if (a.receive != b.receive) return a.receive < b.receive;
         return ColorLess(BlockColor(a.block), BlockColor(b.block));
     });
@@ -88,7 +88,7 @@ void GlRenderer::Impl::FlushInstanceCandidates(PassLists& lists) {
                 }
             if (count == 0) continue;
             if (count == 1) {
-                DrawItem item = MakeItem(single->gpu, single->model, *single->material,
+                DrawItem item = MakeItem(single->gpu, single->model, single->material,
                                          single->block, single->bounds, single->receive);
                 PushItem(lists, std::move(item), !forCamera, forCamera);
                 continue;
@@ -102,7 +102,7 @@ void GlRenderer::Impl::FlushInstanceCandidates(PassLists& lists) {
                 float d = (c.bounds.center - cameraPos).LengthSquared();
                 if (nearest < 0 || d < nearest) nearest = d;
             }
-            DrawItem item = MakeItem(all[begin].gpu, Mat4::Identity(), *all[begin].material,
+            DrawItem item = MakeItem(all[begin].gpu, Mat4::Identity(), all[begin].material,
                                      all[begin].block, all[begin].bounds, all[begin].receive);
             item.distance = nearest;
             item.instanceOffset = first;

@@ -2,7 +2,9 @@
 //
 // Each job has its own file: gl_renderer.cpp (set-up and the frame), gl_frame_target.cpp,
 // gl_resource_cache.cpp, gl_culling.cpp (what each camera draws: culling and the terrain's tree
-// and detail instances), gl_shadows.cpp (the sun's shadow map), gl_drawing.cpp (programs and the
+// and detail instances), gl_static_batches.cpp (merged static scenery), gl_instancing.cpp
+// (instanced draws of repeated props), gl_detail_levels.cpp (levels of detail by distance),
+// gl_terrain_chunks.cpp, gl_shadows.cpp (the sun's shadow map), gl_drawing.cpp (programs and the
 // camera pass), and engine/ui/ui_renderer.cpp (the UI on top). All run on the thread whose
 // context is current.
 #pragma once
@@ -70,7 +72,7 @@ struct DrawItem {
 // (gl_instancing.cpp).
 struct InstanceCandidate {
     GpuMesh* gpu = nullptr;
-    const std::shared_ptr<Material>* material = nullptr;
+    std::shared_ptr<Material> material;            // held: a later hook may repaint the renderer
     const MaterialPropertyBlock* block = nullptr;  // a colour only, or null
     Mat4 model;
     Bounds bounds;
