@@ -36,11 +36,10 @@ void WriteInstance(InstanceData& d, Vec3 p, float width, float height, float hea
 
 }  // namespace
 
-void GlRenderer::Impl::AddItem(PassLists& lists, GpuMesh* gpu, const Mat4& model,
-                               const std::shared_ptr<Material>& material,
-                               const MaterialPropertyBlock* block, const Bounds& bounds, bool cast,
-                               bool receive, bool visible, int instanceOffset, int instanceCount) {
-    if (!gpu || !material) return;
+DrawItem GlRenderer::Impl::MakeItem(GpuMesh* gpu, const Mat4& model,
+                                    const std::shared_ptr<Material>& material,
+                                    const MaterialPropertyBlock* block, const Bounds& bounds,
+                                    bool receive) const {
     DrawItem item;
     item.gpu = gpu;
     item.model = model;
@@ -48,16 +47,31 @@ void GlRenderer::Impl::AddItem(PassLists& lists, GpuMesh* gpu, const Mat4& model
     item.block = block && (block->hasColor || !block->Empty()) ? block : nullptr;
     item.distance = (bounds.center - cameraPos).LengthSquared();
     item.receiveShadows = receive;
-    item.instanceOffset = instanceOffset;
-    item.instanceCount = instanceCount;
+    return item;
+}
+
+void GlRenderer::Impl::PushItem(PassLists& lists, DrawItem&& item, bool cast, bool visible) {
+    if (!item.gpu || !item.material) return;
+    const Material& material = *item.material;
     if (visible) {
-        if (material->IsTransparent())
+        if (material.IsTransparent())
             lists.transparent.push_back(item);
         else
             lists.opaque.push_back(item);
     }
-    if (cast && !material->IsTransparent() && material->Kind() != ShaderKind::Mirror)
+    if (cast && !material.IsTransparent() && material.Kind() != ShaderKind::Mirror)
         lists.casters.push_back(std::move(item));
+}
+
+void GlRenderer::Impl::AddItem(PassLists& lists, GpuMesh* gpu, const Mat4& model,
+                               const std::shared_ptr<Material>& material,
+                               const MaterialPropertyBlock* block, const Bounds& bounds, bool cast,
+                               bool receive, bool visible, int instanceOffset, int instanceCount) {
+    if (!gpu || !material) return;
+    DrawItem item = MakeItem(gpu, model, material, block, bounds, receive);
+    item.instanceOffset = instanceOffset;
+    item.instanceCount = instanceCount;
+    PushItem(lists, std::move(item), cast, visible);
 }
 
 void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Frustum& frustum,
@@ -73,7 +87,7 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         if (!gpu) continue;
         Mat4 model = o.GetTransform().LocalToWorld();
         Bounds b = TransformBounds(gpu->bounds, model);
-        bool visible = frustum.Visible(b);
+        bool visible = frustum.Visible(b) && !TooSmallToSee(b);
         bool cast = r->castShadows && shadowFrustum && CastsIntoView(*shadowFrustum, b);
         if (!visible && !cast) {
             ++stats.objectsCulled;
@@ -81,15 +95,24 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         }
         if (visible && o.AnyScriptUses(kHookWillRender)) {
             Ref<MeshRenderer> keep(r);
+            // The hook may render another camera: this one's place and scale are kept.
+            const Vec3 position = cameraPos;
+            const float pixels = lodPixelsPerMetre;
+            const bool orthographic = lodOrthographic;
             EngineInternal(engine).DispatchWillRender(o, cam);
+            cameraPos = position;
+            lodPixelsPerMetre = pixels;
+            lodOrthographic = orthographic;
             if (!keep || !r->IsActiveAndEnabled()) continue;
             gpu = resources.ResolveMesh(r->GetMesh());  // the hook may have swapped the mesh
             model = o.GetTransform().LocalToWorld();
         }
+        if (TakeInstanceCandidate(lists, *r, gpu, model, b, cast, visible)) continue;
         for (auto& m : r->materials)
             AddItem(lists, gpu, model, m.Shared(), &r->PropertyBlock(), b, cast, r->receiveShadows,
                     visible);
     }
+    FlushInstanceCandidates(lists);
     CollectStaticBatches(cam, lists, frustum, shadowFrustum);
     for (const ImmediateDraw& d : Graphics::Queue()) {
         if (d.camera.RawId() != 0 && d.camera.Get() != &cam) continue;

@@ -14,13 +14,14 @@ namespace {
 
 const char* KindDefines(int kind) {
     static const char* kDefines[kKindCount] = {
-        "",                       // Lit
-        "#define VERTEXCOLOR\n",  // VertexColor
-        "#define UNLIT\n",        // Unlit
-        "",                       // Transparent
-        "#define TERRAIN\n",      // Terrain
-        "#define MIRROR\n",       // Mirror
-        "#define FOLIAGE\n",      // Foliage
+        "",                                   // Lit
+        "#define VERTEXCOLOR\n",              // VertexColor
+        "#define UNLIT\n",                    // Unlit
+        "",                                   // Transparent
+        "#define TERRAIN\n",                  // Terrain
+        "#define MIRROR\n",                   // Mirror
+        "#define FOLIAGE\n",                  // Foliage
+        "#define FOLIAGE\n#define MERGED\n",  // foliage merged into a static batch
     };
     return kDefines[kind];
 }
@@ -85,6 +86,7 @@ bool GlRenderer::Impl::BuildSceneProgram(SceneProgram& p, const std::string& def
     p.uFogColor = loc("uFogColor");
     p.uViewport = loc("uViewport");
     p.uRockColor = loc("uRockColor");
+    p.uExactNormals = loc("uExactNormals");
     glUseProgram(p.id);
     if (p.uMainTex >= 0) glUniform1i(p.uMainTex, 0);
     if (p.uReflectionTex >= 0) glUniform1i(p.uReflectionTex, 1);
@@ -124,6 +126,7 @@ void GlRenderer::Impl::DrawGeometry(SceneProgram& p, const DrawItem& item, bool 
         glVertexAttribPointer(7, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(InstanceData),
                               reinterpret_cast<void*>(base + 48));
         glVertexAttribDivisor(7, 1);
+        if (p.uExactNormals >= 0) glUniform1f(p.uExactNormals, item.exactNormals ? 1.0f : 0.0f);
         glDrawElementsInstanced(GL_TRIANGLES, item.gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                                 item.instanceCount);
         for (int a = 4; a < 8; ++a) {
@@ -138,8 +141,10 @@ void GlRenderer::Impl::DrawGeometry(SceneProgram& p, const DrawItem& item, bool 
             NormalMatrix(item.model, nm);
             glUniformMatrix3fv(p.uNormalMatrix, 1, GL_FALSE, nm);
         }
-        glDrawElements(GL_TRIANGLES, item.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
-        stats.triangles += item.gpu->indexCount / 3;
+        const GLsizei count = item.indexCount > 0 ? item.indexCount : item.gpu->indexCount;
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<size_t>(item.firstIndex) * 4));
+        stats.triangles += count / 3;
     }
     ++stats.drawCalls;
 }
@@ -167,6 +172,7 @@ void GlRenderer::Impl::DrawSceneItem(const DrawItem& item) {
     const Material& mat = *item.material;
     int kind = static_cast<int>(mat.Kind());
     if (kind >= kKindCount) kind = static_cast<int>(ShaderKind::Unlit);
+    if (item.mergedFoliage) kind = kMergedFoliageKind;
     const bool shadowed = shadowActive && item.receiveShadows && shadowParams.x > 0;
     const MaterialPropertyBlock* b = item.block;
     Texture* mainTex = b ? b->GetTexture("_MainTex") : nullptr;
@@ -244,6 +250,7 @@ void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     sunDir = sun ? sun->GetTransform().Forward().Normalized() : Vec3{0, -1, 0};
     sunColor = sun ? sun->color * sun->intensity : Color{0, 0, 0, 1};
     Frustum frustum = FrustumOf(viewProj);
+    PrepareDetailLevels(cam);
     Frustum shadowFrustum;
     Mat4 lightViewProj;
     // The sun's shadow is the per-pixel light work here: a camera allowed none draws none.

@@ -47,6 +47,9 @@ bool GlRenderer::Impl::Init() {
                                        (fol ? "#define FOLIAGE\n" : ""),
                                    gl::kDepthFragment))
                 return false;
+    if (!BuildSceneProgram(mergedFoliageDepth, "#define FOLIAGE\n#define MERGED\n",
+                           gl::kDepthFragment))
+        return false;
     skyProgram = gl::BuildProgram(gl::kSkyVertex, gl::kSkyFragment, "", error);
     if (!skyProgram || !ui.Init(error)) return false;
     skyInvViewProj = glGetUniformLocation(skyProgram, "uInvViewProj");
@@ -83,6 +86,7 @@ void GlRenderer::Impl::Release() {
     for (auto& row : depth)
         for (auto& p : row)
             if (p.id) glDeleteProgram(p.id);
+    if (mergedFoliageDepth.id) glDeleteProgram(mergedFoliageDepth.id);
     if (skyProgram) glDeleteProgram(skyProgram);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
@@ -174,6 +178,9 @@ const RenderStats& GlRenderer::Stats() const {
 void GlRenderer::SetStaticBatching(bool on) {
     impl_->statics.enabled = on;
     if (!on) impl_->ClearStaticBatches();
+}
+void GlRenderer::SetInstancing(bool on) {
+    impl_->instancing = on;
 }
 void GlRenderer::Finish() const {
     glFinish();

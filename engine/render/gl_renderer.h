@@ -27,6 +27,7 @@ struct RenderStats {
     int triangles = 0;
     int camerasRendered = 0;
     int staticBatchDraws = 0;  // draws of merged static scenery (each stands for many renderers)
+    int instancedDraws = 0;    // instanced draws of repeated props (each stands for many renderers)
     int objectsCulled = 0;
 };
 
@@ -70,6 +71,9 @@ public:
     const RenderStats& Stats() const;
     // Merging of static scenery per material (on by default); off draws every renderer alone.
     void SetStaticBatching(bool on);
+    // Instanced draws of renderers sharing a mesh, material and colour (on by default); off
+    // draws each alone.
+    void SetInstancing(bool on);
 
 private:
     struct Impl;

@@ -2,7 +2,9 @@
 //
 // Each job has its own file: gl_renderer.cpp (set-up and the frame), gl_frame_target.cpp,
 // gl_resource_cache.cpp, gl_culling.cpp (what each camera draws: culling and the terrain's tree
-// and detail instances), gl_shadows.cpp (the sun's shadow map), gl_drawing.cpp (programs and the
+// and detail instances), gl_static_batches.cpp (merged static scenery), gl_instancing.cpp
+// (instanced draws of repeated props), gl_detail_levels.cpp (levels of detail by distance),
+// gl_terrain_chunks.cpp, gl_shadows.cpp (the sun's shadow map), gl_drawing.cpp (programs and the
 // camera pass), and engine/ui/ui_renderer.cpp (the UI on top). All run on the thread whose
 // context is current.
 #pragma once
@@ -32,7 +34,10 @@ class Light;
 class MeshRenderer;
 
 constexpr int kMaxCameraNesting = 3;
-constexpr int kKindCount = 7;  // scene shader kinds with programs (Skybox draws as Unlit on meshes)
+constexpr int kKindCount = 8;  // scene shader kinds with programs (Skybox draws as Unlit on meshes)
+// The program kind past the material kinds: foliage merged into world space, whose sway height
+// and phase ride in the texture coordinates (gl_static_batches.cpp).
+constexpr int kMergedFoliageKind = 7;
 
 struct InstanceData {
     float row[12];
@@ -44,7 +49,7 @@ struct SceneProgram {
     bool failed = false;  // built once and refused: the items that need it are not drawn
     GLint uModel, uNormalMatrix, uViewProj, uView, uShadowMatrix, uWind, uTime, uColor, uMainTex,
         uReflectionTex, uShadowMap, uSunDir, uSunColor, uAmbient, uShadowParams, uShadowBias,
-        uFogParams, uFogColor, uViewport, uRockColor;
+        uFogParams, uFogColor, uViewport, uRockColor, uExactNormals;
     uint64_t globalsSerial = 0;
 };
 
@@ -57,34 +62,70 @@ struct DrawItem {
     bool receiveShadows = true;
     int instanceOffset = -1;
     int instanceCount = 0;
+    // A part of the mesh's indices (count 0: all of them).
+    int firstIndex = 0, indexCount = 0;
+    bool mergedFoliage = false;
+    bool exactNormals = false;  // instances of any scale (props), not upright plants
+};
+
+// A renderer that may share an instanced draw with others of its mesh, material and colour
+// (gl_instancing.cpp).
+struct InstanceCandidate {
+    GpuMesh* gpu = nullptr;
+    std::shared_ptr<Material> material;            // held: a later hook may repaint the renderer
+    const MaterialPropertyBlock* block = nullptr;  // a colour only, or null
+    Mat4 model;
+    Bounds bounds;
+    bool cast = false, visible = false, receive = true;
 };
 
 struct PassLists {
     std::vector<DrawItem> opaque, transparent, casters;
     std::vector<InstanceData> instances;
+    std::vector<InstanceCandidate> candidates;
     void Clear() {
         opaque.clear();
         transparent.clear();
         casters.clear();
         instances.clear();
+        candidates.clear();
     }
 };
 
 // Static scenery merged per material: renderers that have not changed since they were grouped,
 // one world-space mesh per material, layer, shadow flags and ground cell (gl_static_batches.cpp).
+// Members of different colours share a batch with their colour baked into the vertices; a
+// member switched off (its object or renderer) keeps its place and its batch draws the runs of
+// members still on.
 struct StaticMember {
     Ref<MeshRenderer> renderer;
     Mat4 model;
     const Mesh* mesh = nullptr;
     uint32_t meshVersion = 0;
     const Material* material = nullptr;
+    Color color;                       // the material's, as baked
+    const Texture* texture = nullptr;  // the material's, as merged
+    int firstIndex = 0, indexCount = 0;
+    Bounds bounds;
+};
+struct StaticRun {
+    int firstIndex = 0, indexCount = 0;
+    Bounds bounds;
 };
 struct StaticBatch {
     std::shared_ptr<Mesh> mesh;  // null once broken
     std::shared_ptr<Material> material;
     int layer = 0;
     bool cast = true, receive = true;
+    bool foliage = false;
     std::vector<StaticMember> members;
+    // Seen from afar (gl_detail_levels.cpp): null when the near mesh serves; without indices
+    // when nothing of the batch is drawn from afar.
+    std::shared_ptr<Mesh> farMesh;
+    // The members on, as runs of consecutive index ranges (one run spanning the mesh when all
+    // are on; none when all are off). Refreshed before every top-level pass.
+    std::vector<StaticRun> runs;
+    bool allOn = true;
 };
 struct StaticBatches {
     bool enabled = true;
@@ -178,6 +219,7 @@ struct GlRenderer::Impl {
     static constexpr int kShadowVariants = 3, kFogVariants = 4, kTextureVariants = 2;
     SceneProgram scene[kKindCount][2][kShadowVariants][kFogVariants][kTextureVariants];
     SceneProgram depth[2][2];  // [foliage][instanced]
+    SceneProgram mergedFoliageDepth;
     GLuint skyProgram = 0, skyVao = 0;
     GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyGround = -1,
           skySunDir = -1, skySunColor = -1;
@@ -227,6 +269,10 @@ struct GlRenderer::Impl {
     PixelImage Read(GLuint fbo, int w, int h) const;
 
     // culling and terrain instancing (gl_culling.cpp)
+    DrawItem MakeItem(GpuMesh* gpu, const Mat4& model, const std::shared_ptr<Material>& material,
+                      const MaterialPropertyBlock* block, const Bounds& bounds, bool receive) const;
+    // Into the camera's lists when visible, the casters' when it casts.
+    void PushItem(PassLists& lists, DrawItem&& item, bool cast, bool visible);
     void AddItem(PassLists& lists, GpuMesh* gpu, const Mat4& model,
                  const std::shared_ptr<Material>& material, const MaterialPropertyBlock* block,
                  const Bounds& bounds, bool cast, bool receive, bool visible,
@@ -244,6 +290,30 @@ struct GlRenderer::Impl {
     // Drops the caches of terrains and tree meshes that are gone.
     void PurgeCollectionCaches();
 
+    // instancing of repeated props (gl_instancing.cpp)
+    bool instancing = true;
+    // Takes a renderer that can be instanced into the pass's candidates (false: draw it alone).
+    bool TakeInstanceCandidate(PassLists& lists, const MeshRenderer& r, GpuMesh* gpu,
+                               const Mat4& model, const Bounds& bounds, bool cast, bool visible);
+    // Groups the candidates into instanced draws (one alone draws plainly).
+    void FlushInstanceCandidates(PassLists& lists);
+
+    // levels of detail (gl_detail_levels.cpp)
+    float lodPixelsPerMetre = 1;  // screen pixels of a metre at a metre's distance (or at all)
+    bool lodOrthographic = false;
+    void PrepareDetailLevels(const Camera& cam);
+    // Radius in pixels of a box on the current camera's screen.
+    float ScreenRadius(const Bounds& b) const;
+    bool TooSmallToSee(const Bounds& b) const;
+    // Whether a batch with these bounds draws its far mesh for the camera.
+    bool FarForBatch(const Bounds& b) const;
+    // Beyond half the shadow distance: the shadow pass takes its cheaper caster set there.
+    bool FarCaster(const Bounds& b) const;
+    bool CastsFromAfar(const Bounds& b) const;
+    // A batch member's far form: null for none, the mesh itself, or a cheaper one in `scratch`.
+    const Mesh* FarFormOf(const std::shared_ptr<Mesh>& mesh, const Bounds& world, bool plant,
+                          Mesh& scratch);
+
     // static batching (gl_static_batches.cpp)
     // Once per frame: groups renderers that have stayed as they are since the last grouping.
     void UpdateStaticBatches();
@@ -253,6 +323,7 @@ struct GlRenderer::Impl {
     void CollectStaticBatches(Camera& cam, PassLists& lists, const Frustum& frustum,
                               const Frustum* shadowFrustum);
     bool InIntactBatch(const MeshRenderer& r) const;
+    void BuildFarMesh(StaticBatch& batch, bool bake);
     void ClearStaticBatches();
 
     // shadows (gl_shadows.cpp)

@@ -22,6 +22,7 @@ uniform mat4 uView;
 uniform mat4 uShadowMatrix;
 uniform vec4 uWind;
 uniform float uTime;
+uniform float uExactNormals;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUV;
@@ -32,6 +33,13 @@ void main() {
 #ifdef INSTANCED
     mat4 model = transpose(mat4(aRow0, aRow1, aRow2, vec4(0.0, 0.0, 0.0, 1.0)));
     mat3 normalMatrix = mat3(model);
+    if (uExactNormals > 0.5) {
+        // Props of any scale: the inverse transpose, as the cofactors over the determinant's sign
+        // (the length does not matter).
+        mat3 m = normalMatrix;
+        mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+        normalMatrix = cof * sign(dot(m[0], cof[0]));
+    }
     vColor = aColor * aInstanceColor;
 #else
     mat4 model = uModel;
@@ -39,11 +47,17 @@ void main() {
     vColor = aColor;
 #endif
     vec4 world = model * vec4(aPosition, 1.0);
-#ifdef FOLIAGE
+#if defined(FOLIAGE) && defined(MERGED)
+    // Merged into world space: the height and the plant's phase were kept per vertex.
+    float height = max(aUV.x, 0.0);
+    float phase = uTime * 1.9 + aUV.y;
+#elif defined(FOLIAGE)
     // Sway grows with height above the mesh origin; each plant has its own phase. The wind's
     // xyz is its direction times its strength.
     float height = max(aPosition.y, 0.0);
     float phase = uTime * 1.9 + model[3].x * 0.37 + model[3].z * 0.23 + aPosition.x * 0.5;
+#endif
+#ifdef FOLIAGE
     float gust = sin(phase) * 0.6 + sin(phase * 2.3) * 0.25 + 0.35;
     world.xyz += uWind.xyz * (0.05 * height * height * gust);
 #endif

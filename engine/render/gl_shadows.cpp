@@ -80,6 +80,7 @@ bool GlRenderer::Impl::PrepareShadow(Camera& cam, Light* sun, Frustum& shadowFru
 bool GlRenderer::Impl::CastsIntoView(const Frustum& shadowFrustum, const Bounds& b) const {
     // Smaller than a texel of the map, it would darken nothing.
     if (std::max({b.extents.x, b.extents.y, b.extents.z}) * 2 < shadowTexel) return false;
+    if (FarCaster(b) && !CastsFromAfar(b)) return false;
     if (!shadowFrustum.Visible(b)) return false;
     // The box swept along the sun's direction: outside a plane only when both ends are.
     for (const Plane& p : shadowReach.planes) {
@@ -110,7 +111,7 @@ void GlRenderer::Impl::DrawShadowMap(PassLists& lists, const Mat4& lightViewProj
     for (const DrawItem& item : lists.casters) {
         bool foliage = item.material->Kind() == ShaderKind::Foliage;
         bool inst = item.instanceCount > 0;
-        SceneProgram& p = depth[foliage][inst];
+        SceneProgram& p = item.mergedFoliage ? mergedFoliageDepth : depth[foliage][inst];
         if (foliage) glDisable(GL_CULL_FACE);  // two-sided
         glUseProgram(p.id);
         if (p.globalsSerial != passSerial) {

@@ -1,10 +1,13 @@
 // Static batching: the level's scenery is hundreds of small boxes and planes that never move; on
 // a software rasteriser each draw costs vertex set-up and binning on the main thread, so those
-// that share a material are merged into one world-space mesh per ground cell (cells keep the
-// camera and shadow culling useful). A batch is checked before every top-level pass and broken
-// as soon as one member moves, is switched off, changes mesh or material or gets a property
-// block; its members then draw alone, and the unchanged ones are grouped again once the scene
-// has settled.
+// that share a shader and texture are merged into one world-space mesh per ground cell (cells
+// keep the camera and shadow culling useful), each member's colour baked into its vertices.
+// Foliage merges per material, its sway height and phase carried per vertex. A batch is checked
+// before every top-level pass and broken as soon as one member moves, changes mesh or material
+// or gets a property block; its members then draw alone, and the unchanged ones are grouped
+// again once the scene has settled. A member switched off (distance activation, a blinking lamp)
+// only leaves a gap: the batch draws the runs of members still on.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -22,17 +25,34 @@ constexpr float kCellSize = 48;   // metres of ground per batch
 constexpr int kSettleFrames = 1;  // frames the loose renderers stay the same before grouping
 constexpr size_t kMaxBatchVertices = 1u << 20;
 
-bool BatchableKind(ShaderKind k) {
-    // Foliage sways by each object's own position; transparent and mirror draws need their own
-    // order or texture.
-    return k == ShaderKind::Lit || k == ShaderKind::VertexColor || k == ShaderKind::Unlit;
+// What members share a batch by: the lit and unlit shaders with one texture (colours baked),
+// or one material (foliage, whose wind is a material property, and colours a byte cannot hold).
+enum Share { kShareLit, kShareUnlit, kShareMaterial, kShareFoliage };
+
+bool InByteRange(Color c) {
+    for (float v : {c.r, c.g, c.b, c.a})
+        if (!(v >= 0 && v <= 1)) return false;
+    return true;
 }
 
 // The renderer's one material when it can share a batch, else null.
 Material* Batchable(const MeshRenderer& r) {
     if (r.materials.size() != 1) return nullptr;
     Material* m = r.materials[0].Get();
-    if (!m || !BatchableKind(m->Kind())) return nullptr;
+    if (!m) return nullptr;
+    switch (m->Kind()) {
+        case ShaderKind::Lit:
+        case ShaderKind::VertexColor:
+        case ShaderKind::Unlit:
+            break;
+        case ShaderKind::Foliage:
+            // The sway rides in the texture coordinates, so only untextured foliage merges.
+            if (m->mainTexture) return nullptr;
+            break;
+        default:
+            // Transparent and mirror draws need their own order or texture.
+            return nullptr;
+    }
     const MaterialPropertyBlock& b = r.PropertyBlock();
     if (b.hasColor || !b.Empty()) return nullptr;
     if (r.Object().AnyScriptUses(kHookWillRender)) return nullptr;
@@ -41,26 +61,55 @@ Material* Batchable(const MeshRenderer& r) {
     return m;
 }
 
+Share ShareOf(const Material& m) {
+    if (m.Kind() == ShaderKind::Foliage) return kShareFoliage;
+    if (!InByteRange(m.color)) return kShareMaterial;
+    return m.Kind() == ShaderKind::Unlit ? kShareUnlit : kShareLit;
+}
+
+// The texture the batch samples: vertex-colour materials sample none.
+const Texture* SampledTexture(const Material& m) {
+    return m.Kind() == ShaderKind::VertexColor ? nullptr : m.mainTexture.get();
+}
+
+// The batch's key part that is neither cell nor flags: the texture or the material.
+const void* ShareWhat(const Material& m) {
+    Share s = ShareOf(m);
+    return s == kShareLit || s == kShareUnlit ? static_cast<const void*>(SampledTexture(m))
+                                              : static_cast<const void*>(&m);
+}
+
 bool SameMatrix(const Mat4& a, const Mat4& b) {
     return std::memcmp(&a, &b, sizeof(Mat4)) == 0;
 }
 
-// Whether a member is still exactly as it was merged.
+bool SameColor(Color a, Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Whether a member that is on is still exactly as it was merged.
 bool Unchanged(const StaticMember& m, const StaticBatch& batch) {
     const MeshRenderer* r = m.renderer.Get();
-    if (!r || !r->IsActiveAndEnabled()) return false;
+    if (!r) return false;
     if (r->Object().Layer() != batch.layer || r->castShadows != batch.cast ||
         r->receiveShadows != batch.receive)
         return false;
-    if (Batchable(*r) != m.material) return false;
+    const Material* mat = Batchable(*r);
+    if (mat != m.material || !SameColor(mat->color, m.color) || SampledTexture(*mat) != m.texture)
+        return false;
     const auto& mesh = r->GetMesh();
     if (mesh.get() != m.mesh || mesh->Version() != m.meshVersion) return false;
     return SameMatrix(r->GetTransform().LocalToWorld(), m.model);
 }
 
-// Appends `mesh` through `model` to `out` (positions and normals in world space); false when its
-// indices run past its vertices.
-bool AppendWorld(Mesh& out, const Mesh& mesh, const Mat4& model) {
+uint8_t Times(uint8_t v, float k) {
+    return static_cast<uint8_t>(std::lround(v * k));
+}
+
+// Appends `mesh` through `model` to `out` (positions and normals in world space), its colours
+// times `bake` when given, and for foliage its sway height and phase in the texture coordinates;
+// false when its indices run past its vertices.
+bool AppendWorld(Mesh& out, const Mesh& mesh, const Mat4& model, const Color* bake, bool foliage) {
     const size_t n = mesh.positions.size();
     for (uint32_t i : mesh.indices)
         if (i >= n) return false;
@@ -68,19 +117,70 @@ bool AppendWorld(Mesh& out, const Mesh& mesh, const Mat4& model) {
     const Mat4 inv = model.Inverse();
     const bool hasN = mesh.normals.size() == n, hasUv = mesh.uv.size() == n,
                hasC = mesh.colors.size() == n;
+    // The plant's own phase, as the shader takes it from the model matrix's translation.
+    const float phase = model.m[0][3] * 0.37f + model.m[2][3] * 0.23f;
     for (size_t i = 0; i < n; ++i) {
-        out.positions.push_back(model.MultiplyPoint3x4(mesh.positions[i]));
+        const Vec3 p = mesh.positions[i];
+        out.positions.push_back(model.MultiplyPoint3x4(p));
         Vec3 nl = hasN ? mesh.normals[i] : Vec3::Up();
         // The inverse transpose keeps normals upright under uneven scale.
         Vec3 nw{inv.m[0][0] * nl.x + inv.m[1][0] * nl.y + inv.m[2][0] * nl.z,
                 inv.m[0][1] * nl.x + inv.m[1][1] * nl.y + inv.m[2][1] * nl.z,
                 inv.m[0][2] * nl.x + inv.m[1][2] * nl.y + inv.m[2][2] * nl.z};
         out.normals.push_back(nw.Normalized());
-        out.uv.push_back(hasUv ? mesh.uv[i] : Vec2{0, 0});
-        out.colors.push_back(hasC ? mesh.colors[i] : Color32{255, 255, 255, 255});
+        if (foliage)
+            out.uv.push_back({p.y, phase + p.x * 0.5f});
+        else
+            out.uv.push_back(hasUv ? mesh.uv[i] : Vec2{0, 0});
+        Color32 c = hasC ? mesh.colors[i] : Color32{255, 255, 255, 255};
+        if (bake)
+            c = {Times(c.r, bake->r), Times(c.g, bake->g), Times(c.b, bake->b),
+                 Times(c.a, bake->a)};
+        out.colors.push_back(c);
     }
     for (uint32_t i : mesh.indices) out.indices.push_back(base + i);
     return true;
+}
+
+// Orders renderers by their place in the hierarchy (root by creation, then sibling order), so
+// that the members under one parent (a group switched on and off together) lie next to each
+// other in a batch.
+void HierarchyOrder(std::vector<MeshRenderer*>& renderers) {
+    std::vector<std::pair<std::vector<uint64_t>, MeshRenderer*>> keyed;
+    keyed.reserve(renderers.size());
+    for (MeshRenderer* r : renderers) {
+        std::vector<uint64_t> path;
+        const Transform* t = &r->GetTransform();
+        for (; t->Parent(); t = t->Parent())
+            path.push_back(static_cast<uint64_t>(t->SiblingIndex()));
+        path.push_back(t->Object().Id());
+        std::reverse(path.begin(), path.end());
+        keyed.emplace_back(std::move(path), r);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) renderers[i] = keyed[i].second;
+}
+
+// The members that are on, as runs of consecutive index ranges.
+void RefreshRuns(StaticBatch& batch) {
+    batch.runs.clear();
+    batch.allOn = true;
+    bool extend = false;
+    for (const StaticMember& m : batch.members) {
+        const MeshRenderer* r = m.renderer.Get();
+        if (!r->IsActiveAndEnabled()) {
+            batch.allOn = extend = false;
+            continue;
+        }
+        if (extend) {
+            batch.runs.back().indexCount += m.indexCount;
+            batch.runs.back().bounds.Encapsulate(m.bounds);
+        } else {
+            batch.runs.push_back({m.firstIndex, m.indexCount, m.bounds});
+        }
+        extend = true;
+    }
 }
 
 }  // namespace
@@ -99,19 +199,44 @@ void GlRenderer::Impl::ClearStaticBatches() {
     statics.settled = 0;
 }
 
+void GlRenderer::Impl::BuildFarMesh(StaticBatch& batch, bool bake) {
+    batch.farMesh.reset();
+    Mesh scratch;
+    bool differs = false;
+    for (const StaticMember& m : batch.members)
+        if (FarFormOf(m.renderer->GetMesh(), m.bounds, batch.foliage, scratch) != m.mesh)
+            differs = true;
+    if (!differs) return;
+    batch.farMesh = std::make_shared<Mesh>();
+    batch.farMesh->name = "static batch from afar";
+    for (const StaticMember& m : batch.members) {
+        const Mesh* far = FarFormOf(m.renderer->GetMesh(), m.bounds, batch.foliage, scratch);
+        if (far)
+            AppendWorld(*batch.farMesh, *far, m.model, bake ? &m.color : nullptr, batch.foliage);
+    }
+}
+
 void GlRenderer::Impl::CheckStaticBatches() {
     for (StaticBatch& batch : statics.batches) {
         if (!batch.mesh) continue;
         bool intact = true;
         for (const StaticMember& m : batch.members) {
+            const MeshRenderer* r = m.renderer.Get();
+            // A member switched off is not drawn, whatever it does meanwhile; it is checked
+            // again once it is back on.
+            if (r && !r->IsActiveAndEnabled()) continue;
             if (Unchanged(m, batch)) continue;
             intact = false;
             if (m.renderer) statics.changed.emplace(m.renderer.RawId(), m.renderer);
         }
-        if (intact) continue;
+        if (intact) {
+            RefreshRuns(batch);
+            continue;
+        }
         for (const StaticMember& m : batch.members) statics.slot.erase(m.renderer.RawId());
         batch.mesh.reset();
         batch.members.clear();
+        batch.runs.clear();
     }
 }
 
@@ -138,10 +263,10 @@ void GlRenderer::Impl::UpdateStaticBatches() {
     if (loose == 0 || ++statics.settled < kSettleFrames) return;
     statics.settled = 0;
 
-    // Drop the broken batches, then group the loose renderers by material, layer, shadow flags
-    // and ground cell.
+    // Drop the broken batches, then group the loose renderers by what they share, layer,
+    // shadow flags and ground cell.
     std::erase_if(statics.batches, [](const StaticBatch& b) { return !b.mesh; });
-    using Key = std::tuple<const Material*, int, bool, bool, int, int>;
+    using Key = std::tuple<int, const void*, int, bool, bool, int, int>;
     std::map<Key, std::vector<MeshRenderer*>> groups;
     for (const Ref<MeshRenderer>& ref : all) {
         MeshRenderer* r = ref.Get();
@@ -151,8 +276,8 @@ void GlRenderer::Impl::UpdateStaticBatches() {
         const Material* mat = Batchable(*r);
         if (!mat) continue;
         Bounds b = r->WorldBounds();
-        groups[{mat, r->Object().Layer(), r->castShadows, r->receiveShadows,
-                static_cast<int>(std::floor(b.center.x / kCellSize)),
+        groups[{ShareOf(*mat), ShareWhat(*mat), r->Object().Layer(), r->castShadows,
+                r->receiveShadows, static_cast<int>(std::floor(b.center.x / kCellSize)),
                 static_cast<int>(std::floor(b.center.z / kCellSize))}]
             .push_back(r);
     }
@@ -161,24 +286,51 @@ void GlRenderer::Impl::UpdateStaticBatches() {
             for (MeshRenderer* r : renderers) statics.slot[Ref<MeshRenderer>(r).RawId()] = -1;
             continue;
         }
+        HierarchyOrder(renderers);
+        const Share share = static_cast<Share>(std::get<0>(key));
+        const Material& first = *renderers.front()->materials[0].Get();
         StaticBatch batch;
         batch.mesh = std::make_shared<Mesh>();
         batch.mesh->name = "static batch";
-        batch.material = renderers.front()->materials[0].Shared();
-        batch.layer = std::get<1>(key);
-        batch.cast = std::get<2>(key);
-        batch.receive = std::get<3>(key);
+        if (share == kShareLit || share == kShareUnlit) {
+            batch.material =
+                std::make_shared<Material>(share == kShareLit ? "Lit" : "Unlit", Color::White());
+            batch.material->name = "static batch";
+            if (SampledTexture(first)) batch.material->mainTexture = first.mainTexture;
+        } else {
+            batch.material = renderers.front()->materials[0].Shared();
+        }
+        batch.layer = std::get<2>(key);
+        batch.cast = std::get<3>(key);
+        batch.receive = std::get<4>(key);
+        batch.foliage = share == kShareFoliage;
         for (MeshRenderer* r : renderers) {
             const auto& mesh = r->GetMesh();
+            const Material* mat = Batchable(*r);
             Mat4 model = r->GetTransform().LocalToWorld();
+            const int firstIndex = static_cast<int>(batch.mesh->indices.size());
+            const bool bake = share == kShareLit || share == kShareUnlit;
             if (batch.mesh->positions.size() + mesh->positions.size() > kMaxBatchVertices ||
-                !AppendWorld(*batch.mesh, *mesh, model)) {
+                !AppendWorld(*batch.mesh, *mesh, model, bake ? &mat->color : nullptr,
+                             batch.foliage)) {
                 statics.slot[Ref<MeshRenderer>(r).RawId()] = -1;
                 continue;
             }
-            batch.members.push_back(
-                {Ref<MeshRenderer>(r), model, mesh.get(), mesh->Version(), std::get<0>(key)});
+            StaticMember& m = batch.members.emplace_back();
+            m.renderer = Ref<MeshRenderer>(r);
+            m.model = model;
+            m.mesh = mesh.get();
+            m.meshVersion = mesh->Version();
+            m.material = mat;
+            m.color = mat->color;
+            m.texture = SampledTexture(*mat);
+            m.firstIndex = firstIndex;
+            m.indexCount = static_cast<int>(batch.mesh->indices.size()) - firstIndex;
+            m.bounds = r->WorldBounds();
         }
+        BuildFarMesh(batch, share == kShareLit || share == kShareUnlit);
+        batch.runs.reserve(batch.members.size());
+        RefreshRuns(batch);
         const int index = static_cast<int>(statics.batches.size());
         for (const StaticMember& m : batch.members) statics.slot[m.renderer.RawId()] = index;
         statics.batches.push_back(std::move(batch));
@@ -192,17 +344,43 @@ void GlRenderer::Impl::UpdateStaticBatches() {
 void GlRenderer::Impl::CollectStaticBatches(Camera& cam, PassLists& lists, const Frustum& frustum,
                                             const Frustum* shadowFrustum) {
     for (const StaticBatch& batch : statics.batches) {
-        if (!batch.mesh) continue;
+        if (!batch.mesh || batch.runs.empty()) continue;
         if (!((static_cast<uint32_t>(cam.cullingMask) >> (batch.layer & 31)) & 1u)) continue;
         GpuMesh* gpu = resources.ResolveMesh(batch.mesh);
         if (!gpu) continue;
-        const Bounds& b = gpu->bounds;
-        bool visible = frustum.Visible(b);
-        bool cast = batch.cast && shadowFrustum && CastsIntoView(*shadowFrustum, b);
-        if (!visible && !cast) continue;
-        ++stats.staticBatchDraws;
-        AddItem(lists, gpu, Mat4::Identity(), batch.material, nullptr, b, cast, batch.receive,
-                visible);
+        // From afar (all members on) the camera draws the far mesh, an empty one nothing; the
+        // shadow keeps the whole mesh (a pyramid's shadow would show).
+        const bool hasFar = batch.allOn && batch.farMesh;
+        GpuMesh* far = hasFar && !batch.farMesh->indices.empty()
+                           ? resources.ResolveMesh(batch.farMesh)
+                           : nullptr;
+        for (const StaticRun& run : batch.runs) {
+            const Bounds& b = batch.allOn ? gpu->bounds : run.bounds;
+            bool visible = frustum.Visible(b);
+            bool cast = batch.cast && shadowFrustum && CastsIntoView(*shadowFrustum, b);
+            if (!visible && !cast) continue;
+            GpuMesh* seen = hasFar && visible && FarForBatch(b) ? far : gpu;
+            GpuMesh* casting = gpu;
+            auto push = [&](GpuMesh* mesh, bool forCamera, bool forShadow) {
+                if (!mesh || (!forCamera && !forShadow)) return;
+                ++stats.staticBatchDraws;
+                DrawItem item =
+                    MakeItem(mesh, Mat4::Identity(), batch.material, nullptr, b, batch.receive);
+                if (!batch.allOn) {
+                    item.firstIndex = run.firstIndex;
+                    item.indexCount = run.indexCount;
+                }
+                item.mergedFoliage = batch.foliage;
+                PushItem(lists, std::move(item), forShadow, forCamera);
+            };
+            // One item when camera and shadow draw the same mesh, else one each.
+            if (seen == casting) {
+                push(seen, visible, cast);
+            } else {
+                push(seen, visible, false);
+                push(casting, false, cast);
+            }
+        }
     }
 }
 

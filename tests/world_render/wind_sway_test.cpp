@@ -62,6 +62,31 @@ TEST_F(WindSwayTest, ASwayingTreeMovesBetweenTwoFrames) {
     EXPECT_GT(std::abs(a - b), 1.5f) << a << " then " << b;
 }
 
+// Trees of their own (not the terrain's) merged into one world-space batch sway exactly as each
+// drawn alone does at the same moment.
+TEST_F(WindSwayTest, MergedTreesSwayAsEachDrawnAlone) {
+    SceneObject* o = engine->CreateObject("Wind");
+    o->GetTransform().SetEulerAngles({0, 90, 0});
+    auto* wind = o->AddComponent<Wind>();
+    wind->animatedMaterials.emplace_back("Foliage", foliage);
+    wind->Factor = 1.5f;
+    MakeMesh("tree", {7.5f, 0, -2}, Vec3::One(), foliage);
+    MakeMesh("tree", {12, 0, -1}, {0.8f, 1.1f, 0.8f}, foliage, {0, 40, 0});
+    renderer->SetStaticBatching(false);
+    Frame(20);
+    const PixelImage alone = frame;
+    // The same moment (no time passes), merged.
+    renderer->SetStaticBatching(true);
+    for (int i = 0; i < 3; ++i) engine->RunFrame(0);
+    frame = renderer->ReadFrame();
+    ASSERT_EQ(renderer->Stats().staticBatchDraws, 1) << "the two trees are one batch";
+    EXPECT_LE(DifferingPixels(frame, alone, 4), 10u);
+    // And the merged crowns do move.
+    const PixelImage before = frame;
+    Frame(24);
+    EXPECT_GT(DifferingPixels(frame, before, 4), 40u);
+}
+
 TEST_F(WindSwayTest, WithoutWindTheTreeStandsStill) {
     auto [a, b] = TwoFrames();
     ASSERT_GT(a, 0) << "the crown is in view";

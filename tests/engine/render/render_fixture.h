@@ -41,6 +41,13 @@ inline bool Near(Color32 a, Color32 b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
 }
+// Pixels of two images of one size that differ by more than `tolerance` in a channel.
+inline size_t DifferingPixels(const PixelImage& a, const PixelImage& b, int tolerance) {
+    size_t differing = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        if (!Near(a.pixels[i], b.pixels[i], tolerance)) ++differing;
+    return differing;
+}
 inline std::string Describe(Color32 c) {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
            ")";

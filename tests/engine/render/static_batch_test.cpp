@@ -8,13 +8,6 @@
 namespace furrow::test {
 namespace {
 
-size_t DifferingPixels(const PixelImage& a, const PixelImage& b, int tolerance) {
-    size_t differing = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        if (!Near(a.pixels[i], b.pixels[i], tolerance)) ++differing;
-    return differing;
-}
-
 TEST_F(RenderTest, BatchedStaticSceneDrawsTheSamePixelsAsUnbatched) {
     Start(320, 180);
     MakeCamera({0, 7, -12}, {25, 0, 0}, {0.1f, 0.1f, 0.2f, 1});
@@ -60,33 +53,40 @@ struct ChangeCase {
     std::function<void(MeshRenderer&)> change;
     Vec3 lookAt;  // where the middle box's colour is looked for after the change
     Color32 expected;
+    // Batch draws once settled: a box switched off leaves a gap in its batch, which then draws
+    // the boxes either side of it; any other change takes the box out of the batch.
+    int settledBatchDraws;
 };
 
 TEST_F(RenderTest, ChangesToABatchedObjectShowInTheNextFrame) {
     const Color32 black{0, 0, 0, 255}, red{255, 0, 0, 255}, blue{0, 0, 255, 255};
     const ChangeCase cases[] = {
-        {"hidden", [](MeshRenderer& r) { r.Object().SetActive(false); }, {4, 1, 0}, black},
-        {"renderer off", [](MeshRenderer& r) { r.SetEnabled(false); }, {4, 1, 0}, black},
+        {"hidden", [](MeshRenderer& r) { r.Object().SetActive(false); }, {4, 1, 0}, black, 2},
+        {"renderer off", [](MeshRenderer& r) { r.SetEnabled(false); }, {4, 1, 0}, black, 2},
         {"moved away",
          [](MeshRenderer& r) {
              r.GetTransform().SetPosition({4, 0.5f, 3});
          },
          {4, 1, 0},
-         black},
+         black,
+         1},
         {"moved here",
          [](MeshRenderer& r) {
              r.GetTransform().SetPosition({4, 0.5f, 3});
          },
          {4, 1, 3},
-         red},
+         red,
+         1},
         {"repainted",
          [](MeshRenderer& r) { r.EditPropertyBlock().SetMainColor(Color::Blue()); },
          {4, 1, 0},
-         blue},
+         blue,
+         1},
         {"new material",
          [](MeshRenderer& r) { r.SetMaterial(Mat("Unlit", Color::Blue())); },
          {4, 1, 0},
-         blue},
+         blue,
+         1},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,13 +111,82 @@ TEST_F(RenderTest, ChangesToABatchedObjectShowInTheNextFrame) {
 
         // Once settled the unchanged ones are merged again; the changed one keeps drawing right.
         Frame(3);
-        EXPECT_EQ(renderer->Stats().staticBatchDraws, 1);
+        EXPECT_EQ(renderer->Stats().staticBatchDraws, c.settledBatchDraws);
         EXPECT_TRUE(Near(PixelAt(*cam, c.lookAt), c.expected, 2));
         left->GetTransform().SetPosition({1, 0.5f, -3});
         Frame();
         EXPECT_TRUE(Near(PixelAt(*cam, {1, 1, 0}), black, 2)) << "the new batch breaks too";
         EXPECT_TRUE(Near(PixelAt(*cam, {1, 1, -3}), red, 2));
     }
+}
+
+// Scenery switched by distance: two groups of boxes under their own parents, of different
+// colours, on one ground cell. A group switched off and on again keeps drawing from the batch
+// (its boxes never fall back to draws of their own).
+TEST_F(RenderTest, ASwitchedGroupIsSwitchedWithinItsBatch) {
+    Start(200, 200);
+    Camera* cam = MakeCamera({4, 10, 0}, {90, 0, 0});
+    cam->orthographic = true;
+    cam->orthographicSize = 5;
+    SceneObject* groups[2] = {engine->CreateObject("Near"), engine->CreateObject("Far")};
+    const Color colors[2] = {Color::Red(), Color::Green()};
+    for (int g = 0; g < 2; ++g)
+        for (int i = 0; i < 3; ++i) {
+            MeshRenderer* box = MakeMesh("box", {1.0f + 3 * i, 0.5f, g * 3.0f + 0.5f}, Vec3::One(),
+                                         Mat("Lit", colors[g]));
+            box->GetTransform().SetParent(&groups[g]->GetTransform());
+        }
+    RenderSettings::ambientLight = Color::White();
+    Frame(3);
+    ASSERT_EQ(renderer->Stats().staticBatchDraws, 1) << "both colours share one batch";
+    const int drawCalls = renderer->Stats().drawCalls;
+    const Color32 black{0, 0, 0, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        groups[0]->SetActive(false);
+        Frame();
+        EXPECT_TRUE(Near(PixelAt(*cam, {4, 1, 0.5f}), black, 2)) << "switched off at once";
+        EXPECT_TRUE(Near(PixelAt(*cam, {4, 1, 3.5f}), green, 2));
+        EXPECT_EQ(renderer->Stats().staticBatchDraws, 1);
+        EXPECT_LE(renderer->Stats().drawCalls, drawCalls);
+        Frame(2);
+        groups[0]->SetActive(true);
+        Frame();
+        EXPECT_TRUE(Near(PixelAt(*cam, {4, 1, 0.5f}), red, 2)) << "back on at once";
+        EXPECT_TRUE(Near(PixelAt(*cam, {7, 1, 3.5f}), green, 2));
+        EXPECT_EQ(renderer->Stats().drawCalls, drawCalls) << "still drawn as one batch";
+        Frame(2);
+    }
+    // Moved while off, a box is taken out of the batch when it is back on, and drawn where it
+    // now stands.
+    groups[0]->SetActive(false);
+    Frame();
+    groups[0]->GetTransform().SetPosition({0, 0, -3});
+    groups[0]->SetActive(true);
+    Frame();
+    EXPECT_TRUE(Near(PixelAt(*cam, {4, 1, -2.5f}), red, 2))
+        << Describe(PixelAt(*cam, {4, 1, -2.5f}));
+    EXPECT_TRUE(Near(PixelAt(*cam, {4, 1, 0.5f}), black, 2));
+}
+
+// Colours are baked into a batch's vertices: a colour written to a shared material must still
+// show on every object using it in the next frame.
+TEST_F(RenderTest, RecolouringASharedMaterialShowsOnEveryBatchedObject) {
+    Start(200, 200);
+    Camera* cam = MakeCamera({4, 10, 0}, {90, 0, 0});
+    cam->orthographic = true;
+    cam->orthographicSize = 5;
+    auto paint = Mat("Unlit", Color::Red());
+    for (int i = 0; i < 3; ++i) MakeMesh("box", {1.0f + 3 * i, 0.5f, 0}, Vec3::One(), paint);
+    MakeMesh("box", {4, 0.5f, 3}, Vec3::One(), Mat("Unlit", Color::Green()));
+    Frame(3);
+    ASSERT_EQ(renderer->Stats().staticBatchDraws, 1);
+    paint->color = Color::Blue();
+    Frame();
+    for (float x : {1.0f, 4.0f, 7.0f})
+        EXPECT_TRUE(Near(PixelAt(*cam, {x, 1, 0}), Color32{0, 0, 255, 255}, 2))
+            << x << ": " << Describe(PixelAt(*cam, {x, 1, 0}));
+    EXPECT_TRUE(Near(PixelAt(*cam, {4, 1, 3}), Color32{0, 255, 0, 255}, 2));
 }
 
 TEST_F(RenderTest, ACasterOutOfViewStillShadowsTheGroundInView) {
