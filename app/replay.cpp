@@ -255,6 +255,7 @@ std::vector<uint8_t> WriteReplay(const Replay& replay) {
     w.Put(replay.accumulator);
     w.Text(replay.date);
     w.Put(replay.levelId);
+    w.Put(replay.levelType);
     w.Put(static_cast<uint32_t>(replay.store.size()));
     for (const auto& [key, value] : replay.store) {
         w.Text(key);
@@ -312,6 +313,9 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
     out.accumulator = r.Float();
     out.date = r.Text(16);
     out.levelId = r.Get<int32_t>();
+    // Format 1 kept no level type: the stored one the drive started with stands in.
+    out.levelType = version >= 2 ? r.Get<int32_t>() : -1;
+    if (out.levelType < -1 || out.levelType > 1) r.ok = false;
     uint32_t entries = r.Get<uint32_t>();
     if (!std::isfinite(out.gameTime) || !std::isfinite(out.unscaledTime) || out.gameTime < 0 ||
         out.unscaledTime < 0 || out.frameCount < 0 || out.accumulator < 0 || out.accumulator > 1 ||
@@ -504,6 +508,7 @@ void ReplayRecorder::FrameBegin(float seconds) {
     if (manager && !isLevel_) {
         isLevel_ = true;
         replay_.levelId = manager->LevelId();
+        replay_.levelType = engine_.Store().GetInt(keys::kLevelType) == 1 ? 1 : 0;
     }
     if (isLevel_ && (!manager || manager->GetOutcome() != ParkingManager::Outcome::None)) {
         Finish();
@@ -585,6 +590,7 @@ void ReplayRecorder::Finish() {
 // ---- keeping -----------------------------------------------------------------------------------
 
 int ReplayLevelType(const Replay& replay) {
+    if (replay.levelType == 0 || replay.levelType == 1) return replay.levelType;
     auto it = replay.store.find(keys::kLevelType);
     const int32_t* type = it == replay.store.end() ? nullptr : std::get_if<int32_t>(&it->second);
     return type && *type == 1 ? 1 : 0;

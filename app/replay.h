@@ -55,6 +55,7 @@ struct Replay {
     float accumulator = 0;
     std::string date;  // the local date the game saw (empty: none pinned)
     int32_t levelId = 0;
+    int32_t levelType = -1;  // 0 with a trailer, 1 without, as the level woke; -1 unknown
     std::map<std::string, PrefValue> store;
     ReplayResult result;
     std::vector<ReplayCheck> checks;
@@ -114,8 +115,8 @@ private:
     std::vector<uint8_t> between_;  // events noted since the last frame
 };
 
-// The level type the drive was played in (the stored "LevelType" it started with): 0 with a
-// trailer, 1 without.
+// The level type the drive was played in (as its level woke; for a format 1 file the stored
+// "LevelType" it started with): 0 with a trailer, 1 without.
 int ReplayLevelType(const Replay& replay);
 // The file name of the best drive of a level: best-level<N>.replay for a tractor-only level,
 // best-trailer-level<N>.replay for a trailer level (the two groups number their levels alike).

@@ -50,7 +50,8 @@ void DriveWatch::Play() {
     bool drawsTrailer = false;
     for (const GhostPose& p : track_->poses) drawsTrailer = drawsTrailer || p.hasTrailer;
     if (trailer && drawsTrailer)
-        trailer_ = Ref<SceneObject>(BuildDrawnCopy(trailer->GetTransform(), "ReplayTrailer", 1, {}));
+        trailer_ =
+            Ref<SceneObject>(BuildDrawnCopy(trailer->GetTransform(), "ReplayTrailer", 1, {}));
     if (!tractor_) return;
     watching_ = true;
     time_ = 0;

@@ -33,8 +33,8 @@ void CopyParts(const Transform& root, const Transform& t, SceneObject& copy, flo
         pt.SetLocalRotation(root.Rotation().Inverse() * t.Rotation());
         const Vec3 rootScale = root.LossyScale(), scale = t.LossyScale();
         auto ratio = [](float a, float b) { return b != 0 ? a / b : a; };
-        pt.SetLocalScale(
-            {ratio(scale.x, rootScale.x), ratio(scale.y, rootScale.y), ratio(scale.z, rootScale.z)});
+        pt.SetLocalScale({ratio(scale.x, rootScale.x), ratio(scale.y, rootScale.y),
+                          ratio(scale.z, rootScale.z)});
         part->AddComponent<MeshFilter>()->sharedMesh = r->GetMesh();
         MeshRenderer* drawn = part->AddComponent<MeshRenderer>();
         if (alpha >= 1) {

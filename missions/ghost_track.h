@@ -1,6 +1,6 @@
 // GhostTrack: where the player's tractor and trailer were during a drive (their simulated poses),
-// sampled about ten times a second from the level's start, so that a drive can be drawn again (a ghost beside the
-// next drive, the success panel's replay) without simulating it.
+// sampled about ten times a second from the level's start, so that a drive can be drawn again (a
+// ghost beside the next drive, the success panel's replay) without simulating it.
 //
 // GhostTracks hands tracks from whoever keeps the drives (the executable) to the level's
 // scripts: the best drive of a level and the drive just finished. Both are shared, read-only.

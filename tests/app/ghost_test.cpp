@@ -8,9 +8,11 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "app/game.h"
 #include "app/replay.h"
+#include "app/sim.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/scene_object.h"
@@ -204,19 +206,30 @@ class GhostQuiet : public ::testing::Test {
 };
 
 // Both groups number their levels from 0: each keeps its own best drive, so each level's ghost
-// drives its own road.
+// drives its own road. The level type is the one the level woke with (here written by the
+// script after the scene started).
 TEST_F(GhostQuiet, TrailerAndTractorLevelsKeepTheirOwnBestDrive) {
     test::TempDir dir;
     for (int type : {0, 1}) {
-        Level level(dir, type);
-        ASSERT_TRUE(level.Drive().passed) << type;
+        const std::string script = dir.Path() + "/drive.sim";
+        test::WriteFile(script, "pref TruckLevelID int 0\npref LevelType int " +
+                                    std::to_string(type) +
+                                    "\nwait 0.5\nautopilot on\nuntil HUD/Finish active 150\n");
+        std::ostringstream out, err;
+        ASSERT_EQ(RunSim({"--ads", "none", "--scene", "MainLevel", "--prefs",
+                          dir.Path() + "/save.db", script},
+                         out, err),
+                  0)
+            << err.str();
     }
     const std::string folder = dir.Path() + "/replays/";
-    for (auto [file, type] : {std::pair{"best-trailer-level0.replay", 0}, {"best-level0.replay", 1}}) {
+    for (auto [file, type] :
+         {std::pair{"best-trailer-level0.replay", 0}, {"best-level0.replay", 1}}) {
         Replay best;
         std::string error;
         ASSERT_TRUE(ReadReplayFile(folder + file, best, error)) << file << ": " << error;
         EXPECT_EQ(ReplayLevelType(best), type) << file;
+        EXPECT_EQ(best.result.outcome, 1) << file;
         EXPECT_EQ(std::any_of(best.poses.poses.begin(), best.poses.poses.end(),
                               [](const GhostPose& p) { return p.hasTrailer; }),
                   type == 0)
@@ -240,7 +253,8 @@ TEST_F(GhostQuiet, TheSettingsToggleIsStoredAndSwitchesTheGhostOff) {
         ASSERT_NE(panel, nullptr);
         panel->SetActive(true);
         game.Frame(kFrame);
-        SceneObject* t = game.GetEngine().ActiveScene().FindPath("Canvas/SettingsPanel/Ghost/Toggle");
+        SceneObject* t =
+            game.GetEngine().ActiveScene().FindPath("Canvas/SettingsPanel/Ghost/Toggle");
         ASSERT_NE(t, nullptr);
         use(*t->GetComponent<Toggle>());
     };
@@ -312,7 +326,8 @@ TEST_F(GhostQuiet, ReplayPlaysTheDriveJustFinishedAndEscapeGivesThePanelBack) {
     ASSERT_NE(watch->WatchCamera(), nullptr);
     EXPECT_TRUE(watch->WatchCamera()->IsActiveAndEnabled());
     int copies = 0;
-    for (Transform* o : level.E().ActiveScene().Roots()) copies += o->Object().Name() == "ReplayTractor";
+    for (Transform* o : level.E().ActiveScene().Roots())
+        copies += o->Object().Name() == "ReplayTractor";
     EXPECT_EQ(copies, 1);
     ExpectDrawnOnly(watch->TractorCopy());
     EXPECT_EQ(watch->View(), 0);
