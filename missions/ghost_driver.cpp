@@ -105,10 +105,13 @@ void GhostDriver::OnAfterFrame() {
     // The track holds simulated poses; the player's tractor is drawn blended one fixed step
     // behind the frame's time, and so is its ghost.
     if (!track_->PoseAt(Time::SinceLevelLoad() - Time::FixedDelta(), pose)) return;
-    if (!tractor_) {
-        if (SceneObject* player = PlayerTractorObject())
-            tractor_ = Ref<SceneObject>(
-                BuildDrawnCopy(player->GetTransform(), "GhostTractor", alpha, tint));
+    // Made again when the level swaps the tractor it spawned first for the chosen one.
+    SceneObject* player = PlayerTractorObject();
+    if (player && player != source_.Get()) {
+        if (SceneObject* old = tractor_.Get()) Engine::Current().DestroyNow(old);
+        tractor_ =
+            Ref<SceneObject>(BuildDrawnCopy(player->GetTransform(), "GhostTractor", alpha, tint));
+        source_ = Ref<SceneObject>(player);
     }
     if (!trailer_ && pose.hasTrailer) {
         if (SceneObject* trailer = PlayerTrailerObject())

@@ -38,6 +38,7 @@ private:
     bool resolved_ = false;
     bool hidden_ = false;
     std::shared_ptr<const GhostTrack> track_;
+    Ref<SceneObject> source_;  // the tractor copied
     Ref<SceneObject> tractor_;
     Ref<SceneObject> trailer_;
 };

@@ -655,7 +655,8 @@ def replay_button():
 # Over the replay: what it is and the way back (Escape too).
 def watch_panel():
     return panel("Watch", [
-        label("Title", "Replay of your drive", (0.5, 1), (0, -80), (900, 80), 48),
+        # Along the bottom edge, clear of the read-outs at the top that stay on screen.
+        label("Title", "Replay of your drive  (Esc: back)", (0.5, 0), (0, 110), (900, 80), 44),
         button("Back", "Back", [bind("Watch", "DriveWatch.Back")], (1, 0), (-200, 110), (280, 100), "#7a5a2a"),
     ], "#00000000")
 
