@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "core/scene_object.h"
 #include "core/time.h"
+#include "missions/parking_manager.h"
 #include "packages/vehicle/trailer.h"
 
 namespace furrow {
@@ -34,17 +35,20 @@ bool GhostTrack::PoseAt(float time, GhostPose& out) const {
 
 namespace {
 
-// The active trailer. Kept between samples; while there is none (a tractor-only level, or a
-// level whose group is not switched on yet) each sample looks again.
+// The active trailer. Kept between samples; while there is none each sample looks again, until
+// the level is on (its manager found) and still has none: a tractor-only level is not searched
+// ten times a second.
 vehicle::Trailer* ActiveTrailer(Engine& engine) {
+    // Weak handles: a later scene's (or engine's) objects never read as these.
     static Ref<vehicle::Trailer> kept;
-    static const Engine* owner = nullptr;
-    vehicle::Trailer* t = owner == &engine ? kept.Get() : nullptr;
-    if (!t || !t->Object().IsActiveInHierarchy()) {
-        t = engine.FindObjectOfType<vehicle::Trailer>();
-        kept = Ref<vehicle::Trailer>(t);
-        owner = &engine;
-    }
+    static Ref<ParkingManager> noneFor;  // the level found without a trailer
+    vehicle::Trailer* t = kept.Get();
+    if (t && t->Object().IsActiveInHierarchy()) return t;
+    ParkingManager* manager = ParkingManager::Find();
+    if (manager && manager == noneFor.Get()) return nullptr;
+    t = engine.FindObjectOfType<vehicle::Trailer>();
+    kept = Ref<vehicle::Trailer>(t);
+    if (!t) noneFor = Ref<ParkingManager>(manager);
     return t;
 }
 
