@@ -35,11 +35,15 @@ Camera* DriveWatch::WatchCamera() const {
 
 void DriveWatch::Play() {
     if (watching_) return;
+    pending_ = false;
     ParkingManager* manager = ParkingManager::Find();
     if (!manager || manager->GetOutcome() != ParkingManager::Outcome::Passed) return;
     Success* success = manager->success.Get();
     if (success && success->IsLeaving()) return;
     track_ = GhostTracks::LastDrive();
+    // The drive is handed over at the start of the frame after the outcome: a press before
+    // that plays as soon as it is there.
+    pending_ = !track_;
     if (!track_ || track_->Empty()) return;
     SceneObject* player = PlayerTractorObject();
     if (!player) return;
@@ -112,6 +116,7 @@ void DriveWatch::Place() {
 }
 
 void DriveWatch::OnFrame() {
+    if (pending_) Play();
     if (!watching_) return;
     if (Input::GetKeyDown(Key::Escape)) {
         End();
@@ -142,6 +147,7 @@ void DriveWatch::Back() {
 
 void DriveWatch::End() {
     watching_ = false;
+    pending_ = false;
     vehicle::SetRigSubject(nullptr);
     if (vehicle::FixedCamera* fixed = fixed_.Get()) fixed->canTrackNow = fixedTracked_;
     Engine& engine = Engine::Current();

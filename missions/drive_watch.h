@@ -51,6 +51,7 @@ private:
     void Place();
 
     bool watching_ = false;
+    bool pending_ = false;
     int view_ = 0;
     float time_ = 0;
     bool fixedTracked_ = false;

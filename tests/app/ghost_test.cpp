@@ -76,8 +76,9 @@ public:
         E().InputData().QueueKey(key, false);
         Frame();
     }
-    // The autopilot's drive to the bay; `each` runs after every frame.
-    DriveResult Drive(const std::function<void()>& each = {}) {
+    // The autopilot's drive to the bay; `each` runs after every frame. With `settle` one frame
+    // more runs after the outcome (the recorder keeps the drive at the next frame's start).
+    DriveResult Drive(const std::function<void()>& each = {}, bool settle = true) {
         Seconds(0.5f, each);
         vehicle::Autopilot::SetForActiveLevel(true);
         ParkingManager* m = nullptr;
@@ -87,7 +88,7 @@ public:
             m = ParkingManager::Find();
             if (m && m->GetOutcome() != ParkingManager::Outcome::None) break;
         }
-        Frame();  // the recorder keeps the drive at the next frame's start
+        if (settle) Frame();
         DriveResult r;
         if (!m) return r;
         r.passed = m->GetOutcome() == ParkingManager::Outcome::Passed;
@@ -279,14 +280,13 @@ TEST_F(GhostQuiet, TheSettingsToggleIsStoredAndSwitchesTheGhostOff) {
     }
 }
 
-// Replay on the success panel: pressed twice it plays once; the drive's copy moves while the
-// parked tractor hides and the views take turns; Escape, the drive's end (with Escape on that
+// Replay on the success panel: pressed twice at once it plays once; the drive's copy moves while
+// the parked tractor hides and the views take turns; Escape, the drive's end (with Escape on that
 // very frame) and Back each give the panel back as it was, and its buttons still work.
 TEST_F(GhostQuiet, ReplayPlaysTheDriveJustFinishedAndEscapeGivesThePanelBack) {
     test::TempDir dir;
     Level level(dir, 1);
-    ASSERT_TRUE(level.Drive().passed);
-    level.Seconds(1);
+    ASSERT_TRUE(level.Drive({}, false).passed);
     SceneObject* finish = level.At("HUD/Finish");
     SceneObject* watchPanel = level.At("HUD/Watch");
     SceneObject* player = level.E().FindWithTag("Player");
@@ -315,6 +315,7 @@ TEST_F(GhostQuiet, ReplayPlaysTheDriveJustFinishedAndEscapeGivesThePanelBack) {
         EXPECT_EQ(level.At("ReplayCamera"), nullptr);
     };
 
+    // Pressed twice, on the frame the panel opened (before the drive is handed over).
     level.Click("HUD/Finish/Replay");
     level.Click("HUD/Finish/Replay");
     level.Frame();
