@@ -107,8 +107,16 @@ Game::Game(const GameConfig& config) {
     if (!config.replaysFolder.empty()) {
         recorder_ = std::make_unique<ReplayRecorder>(*engine_);
         recorder_->onFinished = [folder = config.replaysFolder](Replay& replay) {
+            GhostTracks::SetLastDrive(std::make_shared<GhostTrack>(replay.poses));
             StoreReplay(replay, folder);
         };
+        GhostTracks::SetBestSource([folder = config.replaysFolder](int level, int type) {
+            return BestGhostTrack(folder, level, type);
+        });
+        // Registered after the recorder's own hook: a drive it finishes on leaving is not kept
+        // as the next scene's last drive.
+        engine_->AddSceneActivatedHook(
+            [](const std::string&) { GhostTracks::SetLastDrive(nullptr); });
     }
 }
 
@@ -119,6 +127,8 @@ std::string ReplaysFolderOf(const std::string& prefsPath) {
 
 Game::~Game() {
     recorder_.reset();
+    GhostTracks::SetBestSource(nullptr);
+    GhostTracks::SetLastDrive(nullptr);
     // Every orderly exit ends here (quit panel, window closed, end of a sim, SIGTERM): values
     // written without a flush of their own, such as the chosen level, are kept.
     engine_->Store().Flush();

@@ -11,7 +11,10 @@
 #include "core/engine_internal.h"
 #include "core/log.h"
 #include "core/screen.h"
+#include "core/store_keys.h"
+#include "core/time.h"
 #include "core/ui.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "missions/parking_manager.h"
 #include "packages/vehicle/autopilot.h"
@@ -27,6 +30,8 @@ constexpr uint32_t kMaxStoreEntries = 100000;
 constexpr uint32_t kCheckEvery = 60;  // frames between two pose checks
 // Room for ten minutes at 60 frames a second of keys and pad changes; a longer drive grows it.
 constexpr size_t kStreamReserve = 512 * 1024;
+// Ten minutes of poses.
+constexpr size_t kPoseReserve = 6000;
 
 enum Tag : uint8_t {
     kEndSameDelta = 0x00,
@@ -66,6 +71,7 @@ public:
         Raw(s.data(), s.size());
     }
     void Vec(Vec3 v) { Put(v.x), Put(v.y), Put(v.z); }
+    void Rotation(Quat q) { Put(q.x), Put(q.y), Put(q.z), Put(q.w); }
 };
 
 // Every read checks that the bytes are there; the first failure sticks.
@@ -107,6 +113,11 @@ public:
         Vec3 v;
         v.x = Float(), v.y = Float(), v.z = Float();
         return v;
+    }
+    Quat Rotation() {
+        Quat q;
+        q.x = Float(), q.y = Float(), q.z = Float(), q.w = Float();
+        return q;
     }
 
 private:
@@ -244,6 +255,7 @@ std::vector<uint8_t> WriteReplay(const Replay& replay) {
     w.Put(replay.accumulator);
     w.Text(replay.date);
     w.Put(replay.levelId);
+    w.Put(replay.levelType);
     w.Put(static_cast<uint32_t>(replay.store.size()));
     for (const auto& [key, value] : replay.store) {
         w.Text(key);
@@ -255,9 +267,16 @@ std::vector<uint8_t> WriteReplay(const Replay& replay) {
     const ReplayResult& r = replay.result;
     w.Put(r.outcome), w.Put(r.stars), w.Put(r.collisions), w.Put(r.time);
     w.Vec(r.position);
-    w.Put(r.rotation.x), w.Put(r.rotation.y), w.Put(r.rotation.z), w.Put(r.rotation.w);
+    w.Rotation(r.rotation);
     w.Put(static_cast<uint32_t>(replay.checks.size()));
     for (const ReplayCheck& c : replay.checks) w.Put(c.frame), w.Vec(c.position);
+    w.Put(static_cast<uint32_t>(replay.poses.poses.size()));
+    for (const GhostPose& p : replay.poses.poses) {
+        w.Put(p.time);
+        w.Put(static_cast<uint8_t>(p.hasTrailer ? 1 : 0));
+        w.Vec(p.tractorPosition), w.Rotation(p.tractorRotation);
+        if (p.hasTrailer) w.Vec(p.trailerPosition), w.Rotation(p.trailerRotation);
+    }
     w.Put(replay.frames);
     w.Put(static_cast<uint32_t>(replay.stream.size()));
     w.Raw(replay.stream.data(), replay.stream.size());
@@ -277,15 +296,16 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
     char magic[4];
     r.Raw(magic, 4);
     uint16_t version = r.Get<uint16_t>();
-    if (version != Replay::kVersion) {
-        error = "replay format " + std::to_string(version) + ", this build reads format " +
-                std::to_string(Replay::kVersion);
+    if (version < Replay::kOldestVersion || version > Replay::kVersion) {
+        error = "replay format " + std::to_string(version) + ", this build reads formats " +
+                std::to_string(Replay::kOldestVersion) + " to " + std::to_string(Replay::kVersion);
         return false;
     }
     if (Fnv1a(data, size - 8) != sum) {
         error = "the replay file is damaged or cut short (its checksum does not match)";
         return false;
     }
+    out.version = version;
     out.buildId = r.Text(256);
     out.scene = r.Text(256);
     out.gameTime = r.Get<double>(), out.unscaledTime = r.Get<double>();
@@ -293,6 +313,9 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
     out.accumulator = r.Float();
     out.date = r.Text(16);
     out.levelId = r.Get<int32_t>();
+    // Format 1 kept no level type: the stored one the drive started with stands in.
+    out.levelType = version >= 2 ? r.Get<int32_t>() : -1;
+    if (out.levelType < -1 || out.levelType > 1) r.ok = false;
     uint32_t entries = r.Get<uint32_t>();
     if (!std::isfinite(out.gameTime) || !std::isfinite(out.unscaledTime) || out.gameTime < 0 ||
         out.unscaledTime < 0 || out.frameCount < 0 || out.accumulator < 0 || out.accumulator > 1 ||
@@ -316,8 +339,7 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
     res.outcome = r.Get<int32_t>(), res.stars = r.Get<int32_t>();
     res.collisions = r.Get<int32_t>(), res.time = r.Float();
     res.position = r.Vec();
-    res.rotation.x = r.Float(), res.rotation.y = r.Float(), res.rotation.z = r.Float();
-    res.rotation.w = r.Float();
+    res.rotation = r.Rotation();
     uint32_t checks = r.Get<uint32_t>();
     if (checks > r.Left() / 16) r.ok = false;
     for (uint32_t i = 0; r.ok && i < checks; ++i) {
@@ -325,6 +347,23 @@ bool ReadReplay(const uint8_t* data, size_t size, Replay& out, std::string& erro
         c.frame = r.Get<uint32_t>();
         c.position = r.Vec();
         out.checks.push_back(c);
+    }
+    uint32_t poses = version >= 2 ? r.Get<uint32_t>() : 0;
+    // The smallest pose is a time, a flag and the tractor's seven numbers.
+    if (poses > r.Left() / 33) r.ok = false;
+    if (r.ok) out.poses.poses.reserve(poses);
+    for (uint32_t i = 0; r.ok && i < poses; ++i) {
+        GhostPose p;
+        p.time = r.Float();
+        uint8_t flags = r.Get<uint8_t>();
+        p.hasTrailer = flags == 1;
+        p.tractorPosition = r.Vec(), p.tractorRotation = r.Rotation();
+        if (p.hasTrailer) p.trailerPosition = r.Vec(), p.trailerRotation = r.Rotation();
+        // In rising time from the level's start.
+        if (flags > 1 || p.time < 0 ||
+            (!out.poses.poses.empty() && p.time < out.poses.poses.back().time))
+            r.ok = false;
+        out.poses.poses.push_back(p);
     }
     out.frames = r.Get<uint32_t>();
     uint32_t streamSize = r.Get<uint32_t>();
@@ -450,6 +489,7 @@ void ReplayRecorder::SceneActivated(const std::string& name) {
     replay_.store = engine_.Store().All();
     replay_.stream.reserve(kStreamReserve);
     replay_.checks.reserve(kStreamReserve / 64);
+    replay_.poses.poses.reserve(kPoseReserve);
     lastDelta_ = -1;
     recordedPad_ = vehicle::GamepadInput{};
     // Every scene records from its start; only one that turns out to be a level is kept (its
@@ -468,6 +508,7 @@ void ReplayRecorder::FrameBegin(float seconds) {
     if (manager && !isLevel_) {
         isLevel_ = true;
         replay_.levelId = manager->LevelId();
+        replay_.levelType = engine_.Store().GetInt(keys::kLevelType) == 1 ? 1 : 0;
     }
     if (isLevel_ && (!manager || manager->GetOutcome() != ParkingManager::Outcome::None)) {
         Finish();
@@ -476,6 +517,7 @@ void ReplayRecorder::FrameBegin(float seconds) {
     }
     if (replay_.frames % kCheckEvery == 0)
         replay_.checks.push_back(CheckAt(engine_, replay_.frames));
+    SamplePose();
     Put(between_.data(), between_.size());
     between_.clear();
     const InputState& in = engine_.InputData();
@@ -522,6 +564,22 @@ void ReplayRecorder::FrameBegin(float seconds) {
     ++replay_.frames;
 }
 
+// The simulated pose of the tractor and trailer (what their transforms hold at a frame's start),
+// stamped with the physics clock since the level's start. Their bodies are drawn blended one
+// fixed step behind the frame's time, which is where a ghost shows the track.
+void ReplayRecorder::SamplePose() {
+    const TimeState& t = engine_.TimeData();
+    const PhysicsWorld* world = PhysicsWorld::Current();
+    const double clock = world ? world->SimulatedTime() : t.gameTime;
+    const float since = static_cast<float>(clock - t.levelLoadTime);
+    std::vector<GhostPose>& poses = replay_.poses.poses;
+    // A little slack, so that steps of 0.02 s sample every fifth step despite rounding.
+    if (since < 0 || (!poses.empty() && since < poses.back().time + GhostTrack::kInterval - 1e-4f))
+        return;
+    GhostPose pose;
+    if (CurrentGhostPose(since, pose)) poses.push_back(pose);
+}
+
 void ReplayRecorder::Finish() {
     recording_ = false;
     replay_.result = CurrentResult(engine_);
@@ -530,6 +588,17 @@ void ReplayRecorder::Finish() {
 }
 
 // ---- keeping -----------------------------------------------------------------------------------
+
+int ReplayLevelType(const Replay& replay) {
+    if (replay.levelType == 0 || replay.levelType == 1) return replay.levelType;
+    auto it = replay.store.find(keys::kLevelType);
+    const int32_t* type = it == replay.store.end() ? nullptr : std::get_if<int32_t>(&it->second);
+    return type && *type == 1 ? 1 : 0;
+}
+
+std::string BestReplayName(int level, int type) {
+    return (type == 1 ? "best-level" : "best-trailer-level") + std::to_string(level) + ".replay";
+}
 
 namespace {
 
@@ -590,7 +659,7 @@ std::string StoreReplay(const Replay& replay, const std::string& folder, int kee
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::vector<uint8_t> bytes = WriteReplay(replay);
-    const std::string best = folder + "/best-level" + std::to_string(replay.levelId) + ".replay";
+    const std::string best = folder + "/" + BestReplayName(replay.levelId, ReplayLevelType(replay));
     Replay old;
     std::string error;
     const bool hasBest = ReadReplayFile(best, old, error) && old.buildId == replay.buildId;
@@ -604,6 +673,23 @@ std::string StoreReplay(const Replay& replay, const std::string& folder, int kee
     }
     if (path.empty()) Log::Warning("Could not keep the replay in " + folder);
     return path;
+}
+
+std::shared_ptr<const GhostTrack> BestGhostTrack(const std::string& folder, int level, int type) {
+    const std::string path = folder + "/" + BestReplayName(level, type);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return nullptr;
+    Replay best;
+    std::string error;
+    if (!ReadReplayFile(path, best, error)) {
+        Log::Warning("No ghost: " + path + ": " + error);
+        return nullptr;
+    }
+    if (best.poses.Empty()) {
+        Log::Info("No ghost: " + path + " was kept before drives recorded their poses");
+        return nullptr;
+    }
+    return std::make_shared<GhostTrack>(std::move(best.poses));
 }
 
 // ---- playing -----------------------------------------------------------------------------------

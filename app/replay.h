@@ -4,18 +4,22 @@
 // File layout (little-endian): "FRRP", u16 format version, the build's identity, the scene, the
 // clock and physics leftover at the level's start, the local date, every stored value, the
 // result (outcome, stars, collisions, time, the vehicle's end pose), a pose check every second,
-// the frame stream, then an FNV-1a checksum of everything before it. The frame stream holds, per
-// frame, its events (keys, pointer, scroll, touches, text, game pad, scripted driving, the
-// autopilot switch, button clicks) and an end mark that carries the frame time when it changed.
+// (from format 2) the drawn pose of the tractor and its trailer about ten times a second for the
+// ghost and the success panel's replay, the frame stream, then an FNV-1a checksum of everything
+// before it. The frame stream holds, per frame, its events (keys, pointer, scroll, touches, text,
+// game pad, scripted driving, the autopilot switch, button clicks) and an end mark that carries the
+// frame time when it changed.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/math.h"
 #include "core/prefs.h"
+#include "missions/ghost_track.h"
 #include "packages/vehicle/input_manager.h"
 
 namespace furrow {
@@ -40,7 +44,10 @@ struct ReplayCheck {  // the vehicle's position at a frame
 };
 
 struct Replay {
-    static constexpr uint16_t kVersion = 1;
+    static constexpr uint16_t kVersion = 2;
+    // Format 1 files still read, with no poses (so with no ghost).
+    static constexpr uint16_t kOldestVersion = 1;
+    uint16_t version = kVersion;  // the format the file was written in
     std::string buildId;
     std::string scene;
     double gameTime = 0, unscaledTime = 0;
@@ -48,9 +55,11 @@ struct Replay {
     float accumulator = 0;
     std::string date;  // the local date the game saw (empty: none pinned)
     int32_t levelId = 0;
+    int32_t levelType = -1;  // 0 with a trailer, 1 without, as the level woke; -1 unknown
     std::map<std::string, PrefValue> store;
     ReplayResult result;
     std::vector<ReplayCheck> checks;
+    GhostTrack poses;
     uint32_t frames = 0;
     std::vector<uint8_t> stream;
 };
@@ -90,6 +99,7 @@ public:
 private:
     void SceneActivated(const std::string& name);
     void FrameBegin(float seconds);
+    void SamplePose();
     void Finish();
     void Put(const void* bytes, size_t n);
     void PutTag(uint8_t tag) { Put(&tag, 1); }
@@ -105,10 +115,20 @@ private:
     std::vector<uint8_t> between_;  // events noted since the last frame
 };
 
-// Keeps a finished drive in `folder`: the best drive of each level as best-level<N>.replay (a
+// The level type the drive was played in (as its level woke; for a format 1 file the stored
+// "LevelType" it started with): 0 with a trailer, 1 without.
+int ReplayLevelType(const Replay& replay);
+// The file name of the best drive of a level: best-level<N>.replay for a tractor-only level,
+// best-trailer-level<N>.replay for a trailer level (the two groups number their levels alike).
+std::string BestReplayName(int level, int type);
+// Keeps a finished drive in `folder`: the best drive of each level under BestReplayName (a
 // pass beats a fail, then more stars, then less time), every other as drive-<time>.replay, the
 // oldest removed beyond `keep`. Returns the path written, empty (logged) when writing failed.
 std::string StoreReplay(const Replay& replay, const std::string& folder, int keep = 20);
+
+// The poses of the best drive of a level kept in `folder`, for its ghost; null (logged when the
+// file is there but unreadable or holds no poses) when there is none.
+std::shared_ptr<const GhostTrack> BestGhostTrack(const std::string& folder, int level, int type);
 
 // Plays a replay on `engine` (a fresh one, made for it): restores the store, the clock and the
 // scene, then runs its frames. `onFrame` runs after each frame with its index.

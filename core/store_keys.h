@@ -97,6 +97,9 @@ inline constexpr char kDirectionalLightBrightness[] = "directionalLightBrightnes
 inline constexpr char kShadows[] = "Shadows";
 // Full screen (3) or windowed (0); with no stored choice the window stays as it opened (int).
 inline constexpr char kFullScreen[] = "FullScreen";
+// The ghost of a level's best drive shown (3) or not (0); missing, or any other value, shows it
+// (int).
+inline constexpr char kGhost[] = "Ghost";
 // Volumes 0 to 1 (float): all sound, the music group, the effects group.
 inline constexpr char kMasterVolume[] = "MasterVolume";
 inline constexpr char kMusicVolume[] = "MusicVolume";
@@ -140,6 +143,10 @@ enum class PostAdAction : int32_t {
     RetryFromPause = 4,  // the pause menu's retry: the active scene again
     ExitToGarage = 5,    // the success screen's or the pause menu's exit: the garage
 };
+
+inline bool IsGhostOn(const Prefs& store) {
+    return store.GetInt(keys::kGhost, 3) != 0;
+}
 
 // Whatever is stored, unchecked: a value outside the table reads as an action the controller does
 // not know, and does nothing for.

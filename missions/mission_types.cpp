@@ -8,8 +8,10 @@
 #include "missions/checkpoint_manager.h"
 #include "missions/disableroof.h"
 #include "missions/dontstretch.h"
+#include "missions/drive_watch.h"
 #include "missions/entermission.h"
 #include "missions/flash_light.h"
+#include "missions/ghost_driver.h"
 #include "missions/item_activator.h"
 #include "missions/landsliding.h"
 #include "missions/level_failed_collider.h"
@@ -35,6 +37,8 @@
 namespace furrow {
 void RegisterMissionTypes() {
     ParkingManager::Register();
+    GhostDriver::Register();
+    DriveWatch::Register();
     TriggerFrontBack::Register();
     CollisionItem::Register();
     CollisionItemCar::Register();

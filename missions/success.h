@@ -27,6 +27,8 @@ public:
     void Exit();
     void TractorParked() {}
     void BannerShownfalse() {}
+    // Continue, Retry or Exit was chosen: the panel is on its way out.
+    bool IsLeaving() const { return leaving_; }
     static void Register();
 
 private:

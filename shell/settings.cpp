@@ -184,6 +184,21 @@ void ShadowToggler::SetShadows(bool on) {
     Store().Flush();
 }
 
+void GhostSetting::OnEnable() {
+    if (Toggle* t = toggle.Get()) t->SetIsOnWithoutNotify(IsGhostOn(Store()));
+}
+
+void GhostSetting::SetGhost(bool on) {
+    Store().SetInt(keys::kGhost, on ? 3 : 0);
+    Store().Flush();
+}
+
+void GhostSetting::Register() {
+    RegisterType<GhostSetting>("GhostSetting")
+        .Field("toggle", &GhostSetting::toggle)
+        .Op("SetGhost", &GhostSetting::SetGhost);
+}
+
 void ShadowToggler::Register() {
     RegisterType<ShadowToggler>("ShadowToggler")
         .Field("directionalLight", &ShadowToggler::directionalLight)

@@ -124,6 +124,17 @@ public:
     static void Register();
 };
 
+// The ghost of each level's best drive: the toggle shows the stored choice each time the panel
+// opens ("Ghost": on unless stored 0), and every change is stored (3 on, 0 off) and flushed.
+class GhostSetting : public Script {
+public:
+    Ref<Toggle> toggle;
+
+    void OnEnable() override;
+    void SetGhost(bool on);
+    static void Register();
+};
+
 // Applies the stored volumes to the mixer (every scene start, and when a slider moves).
 void ApplyStoredVolumes();
 // What every scene start applies: the quality level and the volumes.

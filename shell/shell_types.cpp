@@ -41,6 +41,7 @@ void RegisterShellTypes() {
     terrainsettings::Register();
     SettingsLoader1::Register();
     ShadowToggler::Register();
+    GhostSetting::Register();
     Sliderscript::Register();
     DesktopSettings::Register();
     Statistics::Register();

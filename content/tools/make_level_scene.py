@@ -713,9 +713,11 @@ def hud():
             button("Continue", "Continue", [bind("HUD/Finish", "Success.Continue")], (0.5, 0.3), (330, 0)),
             button("Retry", "Retry", [bind("HUD/Finish", "Success.Retry")], (0.5, 0.3), (0, 0), color="#7a5a2a"),
             button("Exit", "Garage", [bind("HUD/Finish", "Success.Exit")], (0.5, 0.3), (-330, 0), color="#8a2a2a"),
+            replay_button(),
         ], comps=[{"type": "Success", "fields": {"LoadingScreen": "HUD/Loading", "Timermen": "HUD/Timermen"}},
                   {"type": "Animator", "fields": {"playOnEnable": "Open", "clips": [{"name": "Open", "length": 0.3, "scale": [[0, 0.7, 0.7, 1], [0.3, 1, 1, 1]]}]}},
                   {"type": "PopupAnimatorManager"}]),
+        watch_panel(),
         panel("Failed", [
             {"name": "Title", "components": [rect((0.5, 0.7), (0, 0), (1200, 120)), text("Level failed", 90, "#f0a090")]},
             {"name": "Reason", "components": [rect((0.5, 0.58), (0, 0), (1400, 80)), text("", 48, "#f3e6b5", False)]},
@@ -725,6 +727,26 @@ def hud():
         panel("Timermen", [{"name": "Label", "components": [rect((0.5, 0.5), (0, 0), (1200, 120)), text("Loading the next drive...", 60, "#f3e6b5")]}], "#101808e0"),
         panel("Loading", [{"name": "Label", "components": [rect((0.5, 0.5), (0, 0), (1200, 120)), text("Loading...", 72, "#f3e6b5")]}], "#101808f0"),
     ]}
+
+
+# ---- The best drive's ghost and the success panel's replay ----
+def ghost_and_watch():
+    return [obj("Ghost", comps=[{"type": "GhostDriver"}]),
+            obj("Watch", comps=[{"type": "DriveWatch", "fields": {"finishPanel": "HUD/Finish", "watchPanel": "HUD/Watch"}}])]
+
+
+# Under the three choices: the drive just finished, played again.
+def replay_button():
+    return button("Replay", "Replay", [bind("Watch", "DriveWatch.Play")], (0.5, 0.3), (0, -130), (320, 90), "#2a5a7a")
+
+
+# Over the replay: what it is and the way back (Escape too).
+def watch_panel():
+    return panel("Watch", [
+        # Along the bottom edge, clear of the read-outs at the top that stay on screen.
+        label("Title", "Replay of your drive  (Esc: back)", (0.5, 0), (0, 110), (900, 80), 44),
+        button("Back", "Back", [bind("Watch", "DriveWatch.Back")], (1, 0), (-200, 110), (280, 100), "#7a5a2a"),
+    ], "#00000000")
 
 
 def sun_slider():
@@ -980,6 +1002,7 @@ def scene():
     objects.append(obj("Quality", comps=[{"type": "camerafar", "fields": {"maincamera": "ChaseCamera/Pivot/Camera:Camera"}},
                                          {"type": "SettingsLoader1"}]))
     objects.append(ambient_bed())
+    objects += ghost_and_watch()
     power_lines(objects)
     minimap(objects)
     # The terrain stays flat along every road segment and around the farm and the bays.

@@ -1,5 +1,6 @@
 #include "packages/vehicle/camera_rigs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/engine.h"
@@ -23,15 +24,36 @@ T& SingleInstance(const char* name) {
     return *Engine::Current().CreateObject(name)->AddComponent<T>();
 }
 
-Vehicle* Player() {
-    SceneManager* m = SceneManager::Find();
-    Vehicle* v = m ? m->ActivePlayerVehicle() : nullptr;
-    return v && v->Object().IsActiveInHierarchy() ? v : nullptr;
+Ref<SceneObject>& Subject() {
+    static Ref<SceneObject> subject;
+    return subject;
 }
 
-// Where to look at on the vehicle: a little above its origin (the origin sits near the ground).
-Vec3 AimPoint(const Vehicle& v) {
-    return v.GetTransform().Position() + v.GetTransform().Up() * 1.2f;
+// What the rigs follow: the subject while one is set and active, else the player's vehicle.
+struct Followed {
+    const Transform* transform = nullptr;
+    Vehicle* vehicle = nullptr;  // null for a subject
+    explicit operator bool() const { return transform != nullptr; }
+    // Where to look at: a little above the origin (the origin sits near the ground).
+    Vec3 Aim() const { return transform->Position() + transform->Up() * 1.2f; }
+    Vec3 Velocity() const {
+        return vehicle && vehicle->Body() ? vehicle->Body()->Velocity() : Vec3();
+    }
+};
+
+// A subject is shown while the level may stand frozen (a finished level replays its drive at
+// time scale 0), so the rigs then move on the wall clock.
+float RigDelta() {
+    return Subject().Get() ? std::min(Time::UnscaledDelta(), 1.0f / 3) : Time::Delta();
+}
+
+Followed Follow() {
+    if (SceneObject* s = Subject().Get(); s && s->IsActiveInHierarchy())
+        return {&s->GetTransform(), nullptr};
+    SceneManager* m = SceneManager::Find();
+    Vehicle* v = m ? m->ActivePlayerVehicle() : nullptr;
+    if (!v || !v->Object().IsActiveInHierarchy()) return {};
+    return {&v->GetTransform(), v};
 }
 
 void Collect(const Transform& t, Bounds& box, bool& any, bool renderers) {
@@ -112,6 +134,10 @@ void WheelCamera::Register() {
     RegisterType<WheelCamera>("WheelCamera");
 }
 
+void SetRigSubject(SceneObject* subject) {
+    Subject() = Ref<SceneObject>(subject);
+}
+
 // ---- fixed ----------------------------------------------------------------------------------
 
 FixedCamera& FixedCamera::Instance() {
@@ -119,21 +145,21 @@ FixedCamera& FixedCamera::Instance() {
 }
 
 bool FixedCamera::Sees(Vec3 spot) const {
-    Vehicle* v = Player();
+    Followed f = Follow();
     PhysicsWorld* world = PhysicsWorld::Current();
-    if (!v || !world) return true;
+    if (!f || !world) return true;
     RaycastHit hit;
-    if (!world->Linecast(spot, AimPoint(*v), hit, static_cast<uint32_t>(obstacleMask), false))
+    if (!world->Linecast(spot, f.Aim(), hit, static_cast<uint32_t>(obstacleMask), false))
         return true;
-    if (hit.body && hit.body == v->Body()) return true;
-    return hit.object && hit.object->GetTransform().IsChildOf(v->GetTransform());
+    if (f.vehicle && hit.body && hit.body == f.vehicle->Body()) return true;
+    return hit.object && hit.object->GetTransform().IsChildOf(*f.transform);
 }
 
 void FixedCamera::ChangePosition() {
-    Vehicle* v = Player();
-    if (!v) return;
-    const Transform& vt = v->GetTransform();
-    Vec3 travel = v->Body() ? v->Body()->Velocity() : Vec3();
+    Followed f = Follow();
+    if (!f) return;
+    const Transform& vt = *f.transform;
+    Vec3 travel = f.Velocity();
     travel.y = 0;
     if (travel.Length() < 1.0f) travel = Vec3(vt.Forward().x, 0, vt.Forward().z);
     if (travel.Length() < 1e-3f) travel = Vec3::Forward();
@@ -158,31 +184,30 @@ void FixedCamera::ChangePosition() {
             }
             if (Sees(spot)) {
                 GetTransform().SetPosition(spot);
-                GetTransform().LookAt(AimPoint(*v));
+                GetTransform().LookAt(f.Aim());
                 return;
             }
         }
     }
     GetTransform().SetPosition(first);
-    GetTransform().LookAt(AimPoint(*v));
+    GetTransform().LookAt(f.Aim());
 }
 
 void FixedCamera::OnFrame() {
     const bool justStarted = canTrackNow && !wasTracking_;
     wasTracking_ = canTrackNow;
     if (!canTrackNow) return;
-    Vehicle* v = Player();
-    if (!v) return;
-    sinceCheck_ += Time::Delta();
+    Followed f = Follow();
+    if (!f) return;
+    sinceCheck_ += RigDelta();
     // The spot is checked at once when tracking starts, so the view never opens from a stale
     // spot left far behind (or from where the rig was made).
     if (sinceCheck_ >= checkInterval || justStarted) {
         sinceCheck_ = 0;
         Vec3 here = GetTransform().Position();
-        if (Distance(here, v->GetTransform().Position()) > maxDistance || !Sees(here))
-            ChangePosition();
+        if (Distance(here, f.transform->Position()) > maxDistance || !Sees(here)) ChangePosition();
     }
-    GetTransform().LookAt(AimPoint(*v));
+    GetTransform().LookAt(f.Aim());
 }
 
 void FixedCamera::Register() {
@@ -220,14 +245,14 @@ Transform& CinematicCamera::Pivot() {
 }
 
 void CinematicCamera::OnFrame() {
-    Vehicle* v = Player();
-    if (!v) return;
+    Followed f = Follow();
+    if (!f) return;
     Transform& p = Pivot();
-    angle_ = Repeat(angle_ + orbitSpeed * Time::Delta(), 360);
-    GetTransform().SetPositionAndRotation(v->GetTransform().Position(), Quat::Identity());
+    angle_ = Repeat(angle_ + orbitSpeed * RigDelta(), 360);
+    GetTransform().SetPositionAndRotation(f.transform->Position(), Quat::Identity());
     float a = angle_ * kDeg2Rad;
     p.SetLocalPosition({std::sin(a) * radius, height, std::cos(a) * radius});
-    p.LookAt(AimPoint(*v));
+    p.LookAt(f.Aim());
     targetFOV = Lerp(minFieldOfView, maxFieldOfView, 0.5f + 0.5f * std::sin(a * 2));
 }
 

@@ -3,7 +3,8 @@
 //
 // The rigs are single-instance: Instance() returns the scene's rig and makes one (on a new root
 // object of the type's name) when there is none, so it never yields none while an Engine runs.
-// Rigs follow the scene manager's active player vehicle and do nothing without one.
+// Rigs follow the scene manager's active player vehicle and do nothing without one, unless a
+// subject is set (SetRigSubject).
 #pragma once
 #include "core/math.h"
 #include "core/script.h"
@@ -89,6 +90,10 @@ public:
 private:
     float angle_ = 0;
 };
+
+// While set and active, the rigs follow `subject` instead of the player's vehicle (a drive shown
+// again from its poses has no vehicle of its own); null follows the player again. Held weakly.
+void SetRigSubject(SceneObject* subject);
 
 // The largest side, in metres, of the box around the render bounds of `root` and every active
 // descendant (enabled MeshRenderers); colliders' bounds stand in when there is no renderer at
