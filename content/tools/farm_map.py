@@ -60,7 +60,8 @@ MACHINE_SHED = (24, -48, 0)
 FOREST = [(-360, -80, 0), (-345, -55, 40), (-388, -72, 80), (-362, -20, 20), (-410, -30, 60), (-378, 20, 10),
           (-415, 10, 70), (-380, 50, 30), (-420, 45, 50), (-335, -110, 15), (-300, -115, 45), (-300, -65, 75)]
 
-# The field for the plough: flat, marked by its corner posts (centre x, z, size x, z).
+# The field for the plough: flat grass (centre x, z, size x, z); the level that ploughs it marks it
+# out with its own tape and pegs (a soil-coloured cover would hide the furrows dug under it).
 PLOUGH_FIELD = (-100, 230, 60, 50)
 
 # Places by name (x, z): what a level's table lays its starts, checkpoints and bays near.

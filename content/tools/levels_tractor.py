@@ -1,5 +1,6 @@
 """The tractor-only group's levels: one entry per level, in playing order (make_level_scene.py
 builds them into the scene; run it after an edit)."""
+from farm_map import PLOUGH_FIELD
 
 # One level: start (x, z, heading), bay (x, z, heading), route points for the autopilot,
 # obstacles [(kind, x, z, heading)], parked cars [(x, z, heading)], time limit (minutes, seconds).
@@ -16,11 +17,14 @@ TRACTOR_LEVELS = [
          checkpoints=[(0, 26, 0), (0, 40, 0), (0, 50, 0)], loading=(0, 62, 0), hazards=[],
          obstacles=[("bale", 5, 40, 0), ("bale", -5, 55, 0), ("crate", 4, 70, 0)], cars=[], limit=None,
          plough=dict(field=(38, 76, 24, 20, 0), rows=3, side=-1, way=-1, after=1, enter=[(0, 84), (6, 95), (24, 98)], leave=[(40, 57), (12, 59), (2, 67)])),
-    dict(start=(0, 12, 0), bay=(60, 100, 90), route=[(0, 92), (10, 100), (38, 100), (60, 100)],
-         checkpoints=[(0, 35, 0), (0, 70, 0), (24, 100, 90)], loading=(38, 100, 90), hazards=[("pond", 10, 76, 5, 9)],
-         obstacles=[("bale", -6, 100, 0), ("post", 30, 106, 0), ("post", 45, 94, 0)], cars=[(6, 112, 90)], limit=None,
-         plough=dict(field=(38, 72, 24, 20, 0), rows=3, side=1, way=-1, after=2, enter=[(48, 100), (53, 95)],
-                     leave=[(26, 53), (10, 56), (3, 66), (3, 88), (8, 98), (30, 100)])),
+    # 2: from the north road by the village down the farm lane past its pond and out along the
+    # field track to the map's plough field: four rows across it, then into the bay by its corner.
+    dict(start=(60, 300, 270), bay=(-46, 211.25, 90),
+         route=[(10, 300), (0, 290), (0, 240), (-10, 230), (-30, 230), (-46, 211.25)],
+         checkpoints=[(34, 300, 270), (0, 272, 180), (-18, 230, 270)], loading=(-30, 230, 270), hazards=[("pond", -9, 258, 4, 8)],
+         obstacles=[("crate", 22, 306, 0), ("bale", 6, 246, 0), ("post", -20, 236, 0)], cars=[], limit=None,
+         plough=dict(field=PLOUGH_FIELD[:2] + (PLOUGH_FIELD[3], PLOUGH_FIELD[2], 270), rows=4, side=1, way=1, after=4,
+                     enter=[(-44, 236), (-54, 246)], leave=[])),
     dict(start=(0, -24, 0), bay=(-80, 60, 270),
          route=[(0, 52), (-10, 60), (-16, 57.8), (-40, 57.8), (-48, 60), (-60, 60), (-80, 60)],
          checkpoints=[(0, 28, 0), (0, 44, 0), (-46, 60, 270)], loading=(-60, 60, 270), hazards=[("rocks", -28, 60, 270)],

@@ -1072,7 +1072,8 @@ def distance_activation(objects):
 
 
 # ---- The map's places beyond the farm: river, bridge and ford, village, petrol station, machine
-# shed, forest, the plough's field and the hill road's lookout ----
+# shed, forest and the hill road's lookout (the plough's field is flat ground: the level that
+# ploughs it lays its tape and pegs round it) ----
 def map_places(objects):
     terrain = next(o for o in objects if o["name"] == "Terrain")
     ground = next(c for c in terrain["components"] if c["type"] == "FarmTerrain")["fields"]
@@ -1081,7 +1082,7 @@ def map_places(objects):
                    "riverWidth": RIVER_WIDTH})
     # The river runs through flat meadows: its line is kept flat as a road is, before the bed is cut.
     ground["roads"] += [v for a, b in zip(RIVER, RIVER[1:]) for v in ([a[0], 0, a[1]], [b[0], 0, b[1]])]
-    places = [river_water(), bridge(), village(), petrol_station(), machine_shed(), forest(), plough_field_marks(), lookout()]
+    places = [river_water(), bridge(), village(), petrol_station(), machine_shed(), forest(), lookout()]
     ground["flatSpots"] += place_ground()
     objects.append(obj("Places", children=places))
 
@@ -1180,14 +1181,6 @@ def machine_shed():
 
 def forest():
     return obj("Forest", children=[tree_cluster(i, x, z, h) for i, (x, z, h) in enumerate(FOREST)])
-
-
-def plough_field_marks():
-    # The plough's field: bare soil, marked at its corners by posts the plough stage lays out from.
-    x, z, w, l = PLOUGH_FIELD
-    posts = [box("Corner%d" % k, (x + sx * w / 2, 0.6, z + sz * l / 2), (0.2, 1.2, 0.2), "Lit:#e0e0d8") for k, (sx, sz) in
-             enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
-    return obj("PloughField", children=[obj("Soil", (x, 0.008, z), None, (w / 10, 1, l / 10), mesh("plane", "Lit:#8a6a48", False))] + posts)
 
 
 def lookout():

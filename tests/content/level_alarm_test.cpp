@@ -16,12 +16,12 @@ namespace {
 TEST(LevelAlarm, ABumpedCarBlinksItsLampsAndTheSunStays) {
     Game game{GameConfig{}};
     Engine& e = game.GetEngine();
-    e.Store().SetInt("TruckLevelID", 1);
+    e.Store().SetInt("TruckLevelID", 4);
     e.Store().SetInt("LevelType", 1);  // no trailer: the "Levels" group
     ASSERT_TRUE(game.Start("MainLevel"));
     for (int i = 0; i < 30; ++i) game.Frame(1.0f / 60);
 
-    const std::string car = "Levels/Level1/Car0";
+    const std::string car = "Levels/Level4/Car0";
     std::vector<Light*> lamps;
     for (const char* n : {"LampFL", "LampFR", "LampBL", "LampBR"}) {
         SceneObject* o = e.ActiveScene().FindPath(car + "/" + n);
@@ -42,13 +42,13 @@ TEST(LevelAlarm, ABumpedCarBlinksItsLampsAndTheSunStays) {
     EXPECT_EQ(sun->Object().Name(), "Sun");
     for (Light* l : lamps) EXPECT_FALSE(lampOn(l));  // dark until the alarm
 
-    // The tractor rolls into the car's side (the car lies along x at z 111..113).
+    // The tractor rolls into the car's side (the car lies along x at z 107..109).
     SceneObject* player = e.FindWithTag("Player");
     ASSERT_NE(player, nullptr);
     float heading = 0;
-    vehicle::Teleport(*player, {6, 0.6f, 104}, &heading);
+    vehicle::Teleport(*player, {150, 0.6f, 100}, &heading);
     auto* manager =
-        e.ActiveScene().FindPath("Levels/Level1/Manager")->GetComponent<ParkingManager>();
+        e.ActiveScene().FindPath("Levels/Level4/Manager")->GetComponent<ParkingManager>();
     RigidBody* body = player->GetComponent<RigidBody>();
     for (int i = 0; i < 180 && manager->CollisionCount == 0; ++i) {
         body->SetVelocity({0, body->Velocity().y, 4});

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
 #include "core/animator.h"
 #include "core/scene_object.h"
 #include "engine/physics/collider.h"
-#include "tests/support/log_capture.h"
+#include "tests/content/level_scene.h"
 #include "world/cow_clip_player.h"
 
 namespace furrow::test {
@@ -24,13 +23,9 @@ std::string ClipOf(const SceneObject& cow) {
 }
 
 TEST(LevelHerd, EachAnimalPlaysItsClipAndTheMeadowIsClearOfEveryRoute) {
-    LogCapture log;
-    GameConfig config;
-    ParseAdsMode("none", config.ads);
-    Game game(config);
-    Engine& e = game.GetEngine();
-    ASSERT_TRUE(game.Start("MainLevel"));
-    game.Frame(1.0f / 60);
+    LevelScene level;
+    ASSERT_TRUE(level.Start());
+    Engine& e = level.e;
     SceneObject* meadow = e.ActiveScene().FindPath("Meadow");
     ASSERT_NE(meadow, nullptr);
 
@@ -64,7 +59,7 @@ TEST(LevelHerd, EachAnimalPlaysItsClipAndTheMeadowIsClearOfEveryRoute) {
     ASSERT_GE(herd.size(), 3u);
     ASSERT_FALSE(first) << "a fenced meadow";
 
-    for (int i = 0; i < 45; ++i) game.Frame(1.0f / 60);
+    for (int i = 0; i < 45; ++i) level.game.Frame(1.0f / 60);
     for (const Watched& w : herd) {
         SCOPED_TRACE(w.cow->Path());
         Animator* animator = w.cow->GetComponent<Animator>();
@@ -75,7 +70,7 @@ TEST(LevelHerd, EachAnimalPlaysItsClipAndTheMeadowIsClearOfEveryRoute) {
             moved += std::fabs(Dot(w.parts[k]->LocalRotation(), w.before[k])) < 0.9999f ? 1 : 0;
         EXPECT_GE(moved, 2) << "the head, neck or tail turn";
     }
-    EXPECT_FALSE(log.Contains("which it does not have")) << log.All();
+    EXPECT_FALSE(level.log.Contains("which it does not have")) << level.log.All();
 
     // Every point of every level's route, and the straight drive to it from the one before, keeps
     // 4 m from the fence.

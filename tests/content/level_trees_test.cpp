@@ -6,24 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
 #include "core/scene_object.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/terrain_renderer.h"
-#include "tests/support/log_capture.h"
+#include "tests/content/level_scene.h"
 #include "world/wind.h"
 
 namespace furrow::test {
 namespace {
 
 TEST(LevelTrees, EveryTreeUsesAMaterialTheWindMoves) {
-    LogCapture log;
-    GameConfig config;
-    ParseAdsMode("none", config.ads);
-    Game game(config);
-    Engine& e = game.GetEngine();
-    ASSERT_TRUE(game.Start("MainLevel"));
-    game.Frame(1.0f / 60);
+    LevelScene level;
+    ASSERT_TRUE(level.Start());
+    Engine& e = level.e;
     const Wind* wind = e.FindObjectOfType<Wind>(true);
     ASSERT_NE(wind, nullptr);
     auto moved = [&](const Material* m) {
