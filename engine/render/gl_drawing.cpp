@@ -272,6 +272,7 @@ void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     GLuint fbo = frame.DrawFbo();
     if (cam.targetTexture) {
         GpuTexture* g = resources.ResolveTexture(cam.targetTexture.get());
+        g->drawnSinceCopy = true;
         fbo = g->fbo;
         w = g->width;
         h = g->height;

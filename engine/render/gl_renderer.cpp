@@ -104,6 +104,7 @@ void GlRenderer::Impl::Frame() {
         resources.PurgeExpired();
         PurgeCollectionCaches();
     }
+    resources.CopyFrameLateTextures();
     UpdateStaticBatches();
     cameras.clear();
     for (const Ref<Camera>& ref : Camera::AllEnabled()) {

@@ -50,6 +50,7 @@ void FreeTexture(GpuTexture& t) {
     if (t.tex) glDeleteTextures(1, &t.tex);
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
     if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    if (t.late) glDeleteTextures(1, &t.late);
     t = {};
 }
 
@@ -148,7 +149,9 @@ GpuTexture* GlResourceCache::ResolveTexture(const Texture* texture) {
     if (!texture) return nullptr;
     GpuTexture& g = textures_[texture];
     bool stale = !g.unowned && g.tex && g.owner.expired();
-    if (g.tex && !stale && g.version == texture->Version()) return &g;
+    auto* rt = dynamic_cast<const RenderTexture*>(texture);
+    const bool late = rt && rt->sampledFrameLate;
+    if (g.tex && !stale && g.version == texture->Version() && (g.late != 0) == late) return &g;
     if (g.tex) FreeTexture(g);
     g.owner = const_cast<Texture*>(texture)->weak_from_this();
     g.unowned = g.owner.expired();
@@ -158,7 +161,7 @@ GpuTexture* GlResourceCache::ResolveTexture(const Texture* texture) {
     bool linear = texture->filterMode == FilterMode::Bilinear;
     if (auto* t2 = dynamic_cast<const Texture2D*>(texture)) {
         g.tex = gl::MakeTexture(g.width, g.height, t2->Pixels().data(), linear);
-    } else if (auto* rt = dynamic_cast<const RenderTexture*>(texture)) {
+    } else if (rt) {
         g.tex = gl::MakeTexture(g.width, g.height, nullptr, linear);
         glGenFramebuffers(1, &g.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
@@ -174,6 +177,10 @@ GpuTexture* GlResourceCache::ResolveTexture(const Texture* texture) {
         }
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (late) {
+            g.late = gl::MakeTexture(g.width, g.height, nullptr, linear);
+            g.drawnSinceCopy = true;  // the cleared picture, so the copy is never undefined
+        }
     }
     return &g;
 }
@@ -200,7 +207,20 @@ void GlResourceCache::PurgeExpired() {
 GLuint GlResourceCache::TextureId(Texture* t, GLuint fallback) {
     if (!t) return fallback;
     GpuTexture* g = ResolveTexture(t);
+    if (g && g->late) return g->late;
     return g && g->tex ? g->tex : fallback;
+}
+
+void GlResourceCache::CopyFrameLateTextures() {
+    for (auto& [_, g] : textures_) {
+        if (!g.late || !g.drawnSinceCopy) continue;
+        // An unscaled copy of the same format is a plain memory copy on a software
+        // rasteriser; nothing is queued at the start of a frame, so it waits for nothing.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+        glBindTexture(GL_TEXTURE_2D, g.late);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, g.width, g.height);
+        g.drawnSinceCopy = false;
+    }
 }
 
 }  // namespace furrow

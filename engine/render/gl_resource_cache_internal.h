@@ -34,6 +34,10 @@ struct GpuMesh {
 
 struct GpuTexture {
     GLuint tex = 0, fbo = 0, depth = 0;
+    // A render texture sampled a frame late: the copy that is sampled, and whether a camera
+    // drew into `tex` since it was taken.
+    GLuint late = 0;
+    bool drawnSinceCopy = false;
     int width = 0, height = 0;
     uint32_t version = 0;
     std::weak_ptr<Texture> owner;
@@ -56,8 +60,12 @@ public:
     // nullptr for no mesh, an empty one, or one whose indices run past its vertices (logged).
     GpuMesh* ResolveMesh(const std::shared_ptr<Mesh>& mesh);
     GpuTexture* ResolveTexture(const Texture* texture);
-    // The texture's GL name, or `fallback` when there is none.
+    // The GL name to sample the texture by (a frame-late render texture's copy), or `fallback`
+    // when there is none.
     GLuint TextureId(Texture* texture, GLuint fallback);
+    // At the start of a frame: refreshes the copies of the frame-late render textures drawn
+    // into since their last copy. Leaves the framebuffer binding changed.
+    void CopyFrameLateTextures();
     void PurgeExpired();
 
     GLuint White() const { return whiteTex_; }

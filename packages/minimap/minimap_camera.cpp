@@ -21,6 +21,9 @@ void MinimapCamera::OnCreate() {
                      " is out of range; it draws at " + std::to_string(size) + ".");
     texture_ = std::make_shared<RenderTexture>(size, size, 16);
     texture_->name = "minimap";
+    // The HUD shows the map after the scene: sampling this frame's picture there would make a
+    // software rasteriser finish the whole scene first.
+    texture_->sampledFrameLate = true;
     cam->targetTexture = texture_;
     cam->orthographic = true;
     cam->nearClip = 1;
