@@ -73,13 +73,17 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         if (!gpu) continue;
         Mat4 model = o.GetTransform().LocalToWorld();
         Bounds b = TransformBounds(gpu->bounds, model);
+        if (2 * std::max(b.extents.x, b.extents.z) < cam.minFootprint) {
+            ++stats.objectsCulled;
+            continue;
+        }
         bool visible = frustum.Visible(b);
         bool cast = r->castShadows && shadowFrustum && CastsIntoView(*shadowFrustum, b);
         if (!visible && !cast) {
             ++stats.objectsCulled;
             continue;
         }
-        if (visible && o.AnyScriptUses(kHookWillRender)) {
+        if (visible && cam.sendWillRender && o.AnyScriptUses(kHookWillRender)) {
             Ref<MeshRenderer> keep(r);
             EngineInternal(engine).DispatchWillRender(o, cam);
             if (!keep || !r->IsActiveAndEnabled()) continue;
@@ -213,7 +217,7 @@ void GlRenderer::Impl::CollectTerrains(Camera& cam, PassLists& lists, const Frus
         if (!((static_cast<uint32_t>(cam.cullingMask) >> (t->Object().Layer() & 31)) & 1u))
             continue;
         CollectTerrainSurface(*t, lists, frustum);
-        if (!t->drawTreesAndFoliage) continue;
+        if (!t->drawTreesAndFoliage || !cam.drawTerrainDetail) continue;
         TerrainCache& cache = CacheFor(*t);
         float billboardSq = t->treeBillboardDistance;
         billboardSq *= billboardSq;

@@ -166,7 +166,9 @@ void GlRenderer::Impl::SetPassGlobals(SceneProgram& p) {
 void GlRenderer::Impl::DrawSceneItem(const DrawItem& item) {
     const Material& mat = *item.material;
     int kind = static_cast<int>(mat.Kind());
-    if (kind >= kKindCount) kind = static_cast<int>(ShaderKind::Unlit);
+    // A mirror whose hook was not sent has no reflection for this camera: it shows its tint.
+    if (kind >= kKindCount || (mat.Kind() == ShaderKind::Mirror && !passWillRender))
+        kind = static_cast<int>(ShaderKind::Unlit);
     const bool shadowed = shadowActive && item.receiveShadows && shadowParams.x > 0;
     const MaterialPropertyBlock* b = item.block;
     Texture* mainTex = b ? b->GetTexture("_MainTex") : nullptr;
@@ -186,7 +188,7 @@ void GlRenderer::Impl::DrawSceneItem(const DrawItem& item) {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, resources.TextureId(mainTex, resources.White()));
-    if (mat.Kind() == ShaderKind::Mirror) {
+    if (kind == static_cast<int>(ShaderKind::Mirror)) {
         Texture* refl = b ? b->GetTexture("_ReflectionTex") : nullptr;
         if (!refl) refl = mat.GetTexture("_ReflectionTex");
         glActiveTexture(GL_TEXTURE1);
@@ -264,6 +266,7 @@ void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     UploadInstances(lists);
     ++passSerial;
     shadowActive = shadows && !lists.casters.empty();
+    passWillRender = cam.sendWillRender;
     if (shadowActive) DrawShadowMap(lists, lightViewProj);
     ++passSerial;
 

@@ -216,6 +216,7 @@ struct GlRenderer::Impl {
     Color sunColor{0, 0, 0, 1};
     Vec4 viewport;
     Vec4 shadowParams;
+    bool passWillRender = true;  // the pass sent OnWillRender (a mirror has its reflection)
 
     explicit Impl(Engine& e) : engine(e) {}
 

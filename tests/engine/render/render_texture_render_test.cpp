@@ -56,8 +56,7 @@ TEST_F(RenderTextureTest, AFrameLateTextureShowsThePreviousFramesPictureInTheHud
         painter->backgroundColor = Color::Green();
         Frame();
         EXPECT_TRUE(Near(Pixel(50, 50), c.secondFrame, 4)) << "HUD " << Describe(Pixel(50, 50));
-        EXPECT_TRUE(Near(Pixel(150, 50), c.secondFrame, 4))
-            << "mesh " << Describe(Pixel(150, 50));
+        EXPECT_TRUE(Near(Pixel(150, 50), c.secondFrame, 4)) << "mesh " << Describe(Pixel(150, 50));
         // The texture itself holds this frame's picture.
         EXPECT_TRUE(Near(renderer->ReadTexture(*texture).At(4, 4), green, 4));
     }
