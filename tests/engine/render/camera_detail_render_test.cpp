@@ -1,20 +1,13 @@
 // A camera drawing a cheap picture (a map from above): no terrain trees, no renderers narrower
 // than its footprint in both directions, no will-render hooks, mirrors in their tint.
-#include "core/script.h"
 #include "engine/render/terrain_renderer.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace furrow::test {
 namespace {
 
-class HookCounter : public Script {
-public:
-    int calls = 0;
-    void OnWillRender(Camera&) override { ++calls; }
-};
-
 TEST_F(RenderTest, ACheapCameraLeavesOutTreesSmallThingsHooksAndReflections) {
-    RegisterType<HookCounter>("HookCounter");
+    RegisterType<WillRenderCounter>("WillRenderCounter");
     Start(200, 200);
     renderer->SetStaticBatching(false);  // merged scenery always shows; here each box is alone
     // Straight down over a 20 m square: 10 pixels a metre, +x right, +z up the picture.
@@ -26,7 +19,8 @@ TEST_F(RenderTest, ACheapCameraLeavesOutTreesSmallThingsHooksAndReflections) {
     auto* terrain = o->AddComponent<TerrainRenderer>();
     terrain->material = AssetRef<Material>("ground", Mat("Unlit", Color::Green()));
     terrain->SetHeights(3, {20, 10, 20}, std::vector<float>(9, 0));
-    terrain->treePrototypes.push_back({MeshLibrary::Build("tree"), Mat("VertexColor", Color::White())});
+    terrain->treePrototypes.push_back(
+        {MeshLibrary::Build("tree"), Mat("VertexColor", Color::White())});
     terrain->Trees().Add({{0.25f, 0, 0.25f}, 0, {255, 255, 255, 255}});
     terrain->MarkInstancesChanged();
     auto* wide = MakeMesh("box", {15, 0, 15}, {4, 1, 4}, Mat("Unlit", Color::Red()));
@@ -38,7 +32,7 @@ TEST_F(RenderTest, ACheapCameraLeavesOutTreesSmallThingsHooksAndReflections) {
     auto reflection = std::make_shared<Texture2D>(1, 1);
     reflection->Fill({255, 255, 0, 255});
     pond->EditPropertyBlock().SetTexture("_ReflectionTex", reflection);
-    auto* hook = wide->Object().AddComponent<HookCounter>();
+    auto* hook = wide->Object().AddComponent<WillRenderCounter>();
 
     struct Case {
         bool cheap;
