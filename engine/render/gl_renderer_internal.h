@@ -118,6 +118,12 @@ struct TerrainChunk {
     // so a height edit is copied in place.
     std::vector<uint32_t> sources[kLevels];
     std::vector<float> drops[kLevels];
+    size_t gridVertices[kLevels] = {};  // the grid's vertices come first, then the skirts'
+    // Per level: the surface samples edited since the level was last drawn (x0 > x1: none);
+    // a level catches up when it is next drawn, so a dent costs one level's upload.
+    struct Stale {
+        int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    } stale[kLevels];
 };
 struct TerrainCache {
     Ref<TerrainRenderer> owner;
@@ -240,6 +246,8 @@ struct GlRenderer::Impl {
     // (gl_terrain_chunks.cpp).
     TerrainCache& ChunksFor(TerrainRenderer& t);
     void CollectTerrainSurface(TerrainRenderer& t, PassLists& lists, const Frustum& frustum);
+    // Brings one level of a chunk up to the surface's edits before it is drawn.
+    void CatchUpChunkLevel(const Mesh& surface, int n, TerrainChunk& chunk, int level);
     void CollectTerrains(Camera& cam, PassLists& lists, const Frustum& frustum,
                          const Frustum* shadowFrustum);
     // Drops the caches of terrains and tree meshes that are gone.

@@ -92,25 +92,7 @@ GpuMesh* GlResourceCache::ResolveMesh(const std::shared_ptr<Mesh>& mesh) {
             return nullptr;
         }
     }
-    staging_.resize(n);
-    bool hasN = m.normals.size() == n, hasUv = m.uv.size() == n, hasC = m.colors.size() == n;
-    for (size_t i = 0; i < n; ++i) {
-        SceneVertex& v = staging_[i];
-        v.px = m.positions[i].x;
-        v.py = m.positions[i].y;
-        v.pz = m.positions[i].z;
-        Vec3 nn = hasN ? m.normals[i] : Vec3::Up();
-        v.nx = nn.x;
-        v.ny = nn.y;
-        v.nz = nn.z;
-        v.u = hasUv ? m.uv[i].x : 0;
-        v.v = hasUv ? m.uv[i].y : 0;
-        Color32 c = hasC ? m.colors[i] : Color32{255, 255, 255, 255};
-        v.c[0] = c.r;
-        v.c[1] = c.g;
-        v.c[2] = c.b;
-        v.c[3] = c.a;
-    }
+    Stage(m, 0, n);
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -140,9 +122,47 @@ GpuMesh* GlResourceCache::ResolveMesh(const std::shared_ptr<Mesh>& mesh) {
                  static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
                  GL_DYNAMIC_DRAW);
     glBindVertexArray(0);
+    g.vertexCount = n;
     g.indexCount = static_cast<GLsizei>(m.indices.size() / 3 * 3);
     g.bounds = m.GetBounds();
     return g.indexCount ? &g : nullptr;
+}
+
+void GlResourceCache::Stage(const Mesh& m, size_t first, size_t count) {
+    const size_t n = m.positions.size();
+    staging_.resize(count);
+    bool hasN = m.normals.size() == n, hasUv = m.uv.size() == n, hasC = m.colors.size() == n;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = first + k;
+        SceneVertex& v = staging_[k];
+        v.px = m.positions[i].x;
+        v.py = m.positions[i].y;
+        v.pz = m.positions[i].z;
+        Vec3 nn = hasN ? m.normals[i] : Vec3::Up();
+        v.nx = nn.x;
+        v.ny = nn.y;
+        v.nz = nn.z;
+        v.u = hasUv ? m.uv[i].x : 0;
+        v.v = hasUv ? m.uv[i].y : 0;
+        Color32 c = hasC ? m.colors[i] : Color32{255, 255, 255, 255};
+        v.c[0] = c.r;
+        v.c[1] = c.g;
+        v.c[2] = c.b;
+        v.c[3] = c.a;
+    }
+}
+
+bool GlResourceCache::UpdateVertices(const Mesh& mesh, size_t first, size_t count) {
+    auto it = meshes_.find(&mesh);
+    if (it == meshes_.end() || !it->second.vbo || it->second.vertexCount != mesh.positions.size() ||
+        first + count > mesh.positions.size())
+        return false;
+    if (count == 0) return true;
+    Stage(mesh, first, count);
+    glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SceneVertex)),
+                    static_cast<GLsizeiptr>(count * sizeof(SceneVertex)), staging_.data());
+    return true;
 }
 
 GpuTexture* GlResourceCache::ResolveTexture(const Texture* texture) {
