@@ -25,7 +25,9 @@ const char* KindDefines(int kind) {
     return kDefines[kind];
 }
 
-int FogVariant() {
+}  // namespace
+
+int GlRenderer::Impl::FogVariant() {
     if (!RenderSettings::fog) return 0;
     switch (RenderSettings::fogMode) {
         case FogMode::Linear:
@@ -36,8 +38,6 @@ int FogVariant() {
             return 3;
     }
 }
-
-}  // namespace
 
 bool GlRenderer::Impl::BuildSceneVariant(int kind, int inst, int shadows, int fog, int textured) {
     SceneProgram& p = scene[kind][inst][shadows][fog][textured];

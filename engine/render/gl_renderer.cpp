@@ -105,6 +105,7 @@ void GlRenderer::Impl::Frame() {
         PurgeCollectionCaches();
     }
     resources.CopyFrameLateTextures();
+    PrebuildSceneVariants();
     UpdateStaticBatches();
     cameras.clear();
     for (const Ref<Camera>& ref : Camera::AllEnabled()) {

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -89,12 +91,31 @@ struct StaticBatch {
 struct StaticBatches {
     bool enabled = true;
     std::vector<StaticBatch> batches;
+    // The maps' nodes come from this pool, so a batch broken and regrouped mid-drive reuses the
+    // nodes freed before instead of allocating (gl_static_batch_storage.cpp).
+    std::pmr::unsynchronized_pool_resource pool;
     // Renderer → its batch, or -1 for one that has nothing to share a batch with.
-    std::unordered_map<uint64_t, int> slot;
+    std::pmr::unordered_map<uint64_t, int> slot{&pool};
     // Renderers that moved, were switched off or repainted after being grouped: drawn alone
     // from then on, so a blinking lamp does not regroup its neighbours again and again.
-    std::unordered_map<uint64_t, Ref<MeshRenderer>> changed;
+    std::pmr::unordered_map<uint64_t, Ref<MeshRenderer>> changed{&pool};
     int loose = -1, settled = 0;
+    // Broken batches' meshes and member lists, kept with their capacity for the next grouping.
+    std::vector<StaticBatch> spare;
+    // A grouping's renderers with their batch key and place in the renderer list.
+    using Key = std::tuple<const Material*, int, bool, bool, int, int>;
+    struct Entry {
+        Key key;
+        size_t order;
+        MeshRenderer* renderer;
+    };
+    std::vector<Entry> grouping;
+    // Empties a broken batch into the spares.
+    void Retire(StaticBatch& batch);
+    // A batch with an empty mesh (a spare's, with room for `vertices` where one has it).
+    StaticBatch TakeSpare(size_t vertices);
+    // Room for everything the first grouping made, so later ones allocate nothing.
+    void Reserve();
 };
 
 struct TreeWorld {
@@ -269,6 +290,16 @@ struct GlRenderer::Impl {
     void DrawShadowMap(PassLists& lists, const Mat4& lightViewProj);
     // Whether a caster with these world bounds can put a shadow where the camera sees it.
     bool CastsIntoView(const Frustum& shadowFrustum, const Bounds& b) const;
+
+    // The variants the active scene's materials draw with, built at its first frame (and again
+    // after a change of fog or shadow quality): gl_shader_prebuild.cpp.
+    struct PrebuildKey {
+        const Scene* scene = nullptr;
+        int fog = -1, shadows = -1;
+    } prebuilt;
+    void PrebuildSceneVariants();
+    // The fog variant the render settings ask for (0 none, 1 linear, 2 exponential, 3 squared).
+    static int FogVariant();
 
     // programs and drawing (gl_drawing.cpp)
     bool BuildSceneVariant(int kind, int inst, int shadows, int fog, int textured);

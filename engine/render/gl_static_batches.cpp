@@ -5,10 +5,9 @@
 // as soon as one member moves, is switched off, changes mesh or material or gets a property
 // block; its members then draw alone, and the unchanged ones are grouped again once the scene
 // has settled.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <tuple>
 
 #include "core/scene_object.h"
 #include "engine/render/gl_renderer_internal.h"
@@ -93,6 +92,7 @@ bool GlRenderer::Impl::InIntactBatch(const MeshRenderer& r) const {
 
 void GlRenderer::Impl::ClearStaticBatches() {
     statics.batches.clear();
+    statics.spare.clear();
     statics.slot.clear();
     statics.changed.clear();
     statics.loose = -1;
@@ -110,8 +110,7 @@ void GlRenderer::Impl::CheckStaticBatches() {
         }
         if (intact) continue;
         for (const StaticMember& m : batch.members) statics.slot.erase(m.renderer.RawId());
-        batch.mesh.reset();
-        batch.members.clear();
+        statics.Retire(batch);
     }
 }
 
@@ -141,34 +140,43 @@ void GlRenderer::Impl::UpdateStaticBatches() {
     // Drop the broken batches, then group the loose renderers by material, layer, shadow flags
     // and ground cell.
     std::erase_if(statics.batches, [](const StaticBatch& b) { return !b.mesh; });
-    using Key = std::tuple<const Material*, int, bool, bool, int, int>;
-    std::map<Key, std::vector<MeshRenderer*>> groups;
-    for (const Ref<MeshRenderer>& ref : all) {
-        MeshRenderer* r = ref.Get();
-        if (!r || !r->IsActiveAndEnabled() || statics.slot.count(ref.RawId()) ||
-            statics.changed.count(ref.RawId()))
+    auto& entries = statics.grouping;
+    entries.clear();
+    for (size_t i = 0; i < all.size(); ++i) {
+        MeshRenderer* r = all[i].Get();
+        if (!r || !r->IsActiveAndEnabled() || statics.slot.count(all[i].RawId()) ||
+            statics.changed.count(all[i].RawId()))
             continue;
         const Material* mat = Batchable(*r);
         if (!mat) continue;
         Bounds b = r->WorldBounds();
-        groups[{mat, r->Object().Layer(), r->castShadows, r->receiveShadows,
-                static_cast<int>(std::floor(b.center.x / kCellSize)),
-                static_cast<int>(std::floor(b.center.z / kCellSize))}]
-            .push_back(r);
+        entries.push_back({{mat, r->Object().Layer(), r->castShadows, r->receiveShadows,
+                            static_cast<int>(std::floor(b.center.x / kCellSize)),
+                            static_cast<int>(std::floor(b.center.z / kCellSize))},
+                           i,
+                           r});
     }
-    for (auto& [key, renderers] : groups) {
-        if (renderers.size() < 2) {
-            for (MeshRenderer* r : renderers) statics.slot[Ref<MeshRenderer>(r).RawId()] = -1;
+    // By key, each group in the renderers' order.
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.key != b.key ? a.key < b.key : a.order < b.order;
+    });
+    for (size_t first = 0, end = 0; first < entries.size(); first = end) {
+        end = first + 1;
+        size_t vertices = entries[first].renderer->GetMesh()->positions.size();
+        while (end < entries.size() && entries[end].key == entries[first].key)
+            vertices += entries[end++].renderer->GetMesh()->positions.size();
+        const auto& key = entries[first].key;
+        if (end - first < 2) {
+            statics.slot[Ref<MeshRenderer>(entries[first].renderer).RawId()] = -1;
             continue;
         }
-        StaticBatch batch;
-        batch.mesh = std::make_shared<Mesh>();
-        batch.mesh->name = "static batch";
-        batch.material = renderers.front()->materials[0].Shared();
+        StaticBatch batch = statics.TakeSpare(vertices);
+        batch.material = entries[first].renderer->materials[0].Shared();
         batch.layer = std::get<1>(key);
         batch.cast = std::get<2>(key);
         batch.receive = std::get<3>(key);
-        for (MeshRenderer* r : renderers) {
+        for (size_t e = first; e < end; ++e) {
+            MeshRenderer* r = entries[e].renderer;
             const auto& mesh = r->GetMesh();
             Mat4 model = r->GetTransform().LocalToWorld();
             if (batch.mesh->positions.size() + mesh->positions.size() > kMaxBatchVertices ||
@@ -183,6 +191,7 @@ void GlRenderer::Impl::UpdateStaticBatches() {
         for (const StaticMember& m : batch.members) statics.slot[m.renderer.RawId()] = index;
         statics.batches.push_back(std::move(batch));
     }
+    statics.Reserve();
     // Indices of the batches kept have moved with the erase above.
     for (int i = 0; i < static_cast<int>(statics.batches.size()); ++i)
         for (const StaticMember& m : statics.batches[i].members)
