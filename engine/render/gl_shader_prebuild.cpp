@@ -1,6 +1,6 @@
-// The shader variants a scene draws with, built as the scene starts: a variant built mid-drive
-// (a trailer's cargo first seen, the first shadowed tree up close) costs a long frame and
-// hundreds of allocations in the GL's compiler.
+// The shader variants a scene draws with (and its trees' far stand-ins), built as the scene
+// starts: a variant built mid-drive (a trailer's cargo first seen, the first shadowed tree up
+// close) costs a long frame and hundreds of allocations in the GL's compiler.
 #include "core/engine.h"
 #include "core/scene_object.h"
 #include "engine/render/gl_renderer_internal.h"
@@ -49,8 +49,11 @@ void GlRenderer::Impl::PrebuildSceneVariants() {
             } else if (auto* t = dynamic_cast<const TerrainRenderer*>(c.get())) {
                 Want(wanted, t->material ? t->material.Get() : defaultTerrainMaterial.get(), false,
                      nullptr);
-                for (const TreePrototype& p : t->treePrototypes)
+                for (const TreePrototype& p : t->treePrototypes) {
                     Want(wanted, p.material.get(), true, nullptr);
+                    // The far trees' stand-in, first needed when the view opens up.
+                    if (p.mesh) resources.ResolveMesh(BillboardFor(p.mesh));
+                }
                 for (const DetailLayer& d : t->detailLayers)
                     Want(wanted, d.material.get(), true, nullptr);
             }
