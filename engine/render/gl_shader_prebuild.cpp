@@ -29,6 +29,9 @@ void Want(Wanted& wanted, const Material* m, bool instanced, const Texture* bloc
 }  // namespace
 
 void GlRenderer::Impl::PrebuildSceneVariants() {
+    // A scene built in code (the engine's first, unnamed one) was not loaded up front: what it
+    // draws is built as it is first drawn.
+    if (engine.ActiveSceneName().empty()) return;
     const Light* sun = Light::Sun();
     const QualityLevel& q = QualitySettings::Current();
     int shadowed = 0;
