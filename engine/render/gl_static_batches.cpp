@@ -184,6 +184,7 @@ bool GlRenderer::Impl::InIntactBatch(const MeshRenderer& r) const {
 void GlRenderer::Impl::ClearStaticBatches() {
     statics.batches.clear();
     statics.spare.clear();
+    statics.spareFar.clear();
     statics.slot.clear();
     statics.changed.clear();
     statics.loose = -1;
