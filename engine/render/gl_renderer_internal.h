@@ -132,6 +132,9 @@ struct StaticBatch {
     std::vector<StaticRun> runs;
     bool allOn = true;
 };
+// Whether repeated props of this kind are drawn instanced (gl_instancing.cpp).
+bool InstanceableKind(ShaderKind k);
+
 // Empties a mesh's vertices and indices, keeping their storage.
 void ClearGeometry(Mesh& m);
 

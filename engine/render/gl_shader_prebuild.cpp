@@ -55,6 +55,10 @@ void GlRenderer::Impl::PrebuildSceneVariants() {
             if (auto* r = dynamic_cast<const MeshRenderer*>(c.get())) {
                 const Texture* block = r->PropertyBlock().GetTexture("_MainTex");
                 for (const auto& m : r->materials) Want(wanted, m.Get(), false, block);
+                // Repeated props are drawn instanced.
+                const Material* only = r->materials.size() == 1 ? r->materials[0].Get() : nullptr;
+                if (only && InstanceableKind(only->Kind()) && r->PropertyBlock().Empty())
+                    Want(wanted, only, true, nullptr);
             } else if (auto* t = dynamic_cast<const TerrainRenderer*>(c.get())) {
                 Want(wanted, t->material ? t->material.Get() : defaultTerrainMaterial.get(), false,
                      nullptr);
