@@ -137,6 +137,9 @@ Camera* MirrorReflection::CreateMirrorObjects(Camera& currentCamera) {
                          ", using " + std::to_string(size));
         m_ReflectionTexture = std::make_shared<RenderTexture>(size, size, 16);
         m_ReflectionTexture->name = "__MirrorReflection" + std::to_string(Id());
+        // Drawn during the scene's own pass: sampling it in that same pass would make a
+        // software rasteriser finish everything queued before the mirror's draw.
+        m_ReflectionTexture->sampledFrameLate = true;
         m_OldReflectionTextureSize = m_TextureSize;
     }
 

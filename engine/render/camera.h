@@ -40,6 +40,13 @@ public:
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
     std::shared_ptr<RenderTexture> targetTexture;  // nullptr: the screen
+    // A cheap picture (a map seen from above) leaves out terrain trees and details, renderers
+    // whose world box is narrower than minFootprint metres along both x and z, and the
+    // OnWillRender hooks (a mirror then shows the reflection it last drew). Merged static
+    // scenery and immediate draws always show.
+    bool drawTerrainDetail = true;
+    float minFootprint = 0;
+    bool sendWillRender = true;
 
     // Width over height of the target (the render texture or the screen).
     float Aspect() const;

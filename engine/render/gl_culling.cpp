@@ -87,13 +87,17 @@ void GlRenderer::Impl::CollectRenderers(Camera& cam, PassLists& lists, const Fru
         if (!gpu) continue;
         Mat4 model = o.GetTransform().LocalToWorld();
         Bounds b = TransformBounds(gpu->bounds, model);
+        if (2 * std::max(b.extents.x, b.extents.z) < cam.minFootprint) {
+            ++stats.objectsCulled;
+            continue;
+        }
         bool visible = frustum.Visible(b) && !TooSmallToSee(b);
         bool cast = r->castShadows && shadowFrustum && CastsIntoView(*shadowFrustum, b);
         if (!visible && !cast) {
             ++stats.objectsCulled;
             continue;
         }
-        if (visible && o.AnyScriptUses(kHookWillRender)) {
+        if (visible && cam.sendWillRender && o.AnyScriptUses(kHookWillRender)) {
             Ref<MeshRenderer> keep(r);
             // The hook may render another camera: this one's place and scale are kept.
             const Vec3 position = cameraPos;
@@ -236,7 +240,7 @@ void GlRenderer::Impl::CollectTerrains(Camera& cam, PassLists& lists, const Frus
         if (!((static_cast<uint32_t>(cam.cullingMask) >> (t->Object().Layer() & 31)) & 1u))
             continue;
         CollectTerrainSurface(*t, lists, frustum);
-        if (!t->drawTreesAndFoliage) continue;
+        if (!t->drawTreesAndFoliage || !cam.drawTerrainDetail) continue;
         TerrainCache& cache = CacheFor(*t);
         float billboardSq = t->treeBillboardDistance;
         billboardSq *= billboardSq;

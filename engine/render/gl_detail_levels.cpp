@@ -24,7 +24,7 @@ constexpr float kFarCasterTexels = 4;  // the smallest caster beyond half the sh
 // A plant seen from afar: a four-sided pyramid over its crown (the upper four fifths of its
 // box), in the crown's mean colour, front faces wound as the mesh builders wind them.
 void FarPlant(const Mesh& source, Mesh& out) {
-    out = Mesh{};
+    ClearGeometry(out);
     const Bounds b = source.GetBounds();
     const Vec3 lo = b.Min(), hi = b.Max();
     const float base = lo.y + (hi.y - lo.y) * 0.2f;

@@ -26,7 +26,9 @@ const char* KindDefines(int kind) {
     return kDefines[kind];
 }
 
-int FogVariant() {
+}  // namespace
+
+int GlRenderer::Impl::FogVariant() {
     if (!RenderSettings::fog) return 0;
     switch (RenderSettings::fogMode) {
         case FogMode::Linear:
@@ -37,8 +39,6 @@ int FogVariant() {
             return 3;
     }
 }
-
-}  // namespace
 
 bool GlRenderer::Impl::BuildSceneVariant(int kind, int inst, int shadows, int fog, int textured) {
     SceneProgram& p = scene[kind][inst][shadows][fog][textured];
@@ -171,7 +171,9 @@ void GlRenderer::Impl::SetPassGlobals(SceneProgram& p) {
 void GlRenderer::Impl::DrawSceneItem(const DrawItem& item) {
     const Material& mat = *item.material;
     int kind = static_cast<int>(mat.Kind());
-    if (kind >= kKindCount) kind = static_cast<int>(ShaderKind::Unlit);
+    // A mirror whose hook was not sent has no reflection for this camera: it shows its tint.
+    if (kind >= kKindCount || (mat.Kind() == ShaderKind::Mirror && !passWillRender))
+        kind = static_cast<int>(ShaderKind::Unlit);
     if (item.mergedFoliage) kind = kMergedFoliageKind;
     const bool shadowed = shadowActive && item.receiveShadows && shadowParams.x > 0;
     const MaterialPropertyBlock* b = item.block;
@@ -192,7 +194,7 @@ void GlRenderer::Impl::DrawSceneItem(const DrawItem& item) {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, resources.TextureId(mainTex, resources.White()));
-    if (mat.Kind() == ShaderKind::Mirror) {
+    if (kind == static_cast<int>(ShaderKind::Mirror)) {
         Texture* refl = b ? b->GetTexture("_ReflectionTex") : nullptr;
         if (!refl) refl = mat.GetTexture("_ReflectionTex");
         glActiveTexture(GL_TEXTURE1);
@@ -271,6 +273,7 @@ void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     UploadInstances(lists);
     ++passSerial;
     shadowActive = shadows && !lists.casters.empty();
+    passWillRender = cam.sendWillRender;
     if (shadowActive) DrawShadowMap(lists, lightViewProj);
     ++passSerial;
 
@@ -279,6 +282,7 @@ void GlRenderer::Impl::RenderCameraPass(Camera& cam) {
     GLuint fbo = frame.DrawFbo();
     if (cam.targetTexture) {
         GpuTexture* g = resources.ResolveTexture(cam.targetTexture.get());
+        g->drawnSinceCopy = true;
         fbo = g->fbo;
         w = g->width;
         h = g->height;

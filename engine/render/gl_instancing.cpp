@@ -11,12 +11,12 @@
 
 namespace furrow {
 
-namespace {
-
 bool InstanceableKind(ShaderKind k) {
     return k == ShaderKind::Lit || k == ShaderKind::VertexColor || k == ShaderKind::Unlit ||
            k == ShaderKind::Foliage;
 }
+
+namespace {
 
 // Colour of a block that sets nothing else, as a sort key (white for none).
 Color BlockColor(const MaterialPropertyBlock* b) {

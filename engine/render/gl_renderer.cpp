@@ -65,6 +65,14 @@ bool GlRenderer::Impl::Init() {
     defaultTerrainMaterial = std::make_shared<Material>("Terrain", Color{0.36f, 0.55f, 0.25f, 1});
     defaultTerrainMaterial->SetColor("_RockColor", Color{0.45f, 0.4f, 0.33f, 1});
     passes.resize(kMaxCameraNesting);
+    // Room for a busy view from the start: a list that grows mid-drive (the first view over
+    // the woods) allocates in that frame.
+    for (PassLists& p : passes) {
+        p.opaque.reserve(2048);
+        p.transparent.reserve(256);
+        p.casters.reserve(2048);
+        p.instances.reserve(8192);
+    }
     cameras.reserve(16);
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
@@ -108,6 +116,8 @@ void GlRenderer::Impl::Frame() {
         resources.PurgeExpired();
         PurgeCollectionCaches();
     }
+    resources.CopyFrameLateTextures();
+    PrebuildSceneVariants();
     UpdateStaticBatches();
     cameras.clear();
     for (const Ref<Camera>& ref : Camera::AllEnabled()) {

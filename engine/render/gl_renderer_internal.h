@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -92,8 +94,9 @@ struct PassLists {
     }
 };
 
-// Static scenery merged per material: renderers that have not changed since they were grouped,
-// one world-space mesh per material, layer, shadow flags and ground cell (gl_static_batches.cpp).
+// Static scenery merged by what it shares: renderers that have not changed since they were
+// grouped, one world-space mesh per shader and texture (or material), layer, shadow flags and
+// ground cell (gl_static_batches.cpp).
 // Members of different colours share a batch with their colour baked into the vertices; a
 // member switched off (its object or renderer) keeps its place and its batch draws the runs of
 // members still on.
@@ -115,6 +118,8 @@ struct StaticRun {
 struct StaticBatch {
     std::shared_ptr<Mesh> mesh;  // null once broken
     std::shared_ptr<Material> material;
+    // The batch's own material when colours are baked, kept with the spares for reuse.
+    std::shared_ptr<Material> baked;
     int layer = 0;
     bool cast = true, receive = true;
     bool foliage = false;
@@ -127,15 +132,47 @@ struct StaticBatch {
     std::vector<StaticRun> runs;
     bool allOn = true;
 };
+// Whether repeated props of this kind are drawn instanced (gl_instancing.cpp).
+bool InstanceableKind(ShaderKind k);
+
+// Empties a mesh's vertices and indices, keeping their storage.
+void ClearGeometry(Mesh& m);
+
 struct StaticBatches {
     bool enabled = true;
     std::vector<StaticBatch> batches;
+    // The maps' nodes come from this pool, so a batch broken and regrouped mid-drive reuses the
+    // nodes freed before instead of allocating (gl_static_batch_storage.cpp).
+    std::pmr::unsynchronized_pool_resource pool;
     // Renderer → its batch, or -1 for one that has nothing to share a batch with.
-    std::unordered_map<uint64_t, int> slot;
+    std::pmr::unordered_map<uint64_t, int> slot{&pool};
     // Renderers that moved, were switched off or repainted after being grouped: drawn alone
     // from then on, so a blinking lamp does not regroup its neighbours again and again.
-    std::unordered_map<uint64_t, Ref<MeshRenderer>> changed;
+    std::pmr::unordered_map<uint64_t, Ref<MeshRenderer>> changed{&pool};
     int loose = -1, settled = 0;
+    // Broken batches' meshes and member lists, kept with their capacity for the next grouping.
+    std::vector<StaticBatch> spare;
+    // A grouping's renderers with their batch key and place in the renderer list.
+    // (share kind, texture or material shared, layer, cast, receive, cell x, cell z)
+    using Key = std::tuple<int, const void*, int, bool, bool, int, int>;
+    struct Entry {
+        Key key;
+        // The renderer's place in the hierarchy: `pathCount` values from `pathFirst` in `paths`.
+        uint32_t pathFirst, pathCount;
+        size_t order;
+        MeshRenderer* renderer;
+    };
+    std::vector<Entry> grouping;
+    std::vector<uint64_t> paths;
+    // Far meshes of broken batches, and the scratch a far form is built in.
+    std::vector<std::shared_ptr<Mesh>> spareFar;
+    Mesh farScratch;
+    // Empties a broken batch into the spares.
+    void Retire(StaticBatch& batch);
+    // A batch with an empty mesh (a spare's, with room for `vertices` where one has it).
+    StaticBatch TakeSpare(size_t vertices);
+    // Room for everything the first grouping made, so later ones allocate nothing.
+    void Reserve();
 };
 
 struct TreeWorld {
@@ -159,6 +196,12 @@ struct TerrainChunk {
     // so a height edit is copied in place.
     std::vector<uint32_t> sources[kLevels];
     std::vector<float> drops[kLevels];
+    size_t gridVertices[kLevels] = {};  // the grid's vertices come first, then the skirts'
+    // Per level: the surface samples edited since the level was last drawn (x0 > x1: none);
+    // a level catches up when it is next drawn, so a dent costs one level's upload.
+    struct Stale {
+        int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    } stale[kLevels];
 };
 struct TerrainCache {
     Ref<TerrainRenderer> owner;
@@ -258,6 +301,7 @@ struct GlRenderer::Impl {
     Color sunColor{0, 0, 0, 1};
     Vec4 viewport;
     Vec4 shadowParams;
+    bool passWillRender = true;  // the pass sent OnWillRender (a mirror has its reflection)
 
     explicit Impl(Engine& e) : engine(e) {}
 
@@ -285,6 +329,8 @@ struct GlRenderer::Impl {
     // (gl_terrain_chunks.cpp).
     TerrainCache& ChunksFor(TerrainRenderer& t);
     void CollectTerrainSurface(TerrainRenderer& t, PassLists& lists, const Frustum& frustum);
+    // Brings one level of a chunk up to the surface's edits before it is drawn.
+    void CatchUpChunkLevel(const Mesh& surface, int n, TerrainChunk& chunk, int level);
     void CollectTerrains(Camera& cam, PassLists& lists, const Frustum& frustum,
                          const Frustum* shadowFrustum);
     // Drops the caches of terrains and tree meshes that are gone.
@@ -331,6 +377,16 @@ struct GlRenderer::Impl {
     void DrawShadowMap(PassLists& lists, const Mat4& lightViewProj);
     // Whether a caster with these world bounds can put a shadow where the camera sees it.
     bool CastsIntoView(const Frustum& shadowFrustum, const Bounds& b) const;
+
+    // The variants the active scene's materials draw with, built at its first frame (and again
+    // after a change of fog or shadow quality): gl_shader_prebuild.cpp.
+    struct PrebuildKey {
+        const Scene* scene = nullptr;
+        int fog = -1, shadows = -1;
+    } prebuilt;
+    void PrebuildSceneVariants();
+    // The fog variant the render settings ask for (0 none, 1 linear, 2 exponential, 3 squared).
+    static int FogVariant();
 
     // programs and drawing (gl_drawing.cpp)
     bool BuildSceneVariant(int kind, int inst, int shadows, int fog, int textured);

@@ -50,6 +50,7 @@ void FreeTexture(GpuTexture& t) {
     if (t.tex) glDeleteTextures(1, &t.tex);
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
     if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    if (t.late) glDeleteTextures(1, &t.late);
     t = {};
 }
 
@@ -91,25 +92,7 @@ GpuMesh* GlResourceCache::ResolveMesh(const std::shared_ptr<Mesh>& mesh) {
             return nullptr;
         }
     }
-    staging_.resize(n);
-    bool hasN = m.normals.size() == n, hasUv = m.uv.size() == n, hasC = m.colors.size() == n;
-    for (size_t i = 0; i < n; ++i) {
-        SceneVertex& v = staging_[i];
-        v.px = m.positions[i].x;
-        v.py = m.positions[i].y;
-        v.pz = m.positions[i].z;
-        Vec3 nn = hasN ? m.normals[i] : Vec3::Up();
-        v.nx = nn.x;
-        v.ny = nn.y;
-        v.nz = nn.z;
-        v.u = hasUv ? m.uv[i].x : 0;
-        v.v = hasUv ? m.uv[i].y : 0;
-        Color32 c = hasC ? m.colors[i] : Color32{255, 255, 255, 255};
-        v.c[0] = c.r;
-        v.c[1] = c.g;
-        v.c[2] = c.b;
-        v.c[3] = c.a;
-    }
+    Stage(m, 0, n);
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -139,16 +122,56 @@ GpuMesh* GlResourceCache::ResolveMesh(const std::shared_ptr<Mesh>& mesh) {
                  static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
                  GL_DYNAMIC_DRAW);
     glBindVertexArray(0);
+    g.vertexCount = n;
     g.indexCount = static_cast<GLsizei>(m.indices.size() / 3 * 3);
     g.bounds = m.GetBounds();
     return g.indexCount ? &g : nullptr;
+}
+
+void GlResourceCache::Stage(const Mesh& m, size_t first, size_t count) {
+    const size_t n = m.positions.size();
+    staging_.resize(count);
+    bool hasN = m.normals.size() == n, hasUv = m.uv.size() == n, hasC = m.colors.size() == n;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = first + k;
+        SceneVertex& v = staging_[k];
+        v.px = m.positions[i].x;
+        v.py = m.positions[i].y;
+        v.pz = m.positions[i].z;
+        Vec3 nn = hasN ? m.normals[i] : Vec3::Up();
+        v.nx = nn.x;
+        v.ny = nn.y;
+        v.nz = nn.z;
+        v.u = hasUv ? m.uv[i].x : 0;
+        v.v = hasUv ? m.uv[i].y : 0;
+        Color32 c = hasC ? m.colors[i] : Color32{255, 255, 255, 255};
+        v.c[0] = c.r;
+        v.c[1] = c.g;
+        v.c[2] = c.b;
+        v.c[3] = c.a;
+    }
+}
+
+bool GlResourceCache::UpdateVertices(const Mesh& mesh, size_t first, size_t count) {
+    auto it = meshes_.find(&mesh);
+    if (it == meshes_.end() || !it->second.vbo || it->second.vertexCount != mesh.positions.size() ||
+        first + count > mesh.positions.size())
+        return false;
+    if (count == 0) return true;
+    Stage(mesh, first, count);
+    glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SceneVertex)),
+                    static_cast<GLsizeiptr>(count * sizeof(SceneVertex)), staging_.data());
+    return true;
 }
 
 GpuTexture* GlResourceCache::ResolveTexture(const Texture* texture) {
     if (!texture) return nullptr;
     GpuTexture& g = textures_[texture];
     bool stale = !g.unowned && g.tex && g.owner.expired();
-    if (g.tex && !stale && g.version == texture->Version()) return &g;
+    auto* rt = dynamic_cast<const RenderTexture*>(texture);
+    const bool late = rt && rt->sampledFrameLate;
+    if (g.tex && !stale && g.version == texture->Version() && (g.late != 0) == late) return &g;
     if (g.tex) FreeTexture(g);
     g.owner = const_cast<Texture*>(texture)->weak_from_this();
     g.unowned = g.owner.expired();
@@ -158,7 +181,7 @@ GpuTexture* GlResourceCache::ResolveTexture(const Texture* texture) {
     bool linear = texture->filterMode == FilterMode::Bilinear;
     if (auto* t2 = dynamic_cast<const Texture2D*>(texture)) {
         g.tex = gl::MakeTexture(g.width, g.height, t2->Pixels().data(), linear);
-    } else if (auto* rt = dynamic_cast<const RenderTexture*>(texture)) {
+    } else if (rt) {
         g.tex = gl::MakeTexture(g.width, g.height, nullptr, linear);
         glGenFramebuffers(1, &g.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
@@ -174,6 +197,10 @@ GpuTexture* GlResourceCache::ResolveTexture(const Texture* texture) {
         }
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (late) {
+            g.late = gl::MakeTexture(g.width, g.height, nullptr, linear);
+            g.drawnSinceCopy = true;  // the cleared picture, so the copy is never undefined
+        }
     }
     return &g;
 }
@@ -200,7 +227,20 @@ void GlResourceCache::PurgeExpired() {
 GLuint GlResourceCache::TextureId(Texture* t, GLuint fallback) {
     if (!t) return fallback;
     GpuTexture* g = ResolveTexture(t);
+    if (g && g->late) return g->late;
     return g && g->tex ? g->tex : fallback;
+}
+
+void GlResourceCache::CopyFrameLateTextures() {
+    for (auto& [_, g] : textures_) {
+        if (!g.late || !g.drawnSinceCopy) continue;
+        // An unscaled copy of the same format is a plain memory copy on a software
+        // rasteriser; nothing is queued at the start of a frame, so it waits for nothing.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+        glBindTexture(GL_TEXTURE_2D, g.late);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, g.width, g.height);
+        g.drawnSinceCopy = false;
+    }
 }
 
 }  // namespace furrow

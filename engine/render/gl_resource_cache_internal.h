@@ -27,6 +27,7 @@ struct SceneVertex {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    size_t vertexCount = 0;
     uint32_t version = 0;
     std::weak_ptr<Mesh> owner;
     Bounds bounds;
@@ -34,6 +35,10 @@ struct GpuMesh {
 
 struct GpuTexture {
     GLuint tex = 0, fbo = 0, depth = 0;
+    // A render texture sampled a frame late: the copy that is sampled, and whether a camera
+    // drew into `tex` since it was taken.
+    GLuint late = 0;
+    bool drawnSinceCopy = false;
     int width = 0, height = 0;
     uint32_t version = 0;
     std::weak_ptr<Texture> owner;
@@ -55,9 +60,17 @@ public:
 
     // nullptr for no mesh, an empty one, or one whose indices run past its vertices (logged).
     GpuMesh* ResolveMesh(const std::shared_ptr<Mesh>& mesh);
+    // Copies vertices [first, first + count) of a mesh already on the GPU (same vertex count,
+    // same indices) into its buffer in place; nothing is allocated and the copy's bounds stay
+    // as they were. False when the mesh has no GPU copy of that size.
+    bool UpdateVertices(const Mesh& mesh, size_t first, size_t count);
     GpuTexture* ResolveTexture(const Texture* texture);
-    // The texture's GL name, or `fallback` when there is none.
+    // The GL name to sample the texture by (a frame-late render texture's copy), or `fallback`
+    // when there is none.
     GLuint TextureId(Texture* texture, GLuint fallback);
+    // At the start of a frame: refreshes the copies of the frame-late render textures drawn
+    // into since their last copy. Leaves the framebuffer binding changed.
+    void CopyFrameLateTextures();
     void PurgeExpired();
 
     GLuint White() const { return whiteTex_; }
@@ -67,6 +80,8 @@ public:
 private:
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unordered_map<const Texture*, GpuTexture> textures_;
+    // Mesh vertices [first, first + count) into staging_[0, count).
+    void Stage(const Mesh& m, size_t first, size_t count);
     std::vector<SceneVertex> staging_;
     GLuint whiteTex_ = 0, blackTex_ = 0, dummyDepthTex_ = 0;
 };

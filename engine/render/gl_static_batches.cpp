@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <tuple>
 
 #include "core/scene_object.h"
 #include "engine/render/gl_renderer_internal.h"
@@ -142,24 +140,16 @@ bool AppendWorld(Mesh& out, const Mesh& mesh, const Mat4& model, const Color* ba
     return true;
 }
 
-// Orders renderers by their place in the hierarchy (root by creation, then sibling order), so
-// that the members under one parent (a group switched on and off together) lie next to each
-// other in a batch.
-void HierarchyOrder(std::vector<MeshRenderer*>& renderers) {
-    std::vector<std::pair<std::vector<uint64_t>, MeshRenderer*>> keyed;
-    keyed.reserve(renderers.size());
-    for (MeshRenderer* r : renderers) {
-        std::vector<uint64_t> path;
-        const Transform* t = &r->GetTransform();
-        for (; t->Parent(); t = t->Parent())
-            path.push_back(static_cast<uint64_t>(t->SiblingIndex()));
-        path.push_back(t->Object().Id());
-        std::reverse(path.begin(), path.end());
-        keyed.emplace_back(std::move(path), r);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < keyed.size(); ++i) renderers[i] = keyed[i].second;
+// Appends the renderer's place in the hierarchy (root by creation, then sibling order) to
+// `paths`, so that sorting by it puts the members under one parent (a group switched on and off
+// together) next to each other in a batch; the storage is reused from grouping to grouping.
+uint32_t AppendHierarchyPath(const MeshRenderer& r, std::vector<uint64_t>& paths) {
+    const size_t first = paths.size();
+    const Transform* t = &r.GetTransform();
+    for (; t->Parent(); t = t->Parent()) paths.push_back(static_cast<uint64_t>(t->SiblingIndex()));
+    paths.push_back(t->Object().Id());
+    std::reverse(paths.begin() + static_cast<std::ptrdiff_t>(first), paths.end());
+    return static_cast<uint32_t>(paths.size() - first);
 }
 
 // The members that are on, as runs of consecutive index ranges.
@@ -193,6 +183,8 @@ bool GlRenderer::Impl::InIntactBatch(const MeshRenderer& r) const {
 
 void GlRenderer::Impl::ClearStaticBatches() {
     statics.batches.clear();
+    statics.spare.clear();
+    statics.spareFar.clear();
     statics.slot.clear();
     statics.changed.clear();
     statics.loose = -1;
@@ -200,15 +192,21 @@ void GlRenderer::Impl::ClearStaticBatches() {
 }
 
 void GlRenderer::Impl::BuildFarMesh(StaticBatch& batch, bool bake) {
-    batch.farMesh.reset();
-    Mesh scratch;
+    if (batch.farMesh) statics.spareFar.push_back(std::move(batch.farMesh));
+    Mesh& scratch = statics.farScratch;
     bool differs = false;
     for (const StaticMember& m : batch.members)
         if (FarFormOf(m.renderer->GetMesh(), m.bounds, batch.foliage, scratch) != m.mesh)
             differs = true;
     if (!differs) return;
-    batch.farMesh = std::make_shared<Mesh>();
-    batch.farMesh->name = "static batch from afar";
+    if (statics.spareFar.empty()) {
+        batch.farMesh = std::make_shared<Mesh>();
+        batch.farMesh->name = "static batch from afar";
+    } else {
+        batch.farMesh = std::move(statics.spareFar.back());
+        statics.spareFar.pop_back();
+        ClearGeometry(*batch.farMesh);
+    }
     for (const StaticMember& m : batch.members) {
         const Mesh* far = FarFormOf(m.renderer->GetMesh(), m.bounds, batch.foliage, scratch);
         if (far)
@@ -234,9 +232,7 @@ void GlRenderer::Impl::CheckStaticBatches() {
             continue;
         }
         for (const StaticMember& m : batch.members) statics.slot.erase(m.renderer.RawId());
-        batch.mesh.reset();
-        batch.members.clear();
-        batch.runs.clear();
+        statics.Retire(batch);
     }
 }
 
@@ -266,45 +262,67 @@ void GlRenderer::Impl::UpdateStaticBatches() {
     // Drop the broken batches, then group the loose renderers by what they share, layer,
     // shadow flags and ground cell.
     std::erase_if(statics.batches, [](const StaticBatch& b) { return !b.mesh; });
-    using Key = std::tuple<int, const void*, int, bool, bool, int, int>;
-    std::map<Key, std::vector<MeshRenderer*>> groups;
-    for (const Ref<MeshRenderer>& ref : all) {
-        MeshRenderer* r = ref.Get();
-        if (!r || !r->IsActiveAndEnabled() || statics.slot.count(ref.RawId()) ||
-            statics.changed.count(ref.RawId()))
+    auto& entries = statics.grouping;
+    entries.clear();
+    statics.paths.clear();
+    for (size_t i = 0; i < all.size(); ++i) {
+        MeshRenderer* r = all[i].Get();
+        if (!r || !r->IsActiveAndEnabled() || statics.slot.count(all[i].RawId()) ||
+            statics.changed.count(all[i].RawId()))
             continue;
         const Material* mat = Batchable(*r);
         if (!mat) continue;
         Bounds b = r->WorldBounds();
-        groups[{ShareOf(*mat), ShareWhat(*mat), r->Object().Layer(), r->castShadows,
-                r->receiveShadows, static_cast<int>(std::floor(b.center.x / kCellSize)),
-                static_cast<int>(std::floor(b.center.z / kCellSize))}]
-            .push_back(r);
+        const uint32_t pathFirst = static_cast<uint32_t>(statics.paths.size());
+        const uint32_t pathCount = AppendHierarchyPath(*r, statics.paths);
+        entries.push_back({{ShareOf(*mat), ShareWhat(*mat), r->Object().Layer(), r->castShadows,
+                            r->receiveShadows, static_cast<int>(std::floor(b.center.x / kCellSize)),
+                            static_cast<int>(std::floor(b.center.z / kCellSize))},
+                           pathFirst,
+                           pathCount,
+                           i,
+                           r});
     }
-    for (auto& [key, renderers] : groups) {
-        if (renderers.size() < 2) {
-            for (MeshRenderer* r : renderers) statics.slot[Ref<MeshRenderer>(r).RawId()] = -1;
+    // By key, each group in hierarchy order (ties in the renderers' order).
+    const uint64_t* paths = statics.paths.data();
+    std::sort(entries.begin(), entries.end(), [paths](const auto& a, const auto& b) {
+        if (a.key != b.key) return a.key < b.key;
+        const uint64_t *pa = paths + a.pathFirst, *pb = paths + b.pathFirst;
+        if (std::lexicographical_compare(pa, pa + a.pathCount, pb, pb + b.pathCount)) return true;
+        if (std::lexicographical_compare(pb, pb + b.pathCount, pa, pa + a.pathCount)) return false;
+        return a.order < b.order;
+    });
+    for (size_t first = 0, end = 0; first < entries.size(); first = end) {
+        end = first + 1;
+        size_t vertices = entries[first].renderer->GetMesh()->positions.size();
+        while (end < entries.size() && entries[end].key == entries[first].key)
+            vertices += entries[end++].renderer->GetMesh()->positions.size();
+        const auto& key = entries[first].key;
+        if (end - first < 2) {
+            statics.slot[Ref<MeshRenderer>(entries[first].renderer).RawId()] = -1;
             continue;
         }
-        HierarchyOrder(renderers);
         const Share share = static_cast<Share>(std::get<0>(key));
-        const Material& first = *renderers.front()->materials[0].Get();
-        StaticBatch batch;
-        batch.mesh = std::make_shared<Mesh>();
-        batch.mesh->name = "static batch";
+        const Material& firstMat = *entries[first].renderer->materials[0].Get();
+        StaticBatch batch = statics.TakeSpare(vertices);
         if (share == kShareLit || share == kShareUnlit) {
-            batch.material =
-                std::make_shared<Material>(share == kShareLit ? "Lit" : "Unlit", Color::White());
-            batch.material->name = "static batch";
-            if (SampledTexture(first)) batch.material->mainTexture = first.mainTexture;
+            if (!batch.baked) {
+                batch.baked = std::make_shared<Material>();
+                batch.baked->name = "static batch";
+            }
+            batch.baked->SetShader(share == kShareLit ? "Lit" : "Unlit");
+            batch.baked->mainTexture =
+                SampledTexture(firstMat) ? firstMat.mainTexture : std::shared_ptr<Texture>();
+            batch.material = batch.baked;
         } else {
-            batch.material = renderers.front()->materials[0].Shared();
+            batch.material = entries[first].renderer->materials[0].Shared();
         }
         batch.layer = std::get<2>(key);
         batch.cast = std::get<3>(key);
         batch.receive = std::get<4>(key);
         batch.foliage = share == kShareFoliage;
-        for (MeshRenderer* r : renderers) {
+        for (size_t e = first; e < end; ++e) {
+            MeshRenderer* r = entries[e].renderer;
             const auto& mesh = r->GetMesh();
             const Material* mat = Batchable(*r);
             Mat4 model = r->GetTransform().LocalToWorld();
@@ -335,6 +353,7 @@ void GlRenderer::Impl::UpdateStaticBatches() {
         for (const StaticMember& m : batch.members) statics.slot[m.renderer.RawId()] = index;
         statics.batches.push_back(std::move(batch));
     }
+    statics.Reserve();
     // Indices of the batches kept have moved with the erase above.
     for (int i = 0; i < static_cast<int>(statics.batches.size()); ++i)
         for (const StaticMember& m : statics.batches[i].members)

@@ -56,6 +56,13 @@ public:
     static int MaxSize();
     static void SetMaxSize(int size);
 
+    // Sampled through a copy the GL renderer takes at the start of each frame after one that
+    // drew into it: whatever samples it shows the previous frame's picture. A software
+    // rasteriser otherwise waits for all the rasterising queued so far before a draw that
+    // samples a drawn-into texture, so a HUD map sampled after the scene costs the main thread
+    // the whole scene's fill.
+    bool sampledFrameLate = false;
+
 private:
     int depthBits_;
 };

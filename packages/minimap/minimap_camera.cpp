@@ -21,6 +21,9 @@ void MinimapCamera::OnCreate() {
                      " is out of range; it draws at " + std::to_string(size) + ".");
     texture_ = std::make_shared<RenderTexture>(size, size, 16);
     texture_->name = "minimap";
+    // The HUD shows the map after the scene: sampling this frame's picture there would make a
+    // software rasteriser finish the whole scene first.
+    texture_->sampledFrameLate = true;
     cam->targetTexture = texture_;
     cam->orthographic = true;
     cam->nearClip = 1;
@@ -31,6 +34,9 @@ void MinimapCamera::OnCreate() {
     // Drawn before the cameras that show it; a camera allowed no pixel lights draws no shadows.
     cam->depth = -50;
     cam->SetPixelLightCount(0);
+    cam->drawTerrainDetail = false;
+    cam->sendWillRender = false;
+    cam->minFootprint = smallestShown;
     arrow_ = Arrow();
     arrowMaterial_ = FlatMaterial(arrowColor);
 }
@@ -72,6 +78,7 @@ void MinimapCamera::OnAfterFrame() {
     cam->farClip = height + 40;
     cam->cullingMask = cullingMask;
     cam->backgroundColor = backgroundColor;
+    cam->minFootprint = smallestShown;
     // Pitched straight down: the camera's up is the heading's forward.
     GetTransform().SetPositionAndRotation(at + Vec3{0, height, 0}, Quat::Euler(90, heading, 0));
     const float size = cam->orthographicSize * 0.14f;
@@ -90,6 +97,7 @@ void MinimapCamera::Register() {
         .Field("textureSize", &MinimapCamera::textureSize)
         .Field("cullingMask", &MinimapCamera::cullingMask)
         .Field("refreshEvery", &MinimapCamera::refreshEvery)
+        .Field("smallestShown", &MinimapCamera::smallestShown)
         .Field("backgroundColor", &MinimapCamera::backgroundColor)
         .Field("arrowColor", &MinimapCamera::arrowColor)
         .Op("ZoomIn", &MinimapCamera::ZoomIn)

@@ -30,6 +30,10 @@ public:
     // The map is drawn on one frame in this many (1: every frame); between, the HUD shows the
     // last picture. A map creeps across a screen slowly, and half its cost goes.
     int32_t refreshEvery = 2;
+    // The map draws a cheap picture: the ground, roads, fields and buildings, without trees,
+    // grass or will-render work (mirrors), and without objects narrower than this (metres) in
+    // both directions: fence posts, cattle, small props.
+    float smallestShown = 3;
     Color backgroundColor{0.48f, 0.64f, 0.32f, 1};
     Color arrowColor{0.97f, 0.97f, 0.97f, 1};
 

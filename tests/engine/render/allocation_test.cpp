@@ -22,6 +22,30 @@ TEST_F(RenderTest, SteadyStateFramesOfTheShowroomAllocateNothing) {
               0);
 }
 
+// Mid-level, scenery that was merged starts to move (a cow starts grazing, the trailer rolls
+// off): its batch breaks and the rest are merged again, reusing the storage the first merge sized.
+TEST_F(RenderTest, BreakingAndRegroupingABatchAllocatesNothing) {
+    Start(200, 100);
+    // All in one ground cell of the batcher.
+    MakeCamera({6, 6, -12}, {25, 0, 0});
+    MakeSun({50, 30, 0}, LightShadows::Hard);
+    auto wood = Mat("Lit", {0.6f, 0.4f, 0.2f, 1});
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 6; ++i)
+        boxes.push_back(MakeMesh("box", {1.0f + 2 * i, 0.5f, 0}, Vec3::One(), wood));
+    Frame(4);
+    ASSERT_EQ(renderer->Stats().staticBatchDraws, 1) << "the boxes were merged";
+    for (int moved : {0, 3}) {
+        SCOPED_TRACE(moved);
+        const long allocations = CountAllocations([&] {
+            boxes[moved]->GetTransform().SetPosition({1.0f + 2 * moved, 1.5f, 0});
+            for (int i = 0; i < 4; ++i) engine->RunFrame(1.0f / 60);  // no read-back
+        });
+        EXPECT_EQ(renderer->Stats().staticBatchDraws, 1) << "the others were merged again";
+        EXPECT_EQ(allocations, 0);
+    }
+}
+
 // The level as the game composes it (its store, ads, physics world and scripts) drawn by the GL
 // renderer, with the tractor driving so that bodies, wheels, sounds and the camera all move.
 TEST(LevelAllocation, SteadyStateFramesOfTheDrivenLevelAllocateNothing) {

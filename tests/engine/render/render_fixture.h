@@ -11,6 +11,7 @@
 #include "core/engine.h"
 #include "core/mesh.h"
 #include "core/scene_object.h"
+#include "core/script.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/light.h"
@@ -52,6 +53,13 @@ inline std::string Describe(Color32 c) {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
            ")";
 }
+
+// Counts the will-render hooks its object hears.
+class WillRenderCounter : public Script {
+public:
+    int calls = 0;
+    void OnWillRender(Camera&) override { ++calls; }
+};
 
 class RenderTest : public ::testing::Test {
 public:

@@ -83,12 +83,6 @@ TEST_F(RenderTest, FrontFacesSurviveCullingAndInvertedCullingShowsBackFaces) {
     }
 }
 
-class WillRenderCounter : public Script {
-public:
-    int calls = 0;
-    void OnWillRender(Camera&) override { ++calls; }
-};
-
 TEST_F(RenderTest, CullingMaskHidesALayerAndOnlyDrawnObjectsHearWillRender) {
     RegisterType<WillRenderCounter>("WillRenderCounter");
     Camera* cam = MakeCamera({0, 0, -10}, {});
