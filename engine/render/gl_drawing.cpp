@@ -172,7 +172,9 @@ void GlRenderer::Impl::DrawSceneItem(const DrawItem& item) {
     const Material& mat = *item.material;
     int kind = static_cast<int>(mat.Kind());
     // A mirror whose hook was not sent has no reflection for this camera: it shows its tint.
-    if (kind >= kKindCount || (mat.Kind() == ShaderKind::Mirror && !passWillRender))
+    // Kinds past the material kinds with programs (the sky's) draw as unlit: the program slot
+    // after them is merged foliage's.
+    if (kind >= kMergedFoliageKind || (mat.Kind() == ShaderKind::Mirror && !passWillRender))
         kind = static_cast<int>(ShaderKind::Unlit);
     if (item.mergedFoliage) kind = kMergedFoliageKind;
     const bool shadowed = shadowActive && item.receiveShadows && shadowParams.x > 0;

@@ -18,7 +18,7 @@ using Wanted = bool[kKindCount][2][2];
 void Want(Wanted& wanted, const Material* m, bool instanced, const Texture* blockTexture) {
     if (!m) return;
     int kind = static_cast<int>(m->Kind());
-    if (kind >= kKindCount) kind = static_cast<int>(ShaderKind::Unlit);
+    if (kind >= kMergedFoliageKind) kind = static_cast<int>(ShaderKind::Unlit);
     const bool textured = blockTexture || m->mainTexture;
     wanted[kind][instanced][textured] = true;
     // A camera that sends no will-render hooks draws mirrors in their tint.

@@ -3,7 +3,9 @@
 // of the level (scripts, physics, the chase camera, drawing).
 #include "app/game.h"
 #include "core/log.h"
+#include "core/screen.h"
 #include "packages/vehicle/autopilot.h"
+#include "shell/clock_label.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/support/alloc_counter.h"
 
@@ -44,6 +46,26 @@ TEST_F(RenderTest, BreakingAndRegroupingABatchAllocatesNothing) {
         EXPECT_EQ(renderer->Stats().staticBatchDraws, 1) << "the others were merged again";
         EXPECT_EQ(allocations, 0);
     }
+}
+
+// The level's clock label rewrites its text in place when the minute turns (a turn during the
+// level test's frames allocated before).
+TEST_F(RenderTest, TheClockLabelTurningAMinuteAllocatesNothing) {
+    Start(200, 100);
+    MakeCamera({0, 0, -10}, {});
+    ASSERT_TRUE(Application::SetLocalDate("20261224"));  // minutes follow the game's clock
+    SceneObject* o = engine->CreateObject("Clock");
+    auto* text = o->AddComponent<Text>();
+    auto* clock = o->AddComponent<ClockLabel>();
+    clock->label = Ref<Text>(text);
+    Frame(2);
+    const std::string first = text->text;
+    const long allocations = CountAllocations([&] {
+        for (int i = 0; i < 14; ++i) engine->RunFrame(10);  // past two minute turns
+    });
+    EXPECT_NE(text->text, first);
+    EXPECT_EQ(allocations, 0);
+    Application::SetLocalDate("");
 }
 
 // The level as the game composes it (its store, ads, physics world and scripts) drawn by the GL

@@ -30,6 +30,19 @@ TEST_F(RenderTest, SkyboxMaterialDrawsAGradientBrighterAtTheHorizon) {
     EXPECT_GT(top.b, top.r);
 }
 
+// A mesh given the sky's material draws flat in its colour, as the unlit shader would (the sky's
+// gradient is for the background only, and no other program may take its place).
+TEST_F(RenderTest, AMeshWithTheSkyMaterialDrawsAsUnlit) {
+    Camera* cam = MakeCamera({0, 0, -3}, {});
+    MakeSun({30, 30, 0});
+    auto* box = MakeMesh("box", {}, Vec3::One(), Mat("Skybox", {0.8f, 0.2f, 0.1f, 1}));
+    Frame();
+    const Color32 sky = PixelAt(*cam, {0, 0, -0.5f});
+    box->SetMaterial(Mat("Unlit", {0.8f, 0.2f, 0.1f, 1}));
+    Frame();
+    EXPECT_TRUE(Near(sky, PixelAt(*cam, {0, 0, -0.5f}), 2)) << Describe(sky);
+}
+
 // The sun travels along +x or +z; the camera sees the box's −x face on the left and its −z face
 // on the right of the picture. Only the face the sun meets is brighter than ambient.
 TEST_F(RenderTest, LitBoxIsBrighterOnTheSunsSide) {
