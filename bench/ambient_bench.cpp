@@ -29,10 +29,7 @@ using Clock = std::chrono::steady_clock;
 void BM_AmbientShareOfLevelFrame(benchmark::State& state) {
     LevelRun run(1, 0);
     FrameOutput output;
-    if (!output.UseOffscreen(run.game->GetEngine())) {
-        state.SkipWithError(output.Error().c_str());
-        return;
-    }
+    if (!DrawOffscreen(state, run, output)) return;
     Engine& engine = run.game->GetEngine();
     Scene& scene = engine.ActiveScene();
     auto* wind = engine.FindObjectOfType<Wind>();
@@ -81,10 +78,7 @@ BENCHMARK(BM_AmbientShareOfLevelFrame)->Unit(benchmark::kMillisecond)->MinTime(4
 void BM_HerdShareOfLevelFrame(benchmark::State& state) {
     LevelRun run(1, 0);
     FrameOutput output;
-    if (!output.UseOffscreen(run.game->GetEngine())) {
-        state.SkipWithError(output.Error().c_str());
-        return;
-    }
+    if (!DrawOffscreen(state, run, output)) return;
     Engine& engine = run.game->GetEngine();
     SceneObject* meadow = engine.ActiveScene().FindPath("Meadow");
     std::vector<SceneObject*> cattle;

@@ -78,10 +78,7 @@ void BM_LevelOffscreenFrame(benchmark::State& state) {
     QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
     LevelRun run(1, 0);
     FrameOutput output;
-    if (!output.UseOffscreen(run.game->GetEngine())) {
-        state.SkipWithError(output.Error().c_str());
-        return;
-    }
+    if (!DrawOffscreen(state, run, output)) return;
     for (int i = 0; i < 10; ++i) run.game->Frame(1.0f / 60);
     for (auto _ : state) {
         run.game->Frame(1.0f / 60);

@@ -1,6 +1,10 @@
 // A level of the level scene loaded in a headless Game with the log silenced, for benchmarks.
 #pragma once
+#include <benchmark/benchmark.h>
+
 #include <memory>
+
+#include "app/frame_output.h"
 
 #include "app/game.h"
 #include "core/engine.h"
@@ -37,5 +41,13 @@ struct LevelRun {
     std::unique_ptr<Game> game;
     int sink = 0;
 };
+
+// Draws the run offscreen through `output`; false, with the benchmark skipped and why, where
+// there is no GL.
+inline bool DrawOffscreen(benchmark::State& state, LevelRun& run, FrameOutput& output) {
+    if (output.UseOffscreen(run.game->GetEngine())) return true;
+    state.SkipWithError(output.Error().c_str());
+    return false;
+}
 
 }  // namespace furrow::bench

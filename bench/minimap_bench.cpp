@@ -17,10 +17,7 @@ using bench::LevelRun;
 void BM_MinimapShareOfLevelFrame(benchmark::State& state) {
     LevelRun run(1, 0);
     FrameOutput output;
-    if (!output.UseOffscreen(run.game->GetEngine())) {
-        state.SkipWithError(output.Error().c_str());
-        return;
-    }
+    if (!DrawOffscreen(state, run, output)) return;
     Engine& engine = run.game->GetEngine();
     auto* map = engine.FindObjectOfType<minimap::MinimapCamera>();
     SceneObject* shown = engine.ActiveScene().FindPath("HUD/Minimap");

@@ -16,12 +16,9 @@ namespace {
 using bench::LevelRun;
 
 void BM_MirrorShareOfLevelFrame(benchmark::State& state) {
-    LevelRun run(1, 0);
+    LevelRun run(0, 1);  // the first ploughing level starts beside the pond
     FrameOutput output;
-    if (!output.UseOffscreen(run.game->GetEngine())) {
-        state.SkipWithError(output.Error().c_str());
-        return;
-    }
+    if (!DrawOffscreen(state, run, output)) return;
     Engine& engine = run.game->GetEngine();
     auto* mirror = engine.FindObjectOfType<MirrorReflection>();
     if (!mirror) {

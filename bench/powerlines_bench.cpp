@@ -24,10 +24,7 @@ void BM_PowerLinesFrame(benchmark::State& state) {
     QualitySettings::SetQualityLevel(5);
     bench::LevelRun run(1, 0);
     FrameOutput output;
-    if (!output.UseOffscreen(run.game->GetEngine())) {
-        state.SkipWithError(output.Error().c_str());
-        return;
-    }
+    if (!bench::DrawOffscreen(state, run, output)) return;
     for (int i = 0; i < 10; ++i) run.game->Frame(1.0f / 60);
     auto* renderer = run.game->GetEngine().FindObjectOfType<PowerlinesRenderer>();
     if (!renderer || renderer->meshCount == 0) {
